@@ -1,0 +1,97 @@
+#include "cifra.h"
+
+#include "common/ini.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+namespace brelmok::app {
+
+namespace {
+
+// The fixed key. Changing it makes every ConfSQL.ini already written unreadable.
+constexpr char kChaveCriptografia[] =
+    "ZNGEE4RJBJE1U0DOG09UBU4LZT AWUACOX637RIQ5Z2B511GTB4YGAQMZ2YF0UN5IDR23R8CYISTNOB9KD8F3I6GFU7CJJ";
+
+int valorHex(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// Two characters from index i (0-based) as one byte; a short or non-hex pair
+// is an error, as the original's string-to-integer conversion was.
+int parHex(const QString& texto, qsizetype i) {
+    if (i + 2 > texto.size()) throw ErroCifra("texto cifrado incompleto");
+    const int alto = valorHex(texto.at(i));
+    const int baixo = valorHex(texto.at(i + 1));
+    if (alto < 0 || baixo < 0) throw ErroCifra("texto cifrado não hexadecimal");
+    return alto * 16 + baixo;
+}
+
+void hex2(QString& saida, int v) {
+    static constexpr char digitos[] = "0123456789abcdef";
+    saida += QLatin1Char(digitos[(v >> 4) & 0xF]);
+    saida += QLatin1Char(digitos[v & 0xF]);
+}
+
+// Key positions count from 1 and wrap to 1 after the last character.
+int proximaPosicao(int posicao, qsizetype tamanho) {
+    return posicao < tamanho ? posicao + 1 : 1;
+}
+
+}  // namespace
+
+QString chaveCriptografiaPadrao() { return QString::fromLatin1(kChaveCriptografia); }
+
+QString chaveCriptografia(const QString& pastaExecutavel) {
+    const QString arquivo = QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini"));
+    const QString chave = common::ArquivoIni::ler(arquivo, QStringLiteral("BRELMOK"),
+                                                  QStringLiteral("chaveCriptografia"), QString());
+    return chave.isEmpty() ? chaveCriptografiaPadrao() : chave;
+}
+
+QString criptografar(const QString& modo, const QString& origem, const QString& chave,
+                     const SorteioDeslocamento& sorteio) {
+    const bool cifrar = modo == QLatin1String("C");
+    const bool decifrar = modo == QLatin1String("D");
+    if ((!cifrar && !decifrar) || origem.isEmpty()) return {};
+    if (chave.isEmpty()) throw ErroCifra("chave de criptografia vazia");
+    // Two hex digits per value: the key's codes must stay within a byte.
+    for (QChar c : chave)
+        if (c.unicode() > 0xFF) throw ErroCifra("chave de criptografia inválida");
+
+    QString saida;
+    int posChave = 0;
+    if (cifrar) {
+        int deslocamento = (sorteio ? sorteio() : int(QRandomGenerator::global()->bounded(256))) & 0xFF;
+        saida.reserve(2 + 2 * origem.size());
+        hex2(saida, deslocamento);
+        for (QChar c : origem) {
+            int v = (int(c.unicode()) + deslocamento) % 255;
+            posChave = proximaPosicao(posChave, chave.size());
+            v ^= chave.at(posChave - 1).unicode();
+            hex2(saida, v & 0xFF);
+            deslocamento = v & 0xFF;
+        }
+        return saida;
+    }
+
+    int deslocamento = parHex(origem, 0);
+    qsizetype pos = 2;  // 0-based: the original's read position 3
+    saida.reserve(origem.size() / 2);
+    do {
+        const int b = parHex(origem, pos);
+        posChave = proximaPosicao(posChave, chave.size());
+        int t = chave.at(posChave - 1).unicode() ^ b;
+        t = t <= deslocamento ? t + 255 - deslocamento : t - deslocamento;
+        saida += QChar(char16_t(t));
+        deslocamento = b;
+        pos += 2;
+    } while (pos + 1 < origem.size());  // original: until position >= length (1-based)
+    return saida;
+}
+
+}  // namespace brelmok::app

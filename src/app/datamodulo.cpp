@@ -1,0 +1,48 @@
+#include "datamodulo.h"
+
+#include "atualizacao.h"
+#include "common/ini.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace brelmok::app {
+
+TDModulo::TDModulo(const db::OpcoesConexao& opcoes, QObject* parent)
+    : QObject(parent), Conexao(opcoes), ConexaoThread(opcoes), ADOQuery1(Conexao), adoThread(ConexaoThread) {
+    setObjectName(QStringLiteral("DModulo"));
+    adoThread.setTempoLimite(0);
+    tmrAtualizacao.setObjectName(QStringLiteral("tmrAtualizacao"));
+    tmrAtualizacao.setInterval(60000);
+    connect(&tmrAtualizacao, &QTimer::timeout, this, &TDModulo::tmrAtualizacaoTimer);
+    fabrica_ = [] { return new TAtualizacao; };
+    tmrAtualizacao.start();
+}
+
+TDModulo::~TDModulo() {
+    tmrAtualizacao.stop();
+    ConexaoThread.cancelar();
+    // A worker still running uses ConexaoThread and adoThread, members of this
+    // object: it must end before they go.
+    for (QThread* t : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) t->wait();
+}
+
+db::OpcoesConexao TDModulo::opcoesEstacao(const QString& pastaExecutavel) {
+    db::OpcoesConexao o;
+    const QString driver =
+        common::ArquivoIni::ler(QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini")),
+                                QStringLiteral("BRELMOK"), QStringLiteral("DriverOdbc"), QString());
+    if (!driver.trimmed().isEmpty()) o.driverOdbcSqlServer = driver.trimmed();
+    return o;
+}
+
+void TDModulo::tmrAtualizacaoTimer() {
+    if (!fabrica_) return;
+    QThread* t = fabrica_();
+    if (!t) return;
+    t->setParent(this);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start();
+}
+
+}  // namespace brelmok::app

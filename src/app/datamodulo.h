@@ -1,0 +1,54 @@
+#pragma once
+
+#include "db/conexao.h"
+#include "db/consulta.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QThread;
+
+namespace brelmok::app {
+
+// The data module: the program's connections, its two standing queries and
+// the update timer. One instance, created before the main window and alive
+// until the program ends.
+//
+// Threads: Conexao and ADOQuery1 belong to the user-interface thread.
+// ConexaoThread and adoThread belong to the update worker: a Qt SQL connection
+// may be used only on the thread that opened it, so ConexaoThread stays closed
+// here and the worker copies the connection string of Conexao into it and
+// opens it on its own thread. ConexaoThread.cancelar() may be called from any
+// thread (the closing of the main window does).
+class TDModulo : public QObject {
+    Q_OBJECT
+public:
+    // Creates the worker of one timer tick; it is started at once and deleted
+    // when it finishes.
+    using FabricaAtualizacao = std::function<QThread*()>;
+
+    explicit TDModulo(const db::OpcoesConexao& opcoes = {}, QObject* parent = nullptr);
+    ~TDModulo() override;
+
+    // The workstation's connection options: the ODBC driver for SQL Server is
+    // key "DriverOdbc" of section "BRELMOK" of Vostrel.ini ("FreeTDS" by default).
+    static db::OpcoesConexao opcoesEstacao(const QString& pastaExecutavel);
+
+    db::Conexao Conexao;        // every statement and transaction of the screens
+    db::Conexao ConexaoThread;  // the update worker's; closed until it opens it
+    db::Consulta ADOQuery1;     // short lookups on Conexao
+    db::Consulta adoThread;     // the update worker's query, no time limit
+    QTimer tmrAtualizacao;      // 60000 ms, running from creation
+
+    void setFabricaAtualizacao(FabricaAtualizacao fabrica) { fabrica_ = std::move(fabrica); }
+
+    // Timer handler: starts a new update worker. It neither stops the timer
+    // nor checks for a worker already running; the worker does that.
+    void tmrAtualizacaoTimer();
+
+private:
+    FabricaAtualizacao fabrica_;
+};
+
+}  // namespace brelmok::app

@@ -1,0 +1,166 @@
+#include "editorconexao.h"
+
+#include "db/stringconexao.h"
+#include "platform/plataforma.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brelmok::app {
+
+namespace {
+const QString kProvider = QStringLiteral("Provider");
+const QString kDataSource = QStringLiteral("Data Source");
+const QString kCatalog = QStringLiteral("Initial Catalog");
+const QString kUser = QStringLiteral("User ID");
+const QString kPassword = QStringLiteral("Password");
+const QString kDriver = QStringLiteral("Driver");
+}  // namespace
+
+QStringList provedoresConexao() {
+    return {QStringLiteral("SQLOLEDB.1"), QStringLiteral("MSOLEDBSQL"), QStringLiteral("SQLNCLI11"),
+            QStringLiteral("SQLite"), QStringLiteral("MSDASQL")};
+}
+
+bool provedorSqlite(const QString& provedor) {
+    return provedor.trimmed().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+}
+
+bool provedorOdbcGenerico(const QString& provedor) {
+    // "MSDASQL.1" is the versioned spelling of the same provider.
+    const QString p = provedor.trimmed();
+    return p.compare(QLatin1String("MSDASQL"), Qt::CaseInsensitive) == 0 ||
+           p.startsWith(QLatin1String("MSDASQL."), Qt::CaseInsensitive);
+}
+
+CamposConexao lerCamposConexao(const QString& stringConexao) {
+    const db::StringConexao s(stringConexao);
+    return {s.valor(kProvider), s.valor(kDataSource), s.valor(kCatalog),
+            s.valor(kUser),     s.valor(kPassword),   s.valor(kDriver)};
+}
+
+QString comporStringConexao(const QString& semente, const CamposConexao& campos) {
+    db::StringConexao s(semente);
+    auto escrever = [&s](const QString& chave, const QString& valor) {
+        if (!valor.isEmpty() || s.contem(chave)) s.definir(chave, valor);
+    };
+    escrever(kProvider, campos.provedor.trimmed());
+    escrever(kDataSource, campos.fonteDados);
+    escrever(kCatalog, campos.catalogo);
+    escrever(kUser, campos.usuario);
+    escrever(kPassword, campos.senha);
+    if (provedorOdbcGenerico(campos.provedor)) escrever(kDriver, campos.driver);
+    return s.texto();
+}
+
+TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const QString& semente, QWidget* parent)
+    : QDialog(parent), plataforma_(plataforma), semente_(semente) {
+    setObjectName(QStringLiteral("FrmEditorConexao"));
+    setWindowTitle(QStringLiteral("Propriedades da conexão"));
+    setMinimumWidth(460);  // room for a server\instance or a file path
+
+    auto criarEdit = [this](const char* nome) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        return e;
+    };
+    CbxProvedor = new QComboBox(this);
+    CbxProvedor->setObjectName(QStringLiteral("CbxProvedor"));
+    LblFonteDados = new QLabel(this);
+    LblFonteDados->setObjectName(QStringLiteral("LblFonteDados"));
+    EdtFonteDados = criarEdit("EdtFonteDados");
+    BtnProcurar = new QPushButton(QStringLiteral("..."), this);
+    BtnProcurar->setObjectName(QStringLiteral("BtnProcurar"));
+    EdtCatalogo = criarEdit("EdtCatalogo");
+    EdtUsuario = criarEdit("EdtUsuario");
+    EdtSenha = criarEdit("EdtSenha");
+    EdtSenha->setEchoMode(QLineEdit::Password);
+    LblDriver = new QLabel(QStringLiteral("Driver ODBC:"), this);
+    LblDriver->setObjectName(QStringLiteral("LblDriver"));
+    EdtDriver = criarEdit("EdtDriver");
+    BtnOk = new QPushButton(QStringLiteral("OK"), this);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setDefault(true);
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
+
+    auto* linhaFonte = new QHBoxLayout;
+    linhaFonte->addWidget(EdtFonteDados);
+    linhaFonte->addWidget(BtnProcurar);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Provedor:"), CbxProvedor);
+    form->addRow(LblFonteDados, linhaFonte);
+    form->addRow(QStringLiteral("Banco de dados:"), EdtCatalogo);
+    form->addRow(QStringLiteral("Usuário:"), EdtUsuario);
+    form->addRow(QStringLiteral("Senha:"), EdtSenha);
+    form->addRow(LblDriver, EdtDriver);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(BtnOk);
+    botoes->addWidget(BtnCancelar);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->addLayout(form);
+    raiz->addLayout(botoes);
+
+    const CamposConexao c = lerCamposConexao(semente);
+    CbxProvedor->addItems(provedoresConexao());
+    // A provider outside the list (an older client's) is kept selectable.
+    int i = CbxProvedor->findText(c.provedor.trimmed(), Qt::MatchFixedString);
+    if (i < 0 && !c.provedor.trimmed().isEmpty()) {
+        CbxProvedor->addItem(c.provedor.trimmed());
+        i = CbxProvedor->count() - 1;
+    }
+    CbxProvedor->setCurrentIndex(i < 0 ? 0 : i);
+    EdtFonteDados->setText(c.fonteDados);
+    EdtCatalogo->setText(c.catalogo);
+    EdtUsuario->setText(c.usuario);
+    EdtSenha->setText(c.senha);
+    EdtDriver->setText(c.driver);
+
+    connect(CbxProvedor, &QComboBox::currentIndexChanged, this, [this] { CbxProvedorChange(); });
+    connect(BtnProcurar, &QPushButton::clicked, this, [this] { BtnProcurarClick(); });
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    CbxProvedorChange();
+}
+
+void TFrmEditorConexao::CbxProvedorChange() {
+    const QString p = CbxProvedor->currentText();
+    const bool sqlite = provedorSqlite(p);
+    const bool odbc = provedorOdbcGenerico(p);
+    LblFonteDados->setText(sqlite ? QStringLiteral("Arquivo:") : QStringLiteral("Servidor:"));
+    BtnProcurar->setVisible(sqlite);
+    EdtCatalogo->setEnabled(!sqlite);
+    EdtUsuario->setEnabled(!sqlite);
+    EdtSenha->setEnabled(!sqlite);
+    LblDriver->setVisible(odbc);
+    EdtDriver->setVisible(odbc);
+}
+
+void TFrmEditorConexao::BtnProcurarClick() {
+    plataforma::FiltroArquivo f;
+    f.titulo = QStringLiteral("Banco de dados SQLite");
+    f.nomeInicial = EdtFonteDados->text();
+    f.filtro = QStringLiteral("Banco SQLite (*.db *.sqlite *.sqlite3);;Todos os arquivos (*)");
+    const QString arquivo = plataforma_.abrirArquivo(f, this);
+    if (!arquivo.isEmpty()) EdtFonteDados->setText(arquivo);
+}
+
+CamposConexao TFrmEditorConexao::campos() const {
+    return {CbxProvedor->currentText(), EdtFonteDados->text(), EdtCatalogo->text(),
+            EdtUsuario->text(),         EdtSenha->text(),      EdtDriver->text()};
+}
+
+QString TFrmEditorConexao::stringConexao() const { return comporStringConexao(semente_, campos()); }
+
+QString EditorConexaoDialogo::editar(const QString& semente, QWidget* dono) {
+    TFrmEditorConexao dialogo(plataforma_, semente, dono);
+    return dialogo.exec() == QDialog::Accepted ? dialogo.stringConexao() : semente;
+}
+
+}  // namespace brelmok::app

@@ -1,0 +1,81 @@
+#include "inicializacao.h"
+
+#include "common/ini.h"
+#include "datamodulo.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "frmprincipal.h"
+#include "platform/plataforma.h"
+
+#include <QApplication>
+#include <QDir>
+#include <stdexcept>
+
+namespace brelmok::app {
+
+QString obterVersaoArquivo(const plataforma::Plataforma& plataforma) { return plataforma.versaoPrograma(); }
+
+QString legendaComVersao(const QString& legendaDesenho, const QString& versao) {
+    return legendaDesenho + QStringLiteral("    Compilação: ") + versao;
+}
+
+ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel) {
+    const QString arquivo = QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini"));
+    return {common::ArquivoIni::ler(arquivo, QStringLiteral("AJUSTE_IMP"), QStringLiteral("Mostra"), QString()),
+            common::ArquivoIni::ler(arquivo, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag"),
+                                    QString())};
+}
+
+RelogioServidor converterRelogioServidor(const QString& data, const QString& hora) {
+    RelogioServidor r{QDate::fromString(data.trimmed(), QStringLiteral("dd/MM/yyyy")),
+                      QTime::fromString(hora.trimmed(), QStringLiteral("HH:mm:ss"))};
+    if (!r.data.isValid())
+        throw std::runtime_error(QStringLiteral("'%1' não é uma data válida").arg(data.trimmed()).toStdString());
+    if (!r.hora.isValid())
+        throw std::runtime_error(QStringLiteral("'%1' não é uma hora válida").arg(hora.trimmed()).toStdString());
+    return r;
+}
+
+RelogioServidor lerRelogioServidor(db::Conexao& conexao) {
+    db::Consulta q(conexao);
+    q.setSql(QStringLiteral("Select CONVERT(CHAR(10),GETDATE(),103) as Data "));
+    q.abrir();
+    const QString data = q.campo(QStringLiteral("data")).texto();
+    q.setSql(QStringLiteral("Select CONVERT(CHAR(10),GETDATE(),8) as data "));
+    q.abrir();
+    const QString hora = q.campo(QStringLiteral("data")).texto();
+    q.fechar();
+    return converterRelogioServidor(data, hora);
+}
+
+QDateTime momentoUniversal(const QDate& data, const QTime& hora, const QTimeZone& zona) {
+    return QDateTime(data, QTime(hora.hour(), hora.minute(), hora.second()), zona).toUTC();
+}
+
+bool relogioAjustavel(const db::Conexao& conexao) { return !conexao.ehSqlite(); }
+
+int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
+                     const EtapasInicio& etapas) {
+    // 1. The title message boxes and the update check go by.
+    QApplication::setApplicationName(QString::fromLatin1(kTituloAplicacao));
+    const QString pasta = plataforma.pastaExecutavel();
+
+    // 2. The data module; its timer starts counting now.
+    TDModulo DModulo(TDModulo::opcoesEstacao(pasta));
+
+    // 3. The main window and its creation.
+    TfrmSaida frmSaida(DModulo, plataforma);
+    if (frmSaida.FormCreate(editor, pasta) == ResultadoConexao::EncerrarPrograma) return 1;
+
+    // 4-5. Options dialog of the text export, login dialog.
+    if (etapas.criarDialogos) etapas.criarDialogos(frmSaida);
+
+    frmSaida.show();
+    // 6. The login dialog, modal over the main window.
+    if (etapas.mostrarLogin) etapas.mostrarLogin(frmSaida);
+
+    // 7. Until the main window closes.
+    return app.exec();
+}
+
+}  // namespace brelmok::app

@@ -1,0 +1,260 @@
+#include "conexao.h"
+
+#include "consulta.h"
+#include "erro.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+#include <sql.h>
+#include <sqlite3.h>
+
+namespace brelmok::db {
+
+namespace {
+
+QString chaveOdbc(const QString& v) {
+    // ODBC values with ';', '{' or spaces go in braces, '}' doubled.
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}')) ||
+        v.contains(QLatin1Char('=')) || v.startsWith(QLatin1Char(' ')) || v.endsWith(QLatin1Char(' '))) {
+        QString e = v;
+        e.replace(QLatin1String("}"), QLatin1String("}}"));
+        return QLatin1Char('{') + e + QLatin1Char('}');
+    }
+    return v;
+}
+
+QString textoErro(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty()) t = d;
+    return t;
+}
+
+}  // namespace
+
+Conexao::Conexao(OpcoesConexao opcoes) : opcoes_(std::move(opcoes)) {
+    nomeQt_ = QStringLiteral("brelmok-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+Conexao::~Conexao() {
+    if (vigia_.joinable()) {
+        {
+            std::lock_guard l(mxPrazo_);
+            encerrarVigia_ = true;
+        }
+        cvPrazo_.notify_all();
+        vigia_.join();
+    }
+    fechar();
+    if (QSqlDatabase::contains(nomeQt_)) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nomeQt_);
+    }
+}
+
+void Conexao::setStringConexao(const QString& texto) {
+    if (aberta()) fechar();
+    stringConexao_ = texto;
+}
+
+bool Conexao::aberta() const { return db_.isValid() && db_.isOpen(); }
+
+QSqlDatabase& Conexao::bancoQt() { return db_; }
+
+const Dialeto& Conexao::dialeto() const {
+    if (!dialeto_) throw ErroBanco(QStringLiteral("dialeto"), QStringLiteral("A conexão com o banco de dados não está aberta."));
+    return *dialeto_;
+}
+
+bool Conexao::ehSqlite() const { return dialeto_ ? dialeto_->ehSqlite() : StringConexao(stringConexao_).ehSqlite(); }
+
+QString Conexao::limparSegredos(QString texto) const {
+    if (!stringConexao_.isEmpty()) texto.replace(stringConexao_, QStringLiteral("***"));
+    const StringConexao sc(stringConexao_);
+    for (const char* k : {"Password", "Pwd"}) {
+        const QString s = sc.valor(QString::fromLatin1(k));
+        if (s.size() >= 3) texto.replace(s, QStringLiteral("***"));
+    }
+    return texto;
+}
+
+void Conexao::abrir() {
+    fechar();
+    const StringConexao sc(stringConexao_);
+    if (stringConexao_.trimmed().isEmpty())
+        throw ErroBanco(QStringLiteral("conectar"), QStringLiteral("A string de conexão está vazia."));
+    backend_ = sc.backend();
+
+    if (QSqlDatabase::contains(nomeQt_)) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nomeQt_);
+    }
+
+    bool sqlite = false;
+    if (backend_ == Backend::Sqlite) {
+        const QString arquivo = sc.valor(QStringLiteral("Data Source"));
+        if (arquivo.isEmpty() || !QFileInfo::exists(arquivo))
+            throw ErroBanco(QStringLiteral("conectar"),
+                            QStringLiteral("O arquivo do banco de dados não existe: %1").arg(arquivo));
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeQt_);
+        // mode=rw: never create an empty database in place of a missing one.
+        db_.setDatabaseName(QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString() + QStringLiteral("?mode=rw"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(opcoes_.esperaBloqueioMs));
+        sqlite = true;
+    } else {
+        QStringList partes;
+        if (backend_ == Backend::SqlServer) {
+            QString servidor = sc.valor(QStringLiteral("Data Source"));
+            if (servidor.isEmpty()) servidor = sc.valor(QStringLiteral("Server"));
+            QString porta;
+            const int virgula = int(servidor.indexOf(QLatin1Char(',')));
+            if (virgula >= 0) {
+                porta = servidor.mid(virgula + 1).trimmed();
+                servidor = servidor.left(virgula).trimmed();
+            }
+            partes << QStringLiteral("DRIVER=") + chaveOdbc(opcoes_.driverOdbcSqlServer)
+                   << QStringLiteral("SERVER=") + chaveOdbc(servidor);
+            if (!porta.isEmpty()) partes << QStringLiteral("PORT=") + porta;
+            const QString banco = sc.valor(QStringLiteral("Initial Catalog"));
+            if (!banco.isEmpty()) partes << QStringLiteral("DATABASE=") + chaveOdbc(banco);
+            partes << QStringLiteral("UID=") + chaveOdbc(sc.valor(QStringLiteral("User ID")))
+                   << QStringLiteral("PWD=") + chaveOdbc(sc.valor(QStringLiteral("Password")))
+                   << QStringLiteral("ClientCharset=UTF-8");
+        } else {
+            for (const auto& [chave, v] : sc.pares()) {
+                if (chave.compare(QLatin1String("Provider"), Qt::CaseInsensitive) == 0) continue;
+                const bool driver = chave.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0;
+                partes << chave + QLatin1Char('=') + (driver && !v.startsWith(QLatin1Char('{')) ? QLatin1Char('{') + v + QLatin1Char('}') : chaveOdbc(v));
+            }
+            sqlite = sc.ehSqlite();
+        }
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nomeQt_);
+        db_.setDatabaseName(partes.join(QLatin1Char(';')));
+        db_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(opcoes_.tempoLoginSegundos));
+    }
+
+    if (!db_.open()) {
+        const QSqlError e = db_.lastError();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nomeQt_);
+        throw ErroBanco(QStringLiteral("conectar"), limparSegredos(textoErro(e)), e.nativeErrorCode());
+    }
+    dialeto_ = sqlite ? criarDialetoSqlite() : criarDialetoSqlServer();
+    emTransacao_ = false;
+
+    if (backend_ == Backend::Sqlite) {
+        const QVariant h = db_.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) sqlite_.store(*static_cast<sqlite3* const*>(h.constData()));
+        executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
+    } else if (sqlite) {
+        executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
+        executarDireto(QStringLiteral("PRAGMA busy_timeout=%1").arg(opcoes_.esperaBloqueioMs), QStringLiteral("conectar"));
+    }
+}
+
+void Conexao::registrarConsulta(Consulta* q) { consultas_.push_back(q); }
+
+void Conexao::removerConsulta(Consulta* q) { std::erase(consultas_, q); }
+
+void Conexao::fechar() {
+    for (Consulta* q : consultas_) q->liberarPreparadas();
+    if (db_.isValid()) {
+        if (emTransacao_) {
+            try { desfazerTransacao(); } catch (const ErroBanco&) {}
+        }
+        db_.close();
+    }
+    sqlite_.store(nullptr);
+    emTransacao_ = false;
+}
+
+void* Conexao::handleSqlite() const { return sqlite_.load(); }
+
+void Conexao::executarDireto(const QString& sql, const QString& operacao) {
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) {
+        const QSqlError e = q.lastError();
+        throw ErroBanco(operacao, limparSegredos(textoErro(e)), e.nativeErrorCode());
+    }
+    q.finish();
+}
+
+void Conexao::iniciarTransacao() {
+    if (!aberta()) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("A conexão com o banco de dados não está aberta."));
+    if (emTransacao_) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("Já existe uma transação em andamento nesta conexão."));
+    if (dialeto_->ehSqlite()) {
+        executarDireto(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("iniciar transação"));
+    } else if (!db_.transaction()) {
+        throw ErroBanco(QStringLiteral("iniciar transação"), limparSegredos(textoErro(db_.lastError())), db_.lastError().nativeErrorCode());
+    }
+    emTransacao_ = true;
+}
+
+void Conexao::confirmarTransacao() {
+    if (!emTransacao_) throw ErroBanco(QStringLiteral("confirmar transação"), QStringLiteral("Não há transação em andamento."));
+    if (dialeto_->ehSqlite()) {
+        executarDireto(QStringLiteral("COMMIT"), QStringLiteral("confirmar transação"));
+    } else if (!db_.commit()) {
+        throw ErroBanco(QStringLiteral("confirmar transação"), limparSegredos(textoErro(db_.lastError())), db_.lastError().nativeErrorCode());
+    }
+    emTransacao_ = false;
+}
+
+void Conexao::desfazerTransacao() {
+    if (!emTransacao_) return;
+    emTransacao_ = false;
+    if (dialeto_->ehSqlite()) {
+        executarDireto(QStringLiteral("ROLLBACK"), QStringLiteral("desfazer transação"));
+    } else if (!db_.rollback()) {
+        throw ErroBanco(QStringLiteral("desfazer transação"), limparSegredos(textoErro(db_.lastError())), db_.lastError().nativeErrorCode());
+    }
+}
+
+void Conexao::armarPrazo(int segundos) {
+    prazoEstourou_ = false;
+    if (segundos <= 0) return;
+    std::lock_guard l(mxPrazo_);
+    if (!vigia_.joinable()) {
+        vigia_ = std::thread([this] {
+            std::unique_lock lk(mxPrazo_);
+            while (!encerrarVigia_) {
+                if (!prazoArmado_) {
+                    cvPrazo_.wait(lk);
+                    continue;
+                }
+                if (cvPrazo_.wait_until(lk, prazo_) == std::cv_status::timeout && prazoArmado_ &&
+                    std::chrono::steady_clock::now() >= prazo_) {
+                    prazoArmado_ = false;
+                    prazoEstourou_ = true;
+                    if (void* h = stmtAtivo_.load()) SQLCancel(static_cast<SQLHSTMT>(h));
+                }
+            }
+        });
+    }
+    prazo_ = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+    prazoArmado_ = true;
+    cvPrazo_.notify_all();
+}
+
+bool Conexao::desarmarPrazo() {
+    {
+        std::lock_guard l(mxPrazo_);
+        prazoArmado_ = false;
+    }
+    cvPrazo_.notify_all();
+    return prazoEstourou_.exchange(false);
+}
+
+void Conexao::registrarExecucao(void* handleOdbc) { stmtAtivo_.store(handleOdbc); }
+
+void Conexao::cancelar() {
+    if (void* s = sqlite_.load()) sqlite3_interrupt(static_cast<sqlite3*>(s));
+    if (void* h = stmtAtivo_.load()) SQLCancel(static_cast<SQLHSTMT>(h));
+}
+
+}  // namespace brelmok::db

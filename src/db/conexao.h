@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dialeto.h"
+#include "stringconexao.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <memory>
+#include <vector>
+
+namespace brelmok::db {
+
+// Settings of the workstation that the connection needs but the connection
+// string does not carry.
+struct OpcoesConexao {
+    QString driverOdbcSqlServer = QStringLiteral("FreeTDS");  // unixODBC driver name
+    int tempoLoginSegundos = 15;    // always set: FreeTDS waits for minutes otherwise
+    int esperaBloqueioMs = 10000;   // SQLite busy time-out
+};
+
+// One database connection. Not thread-safe: use it on the thread that opened
+// it. cancelar() is the exception: it may be called from any thread.
+class Consulta;
+
+class Conexao {
+public:
+    explicit Conexao(OpcoesConexao opcoes = {});
+    ~Conexao();
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    // The connection string is kept as given; it is never put in an error text.
+    void setStringConexao(const QString& texto);
+    QString stringConexao() const { return stringConexao_; }
+
+    void abrir();   // throws ErroBanco
+    void fechar();
+    bool aberta() const;
+
+    const Dialeto& dialeto() const;
+    bool ehSqlite() const;
+    Backend backend() const { return backend_; }
+
+    // Explicit transactions. On SQLite, BEGIN IMMEDIATE: read-then-write
+    // transactions of two workstations must not deadlock on the upgrade.
+    void iniciarTransacao();
+    void confirmarTransacao();
+    void desfazerTransacao();
+    bool emTransacao() const { return emTransacao_; }
+
+    // Stops the statement running on this connection, if any (any thread).
+    void cancelar();
+
+    // For the query objects of this layer.
+    QSqlDatabase& bancoQt();
+    void registrarExecucao(void* handleOdbc);  // nullptr when done
+    void* handleSqlite() const;                // sqlite3*, or nullptr
+    // Time limit of an ODBC statement, enforced by cancelling it: not every
+    // ODBC driver honours the query time-out attribute.
+    void armarPrazo(int segundos);
+    bool desarmarPrazo();  // true when the limit was reached
+    // Replaces any secret of the connection string in a message.
+    QString limparSegredos(QString texto) const;
+    // Query objects drop their prepared statements when the connection closes.
+    void registrarConsulta(Consulta* q);
+    void removerConsulta(Consulta* q);
+
+private:
+    void executarDireto(const QString& sql, const QString& operacao);
+
+    OpcoesConexao opcoes_;
+    QString stringConexao_;
+    QString nomeQt_;
+    QSqlDatabase db_;
+    Backend backend_ = Backend::Sqlite;
+    std::unique_ptr<Dialeto> dialeto_;
+    bool emTransacao_ = false;
+    std::atomic<void*> stmtAtivo_{nullptr};
+    std::atomic<void*> sqlite_{nullptr};
+    std::vector<Consulta*> consultas_;
+
+    std::mutex mxPrazo_;
+    std::condition_variable cvPrazo_;
+    bool prazoArmado_ = false;
+    bool encerrarVigia_ = false;
+    std::chrono::steady_clock::time_point prazo_;
+    std::atomic<bool> prazoEstourou_{false};
+    std::thread vigia_;
+};
+
+}  // namespace brelmok::db

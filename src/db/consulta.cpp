@@ -1,0 +1,522 @@
+#include "consulta.h"
+
+#include "conexao.h"
+#include "erro.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <chrono>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace brelmok::db {
+
+// ---------------------------------------------------------------- Parametro
+
+Parametro& Parametro::setValor(const Valor& v) {
+    valor_ = v;
+    definido_ = true;
+    return *this;
+}
+Parametro& Parametro::setNulo() { return setValor(Nulo{}); }
+Parametro& Parametro::setInteiro(qint64 v) { return setValor(v); }
+Parametro& Parametro::setReal(double v) { return setValor(v); }
+Parametro& Parametro::setTexto(const QString& v) { return setValor(v); }
+Parametro& Parametro::setBytes(const QByteArray& v) { return setValor(v); }
+Parametro& Parametro::setData(const QDate& v) { return setValor(v); }
+Parametro& Parametro::setDataHora(const QDateTime& v) { return setValor(v); }
+Parametro& Parametro::setLogico(bool v) { return setValor(v); }
+Parametro& Parametro::setNumeroTela(const QString& texto) { return setValor(numeroDeTexto(texto)); }
+Parametro& Parametro::setDataTela(const QString& texto) { return setValor(dataDeTexto(texto)); }
+
+Parametro& Parametro::carregarDeArquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroBanco(QStringLiteral("carregar parâmetro"),
+                        QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
+    return setBytes(f.readAll());
+}
+
+// ---------------------------------------------------------------- Campo
+
+bool Campo::nulo() const { return !v_ || v_->isNull(); }
+
+QString Campo::texto() const { return nulo() ? QString() : v_->toString(); }
+
+qint64 Campo::inteiro() const {
+    if (nulo()) return 0;
+    bool ok = false;
+    const qint64 i = v_->toLongLong(&ok);
+    if (ok) return i;
+    const double d = v_->toString().trimmed().toDouble(&ok);
+    if (ok && d == double(qint64(d))) return qint64(d);
+    throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("'%1' não é um número inteiro válido").arg(v_->toString()));
+}
+
+double Campo::real() const {
+    if (nulo()) return 0;
+    bool ok = false;
+    const double d = v_->toDouble(&ok);
+    if (ok) return d;
+    const double d2 = v_->toString().trimmed().toDouble(&ok);
+    if (ok) return d2;
+    throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("'%1' não é um valor numérico válido").arg(v_->toString()));
+}
+
+QDateTime Campo::dataHora() const {
+    if (nulo()) return {};
+    const QVariant& v = *v_;
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime();
+    if (v.metaType() == QMetaType::fromType<QDate>()) return QDateTime(v.toDate(), QTime(0, 0));
+    const QString t = v.toString().trimmed();
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd",
+                          "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (dt.isValid()) return dt;
+    }
+    return {};
+}
+
+QDate Campo::data() const { return dataHora().date(); }
+
+bool Campo::logico() const {
+    if (nulo()) return false;
+    const QString t = v_->toString().trimmed();
+    if (t.compare(QLatin1String("S"), Qt::CaseInsensitive) == 0) return true;
+    return v_->toBool();
+}
+
+QByteArray Campo::bytes() const { return nulo() ? QByteArray() : v_->toByteArray(); }
+
+void Campo::salvarEmArquivo(const QString& caminho) const {
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes()) < 0 || !f.commit())
+        throw ErroBanco(QStringLiteral("salvar campo"),
+                        QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
+}
+
+// ---------------------------------------------------------------- placeholders
+
+namespace {
+
+struct Marca {
+    int pos;
+    int len;
+    QString nome;  // empty for a comment, which the driver text leaves out
+};
+
+// ":NAME" outside string literals, quoted identifiers and comments.
+std::vector<Marca> varrerMarcas(const QString& s) {
+    std::vector<Marca> marcas;
+    const int n = int(s.size());
+    auto identificador = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar fim = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            ++i;
+            while (i < n) {
+                if (s.at(i) == fim) {
+                    if (fim != QLatin1Char(']') && i + 1 < n && s.at(i + 1) == fim) { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+            const int ini = i;
+            while (i < n && s.at(i) != QLatin1Char('\n')) ++i;
+            marcas.push_back({ini, i - ini, QString()});
+            --i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int f = int(s.indexOf(QLatin1String("*/"), i + 2));
+            const int fim = f < 0 ? n : f + 2;
+            marcas.push_back({i, fim - i, QString()});
+            i = fim - 1;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (s.at(i + 1).isLetter() || s.at(i + 1) == QLatin1Char('_')) &&
+                   (i == 0 || (s.at(i - 1) != QLatin1Char(':') && !identificador(s.at(i - 1))))) {
+            int j = i + 1;
+            while (j < n && identificador(s.at(j))) ++j;
+            marcas.push_back({i, j - i, s.mid(i + 1, j - i - 1)});
+            i = j - 1;
+        }
+    }
+    return marcas;
+}
+
+QString textoErro(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return t;
+}
+
+bool numerico(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Prazo {
+    std::chrono::steady_clock::time_point limite;
+    bool estourou = false;
+};
+
+int verificarPrazo(void* p) {
+    auto* prazo = static_cast<Prazo*>(p);
+    if (std::chrono::steady_clock::now() >= prazo->limite) {
+        prazo->estourou = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QString textoComparavel(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("\x01");
+    if (numerico(v)) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && std::abs(d) < 1e15) return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    if (v.metaType() == QMetaType::fromType<bool>()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.metaType() == QMetaType::fromType<QDate>()) return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+// ---------------------------------------------------------------- Consulta
+
+struct Consulta::Preparada {
+    QString texto;
+    QSqlQuery q;
+};
+
+Consulta::Consulta(Conexao& c) : c_(c) { c_.registrarConsulta(this); }
+
+Consulta::~Consulta() {
+    liberarPreparadas();
+    c_.removerConsulta(this);
+}
+
+void Consulta::liberarPreparadas() {
+    fechar();
+    preparadas_.clear();
+}
+
+void Consulta::setSql(const QString& sql) {
+    fechar();
+    sql_ = sql;
+    traduzido_ = false;
+    std::vector<Parametro> novos;
+    for (const Marca& m : varrerMarcas(sql_)) {
+        if (m.nome.isEmpty()) continue;
+        bool existe = false;
+        for (const Parametro& p : novos)
+            if (p.nome().compare(m.nome, Qt::CaseInsensitive) == 0) { existe = true; break; }
+        if (!existe) novos.emplace_back(m.nome);
+    }
+    params_ = std::move(novos);
+}
+
+void Consulta::adicionarLinha(const QString& linha) { setSql(sql_ + linha + QLatin1Char('\n')); }
+
+Parametro& Consulta::parametro(const QString& nome) {
+    for (Parametro& p : params_)
+        if (p.nome().compare(nome, Qt::CaseInsensitive) == 0) return p;
+    throw ErroBanco(QStringLiteral("parâmetro"), QStringLiteral("Parâmetro '%1' não encontrado no comando.").arg(nome));
+}
+
+bool Consulta::temParametro(const QString& nome) const {
+    for (const Parametro& p : params_)
+        if (p.nome().compare(nome, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QStringList Consulta::nomesParametros() const {
+    QStringList l;
+    for (const Parametro& p : params_) l << p.nome();
+    return l;
+}
+
+void Consulta::traduzirTexto() {
+    if (traduzido_) return;
+    const QString traduzido = c_.dialeto().traduzir(sql_);
+    const auto marcas = varrerMarcas(traduzido);
+    QString texto;
+    texto.reserve(traduzido.size());
+    ordem_.clear();
+    int ult = 0;
+    for (const Marca& m : marcas) {
+        if (m.nome.isEmpty()) {  // comment: some ODBC drivers count markers inside them
+            texto += QStringView(traduzido).mid(ult, m.pos - ult);
+            texto += QLatin1Char(' ');
+            ult = m.pos + m.len;
+            continue;
+        }
+        int indice = -1;
+        for (int i = 0; i < int(params_.size()); ++i)
+            if (params_[i].nome().compare(m.nome, Qt::CaseInsensitive) == 0) { indice = i; break; }
+        if (indice < 0)
+            throw ErroBanco(QStringLiteral("preparar"), QStringLiteral("Parâmetro '%1' não encontrado no comando.").arg(m.nome));
+        texto += QStringView(traduzido).mid(ult, m.pos - ult);
+        texto += QLatin1Char('?');
+        ordem_.push_back(indice);
+        ult = m.pos + m.len;
+    }
+    texto += QStringView(traduzido).mid(ult);
+    textoDriver_ = texto;
+    traduzido_ = true;
+}
+
+void Consulta::abrir() { executarInterno(true, nullptr); }
+
+int Consulta::executar() {
+    int afetadas = -1;
+    executarInterno(false, &afetadas);
+    return afetadas;
+}
+
+void Consulta::executarInterno(bool comResultado, int* afetadas) {
+    fechar();
+    if (!c_.aberta())
+        throw ErroBanco(QStringLiteral("executar"), QStringLiteral("A conexão com o banco de dados não está aberta."));
+    for (const Parametro& p : params_)
+        if (!p.definido())
+            throw ErroBanco(QStringLiteral("executar"), QStringLiteral("O parâmetro '%1' não recebeu valor.").arg(p.nome()));
+    traduzirTexto();
+
+    // Reuse a prepared statement for a text seen lately: postings alternate
+    // between a few texts line after line.
+    Preparada* prep = nullptr;
+    for (auto it = preparadas_.begin(); it != preparadas_.end(); ++it) {
+        if ((*it)->texto == textoDriver_) {
+            auto p = std::move(*it);
+            preparadas_.erase(it);
+            preparadas_.push_back(std::move(p));
+            prep = preparadas_.back().get();
+            break;
+        }
+    }
+    if (!prep) {
+        auto p = std::make_unique<Preparada>();
+        p->texto = textoDriver_;
+        p->q = QSqlQuery(c_.bancoQt());
+        p->q.setForwardOnly(true);
+        if (!p->q.prepare(textoDriver_)) {
+            const QSqlError e = p->q.lastError();
+            throw ErroBanco(QStringLiteral("preparar"), c_.limparSegredos(textoErro(e)), e.nativeErrorCode());
+        }
+        if (preparadas_.size() >= 8) preparadas_.erase(preparadas_.begin());
+        preparadas_.push_back(std::move(p));
+        prep = preparadas_.back().get();
+    }
+    QSqlQuery& q = prep->q;
+    const Dialeto& d = c_.dialeto();
+    for (int i = 0; i < int(ordem_.size()); ++i) q.bindValue(i, d.paraDriver(params_[ordem_[i]].valor()));
+
+    // Time limit and cancellation.
+    auto* sqlite = static_cast<sqlite3*>(c_.handleSqlite());
+    Prazo prazo;
+    if (sqlite && tempoLimite_ > 0) {
+        prazo.limite = std::chrono::steady_clock::now() + std::chrono::seconds(tempoLimite_);
+        sqlite3_progress_handler(sqlite, 1000, verificarPrazo, &prazo);
+    }
+    void* hstmt = nullptr;
+    if (!sqlite) {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (h.isValid() && h.metaType().sizeOf() == int(sizeof(void*))) {
+            hstmt = *static_cast<void* const*>(h.constData());
+            if (hstmt)
+                SQLSetStmtAttr(static_cast<SQLHSTMT>(hstmt), SQL_ATTR_QUERY_TIMEOUT,
+                               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(tempoLimite_)), 0);
+        }
+        c_.registrarExecucao(hstmt);
+        c_.armarPrazo(tempoLimite_);
+    }
+    struct Limpeza {
+        Conexao& c;
+        sqlite3* s;
+        bool estourou = false;
+        void fim() {
+            if (s) sqlite3_progress_handler(s, 0, nullptr, nullptr);
+            else estourou = c.desarmarPrazo();
+            c.registrarExecucao(nullptr);
+            s = nullptr;
+        }
+        ~Limpeza() { fim(); }
+    } limpeza{c_, sqlite};
+
+    bool ok = q.exec();
+    if (ok && comResultado) {
+        const QSqlRecord rec = q.record();
+        const int ncol = rec.count();
+        colunas_.clear();
+        indiceColuna_.clear();
+        for (int i = 0; i < ncol; ++i) {
+            colunas_ << rec.fieldName(i);
+            const QString chave = rec.fieldName(i).toLower();
+            if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
+        }
+        dados_.clear();
+        linhas_ = 0;
+        while (q.next()) {
+            for (int i = 0; i < ncol; ++i) dados_.push_back(q.value(i));
+            ++linhas_;
+        }
+        if (q.lastError().isValid()) ok = false;
+    } else if (ok && afetadas) {
+        *afetadas = q.numRowsAffected();
+    }
+    const bool odbcEstourou = [&] { const bool odbc = !sqlite; limpeza.fim(); return odbc && limpeza.estourou; }();
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        dados_.clear();
+        colunas_.clear();
+        indiceColuna_.clear();
+        linhas_ = 0;
+        if (prazo.estourou || odbcEstourou)
+            throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), e.nativeErrorCode());
+        if (sqlite && e.nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
+            throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Operação cancelada."), e.nativeErrorCode());
+        throw ErroBanco(QStringLiteral("executar"), c_.limparSegredos(textoErro(e)), e.nativeErrorCode());
+    }
+    q.finish();
+    if (comResultado) {
+        ativa_ = true;
+        filtrado_ = false;
+        visiveis_.clear();
+        indicesLocalizar_.clear();
+        pos_ = 0;
+        if (!filtro_.isEmpty()) aplicarFiltro();
+    }
+}
+
+void Consulta::fechar() {
+    ativa_ = false;
+    dados_.clear();
+    dados_.shrink_to_fit();
+    colunas_.clear();
+    indiceColuna_.clear();
+    visiveis_.clear();
+    indicesLocalizar_.clear();
+    linhas_ = 0;
+    pos_ = 0;
+    filtrado_ = false;
+}
+
+int Consulta::quantidade() const { return filtrado_ ? int(visiveis_.size()) : linhas_; }
+bool Consulta::eof() const { return pos_ >= quantidade(); }
+void Consulta::primeiro() { pos_ = 0; }
+void Consulta::proximo() { if (pos_ < quantidade()) ++pos_; }
+void Consulta::anterior() { if (pos_ > 0) --pos_; }
+void Consulta::ultimo() { pos_ = quantidade() > 0 ? quantidade() - 1 : 0; }
+void Consulta::irPara(int p) { pos_ = std::clamp(p, 0, quantidade()); }
+
+int Consulta::colunaIndice(const QString& nome) const {
+    const auto it = indiceColuna_.constFind(nome.toLower());
+    return it == indiceColuna_.constEnd() ? -1 : it.value();
+}
+
+bool Consulta::temColuna(const QString& nome) const { return colunaIndice(nome) >= 0; }
+
+const QVariant* Consulta::celula(int linhaVisivel, int coluna) const {
+    const int linha = filtrado_ ? visiveis_[linhaVisivel] : linhaVisivel;
+    return &dados_[size_t(linha) * colunas_.size() + coluna];
+}
+
+Campo Consulta::campo(const QString& nome) const {
+    const int i = colunaIndice(nome);
+    if (i < 0) throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("Campo '%1' não encontrado.").arg(nome));
+    return campo(i);
+}
+
+Campo Consulta::campo(int indice) const {
+    if (!ativa_) throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("A consulta não está aberta."));
+    if (indice < 0 || indice >= colunas_.size())
+        throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("Campo de índice %1 não existe.").arg(indice));
+    if (eof()) throw ErroBanco(QStringLiteral("ler campo"), QStringLiteral("Não há registro corrente (fim dos dados)."));
+    return Campo(celula(pos_, indice));
+}
+
+bool Consulta::localizar(const QString& coluna, const QVariant& valor) {
+    const int col = colunaIndice(coluna);
+    if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
+    auto it = indicesLocalizar_.find(col);
+    bool colunaNumerica = false;
+    for (int i = 0; i < quantidade(); ++i) {
+        const QVariant* v = celula(i, col);
+        if (!v->isNull()) { colunaNumerica = numerico(*v); break; }
+    }
+    if (it == indicesLocalizar_.end()) {
+        QHash<QString, int> h;
+        h.reserve(quantidade());
+        // insert() keeps the last value; walk backwards so the first row wins.
+        for (int i = quantidade() - 1; i >= 0; --i) h.insert(textoComparavel(*celula(i, col)), i);
+        it = indicesLocalizar_.insert(col, h);
+    }
+    QString chave;
+    if (colunaNumerica && !numerico(valor) && !valor.isNull()) {
+        bool ok = false;
+        const double d = valor.toString().trimmed().toDouble(&ok);
+        if (!ok) return false;
+        chave = textoComparavel(QVariant(d));
+    } else {
+        chave = textoComparavel(valor);
+    }
+    const auto achou = it->constFind(chave);
+    if (achou == it->constEnd()) return false;
+    pos_ = achou.value();
+    return true;
+}
+
+void Consulta::setFiltro(const QString& filtro) {
+    filtro_ = filtro.trimmed();
+    if (ativa_) aplicarFiltro();
+}
+
+void Consulta::aplicarFiltro() {
+    filtrado_ = false;
+    visiveis_.clear();
+    indicesLocalizar_.clear();
+    pos_ = 0;
+    if (filtro_.isEmpty()) return;
+    static const QRegularExpression reE(QStringLiteral(R"(\s+and\s+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reCond(QStringLiteral(R"(^\s*\[?(\w+)\]?\s*(=|<>|!=)\s*(?:'((?:[^']|'')*)'|(-?[\d.]+))\s*$)"));
+    struct Cond { int col; bool igual; QVariant valor; };
+    std::vector<Cond> conds;
+    for (const QString& parte : filtro_.split(reE)) {
+        const auto m = reCond.match(parte);
+        if (!m.hasMatch())
+            throw ErroBanco(QStringLiteral("filtrar"), QStringLiteral("Filtro inválido: %1").arg(filtro_));
+        const int col = colunaIndice(m.captured(1));
+        if (col < 0) throw ErroBanco(QStringLiteral("filtrar"), QStringLiteral("Campo '%1' não encontrado.").arg(m.captured(1)));
+        QVariant v = m.captured(4).isEmpty() ? QVariant(m.captured(3).replace(QLatin1String("''"), QLatin1String("'")))
+                                             : QVariant(m.captured(4).toDouble());
+        conds.push_back({col, m.captured(2) == QLatin1String("="), v});
+    }
+    const int ncol = int(colunas_.size());
+    visiveis_.reserve(linhas_);
+    for (int r = 0; r < linhas_; ++r) {
+        bool passa = true;
+        for (const Cond& c : conds) {
+            const QVariant& cel = dados_[size_t(r) * ncol + c.col];
+            const bool eq = textoComparavel(cel) == textoComparavel(c.valor);
+            if (eq != c.igual) { passa = false; break; }
+        }
+        if (passa) visiveis_.push_back(r);
+    }
+    filtrado_ = true;
+}
+
+}  // namespace brelmok::db

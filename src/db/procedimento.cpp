@@ -1,0 +1,48 @@
+#include "procedimento.h"
+
+#include "conexao.h"
+#include "erro.h"
+
+namespace brelmok::db {
+
+namespace {
+QString semVersao(const QString& nome) {
+    const int p = int(nome.indexOf(QLatin1Char(';')));
+    return (p < 0 ? nome : nome.left(p)).trimmed();
+}
+QString semArroba(const QString& nome) { return nome.startsWith(QLatin1Char('@')) ? nome.mid(1) : nome; }
+}  // namespace
+
+Procedimento::Procedimento(Conexao& c, const QString& nome) : nome_(semVersao(nome)), consulta_(c) {
+    nomes_ = parametrosProcedimento(nome_);
+    if (nomes_.isEmpty())
+        throw ErroBanco(QStringLiteral("procedimento"), QStringLiteral("Procedimento '%1' desconhecido.").arg(nome_));
+    if (c.ehSqlite()) {
+        consulta_.setSql(corpoProcedimentoSqlite(nome_));
+    } else {
+        QStringList args;
+        for (const QString& n : nomes_) args << QStringLiteral("@%1 = :%1").arg(n);
+        consulta_.setSql(QStringLiteral("EXEC %1 %2").arg(nome_, args.join(QStringLiteral(", "))));
+    }
+    // Every parameter may be NULL: start them so.
+    for (const QString& n : nomes_)
+        if (consulta_.temParametro(n)) consulta_.parametro(n).setNulo();
+}
+
+Parametro& Procedimento::parametro(const QString& nome) {
+    const QString n = semArroba(nome);
+    if (!consulta_.temParametro(n)) {
+        for (const QString& conhecido : nomes_)
+            if (conhecido.compare(n, Qt::CaseInsensitive) == 0) {
+                // The stand-in may not use every parameter; a value for it is harmless.
+                static thread_local Parametro descartavel{QString()};
+                descartavel = Parametro(conhecido);
+                return descartavel;
+            }
+    }
+    return consulta_.parametro(n);
+}
+
+void Procedimento::abrir() { consulta_.abrir(); }
+
+}  // namespace brelmok::db

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "consulta.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace brelmok::db {
+
+// A stored procedure with named parameters ("@OPCAO" or "OPCAO") whose rows
+// are read like those of a Consulta. On SQL Server it runs the procedure; on
+// the SQLite dialect it runs the embedded stand-in of the same name.
+class Procedimento {
+public:
+    Procedimento(Conexao& c, const QString& nome);  // "VOS_ListaProdutosTAVO;1" accepted
+
+    Parametro& parametro(const QString& nome);
+    void setTempoLimite(int segundos) { consulta_.setTempoLimite(segundos); }
+    void abrir();
+    void fechar() { consulta_.fechar(); }
+    Consulta& resultado() { return consulta_; }
+
+private:
+    QString nome_;
+    QStringList nomes_;
+    Consulta consulta_;
+};
+
+// The stand-in bodies of the stored procedures for SQLite: a statement with
+// named parameters ":OPCAO" etc. Returns an empty text for an unknown name.
+QString corpoProcedimentoSqlite(const QString& nome);
+// The parameters of a stand-in, in the procedure's order, without "@".
+QStringList parametrosProcedimento(const QString& nome);
+
+}  // namespace brelmok::db

@@ -1,0 +1,384 @@
+// The database layer over both embedded paths: Qt's SQLite driver and the
+// generic ODBC backend with the SQLite ODBC driver, one table of cases each.
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "db/erro.h"
+#include "db/procedimento.h"
+#include "db/stringconexao.h"
+#include "db/transacao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+using namespace brelmok::db;
+
+namespace {
+
+const char* kEsquema[] = {
+    "CREATE TABLE Produto (cdProduto INTEGER PRIMARY KEY, nmProduto TEXT COLLATE NOCASE, "
+    "nrQtdContab REAL, nrQtdReal REAL, vlPreco REAL, cdFabricante TEXT COLLATE NOCASE, dsAtivo TEXT COLLATE NOCASE, "
+    "dtCadastro TEXT, foto BLOB)",
+    "INSERT INTO Produto VALUES (1,'Arroz',10,10,5.9,'7891000100103','S','2024-03-05',NULL)",
+    "INSERT INTO Produto VALUES (2,'Feijão',15,14,8.5,'7891000200206','N','2024-03-04',NULL)",
+    "INSERT INTO Produto VALUES (3,'Açúcar',0,0,4.25,NULL,'S','2024-03-06',NULL)",
+    "INSERT INTO Produto VALUES (4,'Arroz',1,1,6,'0001','S','2024-02-28',NULL)",
+    "CREATE TABLE Sequencial (nrPedidos INTEGER)",
+    "INSERT INTO Sequencial VALUES (41)",
+};
+
+enum class Via { QtSqlite, OdbcSqlite };
+
+std::string nomeVia(const testing::TestParamInfo<Via>& i) { return i.param == Via::QtSqlite ? "QtSqlite" : "OdbcSqlite"; }
+
+QString stringPara(Via via, const QString& arquivo) {
+    return via == Via::QtSqlite ? QStringLiteral("Provider=SQLite;Data Source=%1").arg(arquivo)
+                                : QStringLiteral("Provider=MSDASQL;Driver=SQLite3;Database=%1").arg(arquivo);
+}
+
+class BancoDb : public testing::TestWithParam<Via> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        arquivo = dir.filePath(QStringLiteral("t.db"));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        c.setStringConexao(stringPara(GetParam(), arquivo));
+        c.abrir();
+        Consulta q(c);
+        for (const char* s : kEsquema) {
+            q.setSql(QString::fromUtf8(s));
+            q.executar();
+        }
+    }
+    QTemporaryDir dir;
+    QString arquivo;
+    Conexao c;
+};
+
+TEST_P(BancoDb, ParametrosPorNomeSemCaixaERepetidos) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("select cdProduto from produto where nrqtdcontab >= :QTD and nrQtdReal >= :qtd and nmProduto = :Nome order by cdProduto"));
+    EXPECT_EQ(q.nomesParametros(), QStringList({QStringLiteral("QTD"), QStringLiteral("Nome")}));
+    q.parametro(QStringLiteral("qtd")).setNumeroTela(QStringLiteral("1,000"));
+    q.parametro(QStringLiteral("NOME")).setTexto(QStringLiteral("ARROZ"));  // NOCASE text, as the server compares
+    q.abrir();
+    ASSERT_EQ(q.quantidade(), 2);
+    EXPECT_EQ(q.campo(QStringLiteral("CDPRODUTO")).inteiro(), 1);
+    q.proximo();
+    EXPECT_EQ(q.campo(QStringLiteral("cdproduto")).inteiro(), 4);
+    q.proximo();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.campo(QStringLiteral("cdProduto")), ErroBanco);
+}
+
+TEST_P(BancoDb, ErrosDeParametro) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("select * from Produto where cdProduto = :CD and nmProduto = ':NAO_E_PARAM' -- :NEM_ESTE"));
+    EXPECT_EQ(q.nomesParametros(), QStringList({QStringLiteral("CD")}));
+    EXPECT_THROW(q.parametro(QStringLiteral("OUTRO")), ErroBanco);  // a name the text lacks
+    EXPECT_THROW(q.abrir(), ErroBanco);                              // CD has no value
+    q.parametro(QStringLiteral("cd")).setInteiro(1);
+    EXPECT_NO_THROW(q.abrir());
+    EXPECT_EQ(q.quantidade(), 0);
+}
+
+TEST_P(BancoDb, ConversaoDeTextoDeTelaEValoresTipados) {
+    Consulta ins(c);
+    ins.setSql(QStringLiteral("insert into Produto (cdProduto, nmProduto, nrQtdContab, vlPreco, dtCadastro, foto, dsAtivo) "
+                              "values (:CD, :NM, :QTD, :PRECO, :DT, :FOTO, :ATIVO)"));
+    ins.parametro(QStringLiteral("CD")).setNumeroTela(QStringLiteral("10"));
+    ins.parametro(QStringLiteral("NM")).setTexto(QStringLiteral("Pão de Queijo 'mineiro'"));
+    ins.parametro(QStringLiteral("QTD")).setNumeroTela(QStringLiteral("1,500"));
+    ins.parametro(QStringLiteral("PRECO")).setReal(12.34);
+    ins.parametro(QStringLiteral("DT")).setDataTela(QStringLiteral("05/03/2024"));
+    ins.parametro(QStringLiteral("FOTO")).setBytes(QByteArray("\x00\x01\xff", 3));
+    ins.parametro(QStringLiteral("ATIVO")).setNulo();
+    EXPECT_EQ(ins.executar(), 1);
+
+    Consulta q(c);
+    q.setSql(QStringLiteral("select * from Produto where cdProduto = 10"));
+    q.abrir();
+    ASSERT_EQ(q.quantidade(), 1);
+    EXPECT_EQ(q.campo(QStringLiteral("nmProduto")).texto(), QStringLiteral("Pão de Queijo 'mineiro'"));
+    EXPECT_DOUBLE_EQ(q.campo(QStringLiteral("nrQtdContab")).real(), 1.5);  // not one thousand five hundred
+    EXPECT_DOUBLE_EQ(q.campo(QStringLiteral("vlPreco")).real(), 12.34);
+    EXPECT_EQ(q.campo(QStringLiteral("dtCadastro")).data(), QDate(2024, 3, 5));  // the fifth of March
+    EXPECT_EQ(q.campo(QStringLiteral("foto")).bytes(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_TRUE(q.campo(QStringLiteral("dsAtivo")).nulo());
+    EXPECT_EQ(q.campo(QStringLiteral("dsAtivo")).texto(), QString());
+
+    // A day range sent as text, the end of the day with its time.
+    Consulta p(c);
+    p.setSql(QStringLiteral("select count(*) as n from Produto where dtCadastro between :DTE1 and :DTE2"));
+    p.parametro(QStringLiteral("DTE1")).setDataTela(QStringLiteral("05/03/2024"));
+    p.parametro(QStringLiteral("DTE2")).setDataTela(QStringLiteral("06/03/2024 23:59:59"));
+    p.abrir();
+    EXPECT_EQ(p.campo(QStringLiteral("n")).inteiro(), 3);
+}
+
+TEST_P(BancoDb, TextoDeTelaInvalidoDaErroClaro) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("select :X"));
+    for (const char* t : {"", "abc", "1,2,3", "1 5"})
+        EXPECT_THROW(q.parametro(QStringLiteral("X")).setNumeroTela(QString::fromUtf8(t)), ErroBanco) << t;
+    for (const char* t : {"31/02/2024", "2024-03-05", "5/3", ""})
+        EXPECT_THROW(q.parametro(QStringLiteral("X")).setDataTela(QString::fromUtf8(t)), ErroBanco) << t;
+}
+
+TEST_P(BancoDb, LocalizarEFiltrar) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("select cdProduto, nmProduto, cdFabricante, dsAtivo from Produto order by cdProduto"));
+    q.abrir();
+    EXPECT_EQ(q.quantidade(), 4);
+    EXPECT_TRUE(q.localizar(QStringLiteral("cdProduto"), QStringLiteral("3")));  // screen text against an integer column
+    EXPECT_EQ(q.campo(QStringLiteral("nmProduto")).texto(), QStringLiteral("Açúcar"));
+    EXPECT_TRUE(q.localizar(QStringLiteral("CDPRODUTO"), 2));
+    EXPECT_EQ(q.campo(QStringLiteral("nmProduto")).texto(), QStringLiteral("Feijão"));
+    EXPECT_TRUE(q.localizar(QStringLiteral("cdFabricante"), QStringLiteral("0001")));  // text keeps its zeros
+    EXPECT_EQ(q.campo(QStringLiteral("cdProduto")).inteiro(), 4);
+    EXPECT_FALSE(q.localizar(QStringLiteral("cdFabricante"), QStringLiteral("1")));
+    EXPECT_TRUE(q.localizar(QStringLiteral("nmProduto"), QStringLiteral("Arroz")));  // the first row with the name wins
+    EXPECT_EQ(q.campo(QStringLiteral("cdProduto")).inteiro(), 1);
+    EXPECT_FALSE(q.localizar(QStringLiteral("cdProduto"), QStringLiteral("x")));
+    EXPECT_THROW(q.localizar(QStringLiteral("naoExiste"), 1), ErroBanco);
+
+    q.setFiltro(QStringLiteral("dsAtivo = 'S'"));
+    EXPECT_EQ(q.quantidade(), 3);
+    EXPECT_FALSE(q.localizar(QStringLiteral("cdProduto"), 2));  // filtered out
+    q.setFiltro(QStringLiteral("dsAtivo = 'S' and cdProduto <> 1"));
+    EXPECT_EQ(q.quantidade(), 2);
+    q.setFiltro(QString());
+    EXPECT_EQ(q.quantidade(), 4);
+    EXPECT_THROW(q.setFiltro(QStringLiteral("dsAtivo like 'S%'")), ErroBanco);
+}
+
+TEST_P(BancoDb, TransacaoGuardaDesfazSemConfirmar) {
+    auto contador = [&] {
+        Consulta q(c);
+        q.setSql(QStringLiteral("select nrPedidos from Sequencial"));
+        q.abrir();
+        return q.campo(QStringLiteral("NRPEDIDOS")).inteiro();
+    };
+    Consulta up(c);
+    up.setSql(QStringLiteral("update Sequencial set nrPedidos = nrPedidos + 1"));
+    {
+        Transacao t(c);
+        up.executar();
+        EXPECT_EQ(contador(), 42);
+    }
+    EXPECT_EQ(contador(), 41);
+    EXPECT_FALSE(c.emTransacao());
+    {
+        Transacao t(c);
+        up.executar();
+        t.confirmar();
+    }
+    EXPECT_EQ(contador(), 42);
+    try {
+        Transacao t(c);
+        up.executar();
+        Consulta ruim(c);
+        ruim.setSql(QStringLiteral("update TabelaQueNaoExiste set x = 1"));
+        ruim.executar();
+        t.confirmar();
+        FAIL() << "the statement should fail";
+    } catch (const ErroBanco& e) {
+        EXPECT_FALSE(e.textoServidor().isEmpty());
+    }
+    EXPECT_EQ(contador(), 42);
+}
+
+TEST_P(BancoDb, BytesDeArquivoParaColunaEDeColunaParaArquivo) {
+    const QString origem = dir.filePath(QStringLiteral("entrada.bin"));
+    QByteArray conteudo;
+    for (int i = 0; i < 70000; ++i) conteudo.append(char(i * 7));
+    {
+        QFile f(origem);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    Consulta up(c);
+    up.setSql(QStringLiteral("update Produto set foto = :FOTO where cdProduto = 1"));
+    up.parametro(QStringLiteral("FOTO")).carregarDeArquivo(origem);
+    up.executar();
+    Consulta q(c);
+    q.setSql(QStringLiteral("select foto from Produto where cdProduto = 1"));
+    q.abrir();
+    const QString destino = dir.filePath(QStringLiteral("saida.bin"));
+    q.campo(QStringLiteral("foto")).salvarEmArquivo(destino);
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), conteudo);
+    EXPECT_THROW(up.parametro(QStringLiteral("FOTO")).carregarDeArquivo(dir.filePath(QStringLiteral("nao-existe"))), ErroBanco);
+}
+
+TEST_P(BancoDb, TempoLimiteECancelamento) {
+    const QString lento = QStringLiteral(
+        "with recursive r(i) as (select 1 union all select i + 1 from r where i < 400000000) select count(*) as n from r");
+    Consulta q(c);
+    q.setSql(lento);
+    q.setTempoLimite(1);
+    EXPECT_THROW(q.abrir(), ErroBanco);
+
+    q.setTempoLimite(0);
+    std::atomic<bool> fim{false};
+    std::thread cancelador([&] {
+        QThread::msleep(300);
+        while (!fim.load()) {
+            c.cancelar();
+            QThread::msleep(50);
+        }
+    });
+    EXPECT_THROW(q.abrir(), ErroBanco);
+    fim = true;
+    cancelador.join();
+    // The connection is still usable afterwards.
+    q.setSql(QStringLiteral("select 1 as um"));
+    q.abrir();
+    EXPECT_EQ(q.campo(QStringLiteral("um")).inteiro(), 1);
+}
+
+TEST_P(BancoDb, DialetoRodaOsComandosTSql) {
+    struct Caso { const char* sql; const char* coluna; const char* esperado; };
+    const Caso casos[] = {
+        {"Select * From Produto WITH (NOLOCK) Where cdProduto = 2", "nmProduto", "Feijão"},
+        {"Select nmProduto From Produto P With (Nolock) Where P.cdProduto = 2", "nmProduto", "Feijão"},
+        {"Select nmProduto From Produto P WITH(NOLOCK) Where P.cdProduto = 2", "nmProduto", "Feijão"},
+        {"Select nmProduto From Produto P WITH         (NOLOCK) Where P.cdProduto = 2", "nmProduto", "Feijão"},
+        {"Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ", "Lancto", "42"},
+        {"select top 1 cdProduto from Produto where nmProduto = 'Arroz' order by cdProduto desc", "cdProduto", "4"},
+        {"select isnull(cdFabricante,0) as cb from Produto where cdProduto = 3", "cb", "0"},
+        {"DECLARE @CODPRODUTO INT SET @CODPRODUTO = :CDPRODUTO Select nmProduto From Produto WITH (NOLOCK) Where cdProduto = @CODPRODUTO", "nmProduto", "Açúcar"},
+        {"select nmProduto from Produto where nmProduto = 'with (nolock)' or cdProduto = 1", "nmProduto", "Arroz"},
+        {"select CONVERT(CHAR(10), dtCadastro, 103) as d from Produto where cdProduto = 1", "d", "05/03/2024"},
+    };
+    for (const Caso& k : casos) {
+        Consulta q(c);
+        q.setSql(QString::fromUtf8(k.sql));
+        if (q.temParametro(QStringLiteral("CDPRODUTO"))) q.parametro(QStringLiteral("CDPRODUTO")).setInteiro(3);
+        ASSERT_NO_THROW(q.abrir()) << k.sql;
+        ASSERT_EQ(q.quantidade(), 1) << k.sql;
+        EXPECT_EQ(q.campo(QString::fromUtf8(k.coluna)).texto(), QString::fromUtf8(k.esperado)) << k.sql;
+    }
+    // The server clock texts have the shapes the screens parse.
+    Consulta q(c);
+    q.setSql(QStringLiteral("Select CONVERT(CHAR(10),GETDATE(),103) as data"));
+    q.abrir();
+    EXPECT_TRUE(QDate::fromString(q.campo(QStringLiteral("data")).texto(), QStringLiteral("dd/MM/yyyy")).isValid());
+    q.setSql(QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora"));
+    q.abrir();
+    EXPECT_TRUE(QTime::fromString(q.campo(QStringLiteral("hora")).texto(), QStringLiteral("HH:mm:ss")).isValid());
+    q.setSql(QStringLiteral("SELECT convert(varchar, getdate(), 103) as data"));
+    q.abrir();
+    EXPECT_EQ(q.campo(QStringLiteral("data")).data(), QDate::currentDate()) << "read day first";
+    EXPECT_EQ(q.campo(QStringLiteral("data")).texto().size(), 10);
+}
+
+TEST_P(BancoDb, DuasConexoesDisputandoLeituraEEscrita) {
+    // Read-then-write transactions on two connections: BEGIN IMMEDIATE
+    // serialises them instead of failing on the lock upgrade.
+    Conexao outra;
+    outra.setStringConexao(stringPara(GetParam(), arquivo));
+    outra.abrir();
+    std::atomic<int> falhas{0};
+    auto trabalho = [&](Conexao* cx, int n) {
+        for (int i = 0; i < n; ++i) {
+            try {
+                Transacao t(*cx);
+                Consulta q(*cx);
+                q.setSql(QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) "));
+                q.abrir();
+                const qint64 v = q.campo(QStringLiteral("Lancto")).inteiro();
+                Consulta u(*cx);
+                u.setSql(QStringLiteral("update Sequencial set nrPedidos = :N"));
+                u.parametro(QStringLiteral("N")).setInteiro(v);
+                u.executar();
+                t.confirmar();
+            } catch (const ErroBanco&) {
+                ++falhas;
+            }
+        }
+    };
+    // Each connection is used only on its own thread; 'outra' must be opened there too.
+    outra.fechar();
+    std::thread t2([&] {
+        Conexao propria;
+        propria.setStringConexao(stringPara(GetParam(), arquivo));
+        propria.abrir();
+        trabalho(&propria, 100);
+    });
+    trabalho(&c, 100);
+    t2.join();
+    EXPECT_EQ(falhas.load(), 0);
+    Consulta q(c);
+    q.setSql(QStringLiteral("select nrPedidos from Sequencial"));
+    q.abrir();
+    EXPECT_EQ(q.campo(QStringLiteral("nrPedidos")).inteiro(), 241);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, BancoDb, testing::Values(Via::QtSqlite, Via::OdbcSqlite), nomeVia);
+
+TEST(StringConexao, ChavesSemCaixaEProvedores) {
+    const StringConexao s(QStringLiteral(
+        "Provider=SQLOLEDB.1;Password=se;cr=et;Persist Security Info=True;User ID=sa;Initial Catalog=loja;Data Source=srv\\inst"));
+    EXPECT_EQ(s.valor(QStringLiteral("data source")), QStringLiteral("srv\\inst"));
+    EXPECT_EQ(s.valor(QStringLiteral("INITIAL CATALOG")), QStringLiteral("loja"));
+    EXPECT_EQ(s.backend(), Backend::SqlServer);
+    struct Caso { const char* texto; Backend b; bool sqlite; };
+    const Caso casos[] = {
+        {"Provider=SQLite;Data Source=/tmp/x.db", Backend::Sqlite, true},
+        {"Provider=MSOLEDBSQL;Data Source=s", Backend::SqlServer, false},
+        {"Provider=SQLNCLI11;Data Source=s", Backend::SqlServer, false},
+        {"Provider=MSDASQL;Driver=SQLite3;Database=x.db", Backend::OdbcGenerico, true},
+        {"Provider=MSDASQL;Driver=FreeTDS;Server=s", Backend::OdbcGenerico, false},
+    };
+    for (const Caso& k : casos) {
+        const StringConexao sc(QString::fromUtf8(k.texto));
+        EXPECT_EQ(sc.backend(), k.b) << k.texto;
+        EXPECT_EQ(sc.ehSqlite(), k.sqlite) << k.texto;
+    }
+    EXPECT_THROW(StringConexao(QStringLiteral("Provider=Jet.4;Data Source=x")).backend(), ErroBanco);
+    const StringConexao aspas(QStringLiteral("Provider=SQLite;Data Source=\"/tmp/a;b.db\""));
+    EXPECT_EQ(aspas.valor(QStringLiteral("Data Source")), QStringLiteral("/tmp/a;b.db"));
+    EXPECT_EQ(StringConexao(aspas.texto()).valor(QStringLiteral("Data Source")), QStringLiteral("/tmp/a;b.db"));
+}
+
+TEST(Conexao, ErroNuncaMostraSenhaNemString) {
+    QTemporaryDir dir;
+    const QString senha = QStringLiteral("S3nh@Secreta");
+    for (const QString& s : {QStringLiteral("Provider=MSDASQL;Driver=DriverQueNaoExiste;Uid=sa;Pwd=%1").arg(senha),
+                             QStringLiteral("Provider=SQLite;Data Source=%1/nao-existe.db;Password=%2").arg(dir.path(), senha),
+                             QStringLiteral("Provider=SQLOLEDB.1;Password=%1;User ID=sa;Data Source=127.0.0.1,1").arg(senha)}) {
+        OpcoesConexao o;
+        o.tempoLoginSegundos = 2;
+        Conexao c(o);
+        c.setStringConexao(s);
+        try {
+            c.abrir();
+            FAIL() << "should not connect";
+        } catch (const ErroBanco& e) {
+            EXPECT_FALSE(e.textoServidor().contains(senha));
+            EXPECT_FALSE(QString::fromUtf8(e.what()).contains(senha));
+            EXPECT_FALSE(e.textoServidor().isEmpty());
+        }
+    }
+}
+
+TEST(Conexao, ArquivoSqliteInexistenteNaoECriado) {
+    QTemporaryDir dir;
+    Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir.filePath(QStringLiteral("novo.db"))));
+    EXPECT_THROW(c.abrir(), ErroBanco);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("novo.db"))));
+    c.setStringConexao(QString());
+    EXPECT_THROW(c.abrir(), ErroBanco);
+}
+
+}  // namespace
