@@ -362,6 +362,8 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         const int ncol = rec.count();
         colunas_.clear();
         indiceColuna_.clear();
+        nomesUsados_.clear();
+        for (auto& r : recentes_) r = {};
         for (int i = 0; i < ncol; ++i) {
             colunas_ << rec.fieldName(i);
             const QString chave = rec.fieldName(i).toLower();
@@ -384,6 +386,8 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         dados_.clear();
         colunas_.clear();
         indiceColuna_.clear();
+        nomesUsados_.clear();
+        for (auto& r : recentes_) r = {};
         linhas_ = 0;
         if (prazo.estourou || odbcEstourou)
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), e.nativeErrorCode());
@@ -408,6 +412,8 @@ void Consulta::fechar() {
     dados_.shrink_to_fit();
     colunas_.clear();
     indiceColuna_.clear();
+        nomesUsados_.clear();
+        for (auto& r : recentes_) r = {};
     visiveis_.clear();
     indicesLocalizar_.clear();
     linhas_ = 0;
@@ -424,8 +430,19 @@ void Consulta::ultimo() { pos_ = quantidade() > 0 ? quantidade() - 1 : 0; }
 void Consulta::irPara(int p) { pos_ = std::clamp(p, 0, quantidade()); }
 
 int Consulta::colunaIndice(const QString& nome) const {
+    for (const NomeRecente& r : recentes_)
+        if (r.dados == nome.constData() && r.tamanho == nome.size()) return r.coluna;
+    if (const auto u = nomesUsados_.constFind(nome); u != nomesUsados_.constEnd()) return u.value();
     const auto it = indiceColuna_.constFind(nome.toLower());
-    return it == indiceColuna_.constEnd() ? -1 : it.value();
+    const int i = it == indiceColuna_.constEnd() ? -1 : it.value();
+    if (i >= 0) {
+        nomesUsados_.insert(nome, i);
+        if (const_cast<QString&>(nome).data_ptr().d_ptr() == nullptr && !nome.isNull()) {  // literal storage lives as long as the program
+            recentes_[proximoRecente_] = {nome.constData(), nome.size(), i};
+            proximoRecente_ = (proximoRecente_ + 1) % 4;
+        }
+    }
+    return i;
 }
 
 bool Consulta::temColuna(const QString& nome) const { return colunaIndice(nome) >= 0; }
@@ -449,35 +466,65 @@ Campo Consulta::campo(int indice) const {
     return Campo(celula(pos_, indice));
 }
 
-bool Consulta::localizar(const QString& coluna, const QVariant& valor) {
+Consulta::IndiceLocalizar& Consulta::indiceLocalizar(int col) {
+    if (indicesLocalizar_.size() < size_t(colunas_.size())) indicesLocalizar_.resize(colunas_.size());
+    if (indicesLocalizar_[col]) return *indicesLocalizar_[col];
+    IndiceLocalizar ind;
+    const int n = quantidade();
+    ind.inteiro = n > 0;
+    for (int i = 0; i < n && ind.inteiro; ++i) {
+        const QVariant* v = celula(i, col);
+        if (v->isNull()) continue;
+        if (!numerico(*v)) ind.inteiro = false;
+        else if (const double d = v->toDouble(); d != double(qint64(d))) ind.inteiro = false;
+    }
+    // insert() keeps the last value; walk backwards so the first row wins.
+    if (ind.inteiro) {
+        ind.porInteiro.reserve(n);
+        for (int i = n - 1; i >= 0; --i)
+            if (const QVariant* v = celula(i, col); !v->isNull()) ind.porInteiro.insert(v->toLongLong(), i);
+    } else {
+        ind.porTexto.reserve(n);
+        for (int i = n - 1; i >= 0; --i) ind.porTexto.insert(textoComparavel(*celula(i, col)), i);
+    }
+    indicesLocalizar_[col] = std::make_unique<IndiceLocalizar>(std::move(ind));
+    return *indicesLocalizar_[col];
+}
+
+bool Consulta::localizar(const QString& coluna, const QString& valor) {
     const int col = colunaIndice(coluna);
     if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
-    auto it = indicesLocalizar_.find(col);
-    bool colunaNumerica = false;
-    for (int i = 0; i < quantidade(); ++i) {
-        const QVariant* v = celula(i, col);
-        if (!v->isNull()) { colunaNumerica = numerico(*v); break; }
-    }
-    if (it == indicesLocalizar_.end()) {
-        QHash<QString, int> h;
-        h.reserve(quantidade());
-        // insert() keeps the last value; walk backwards so the first row wins.
-        for (int i = quantidade() - 1; i >= 0; --i) h.insert(textoComparavel(*celula(i, col)), i);
-        it = indicesLocalizar_.insert(col, h);
-    }
-    QString chave;
-    if (colunaNumerica && !numerico(valor) && !valor.isNull()) {
+    const IndiceLocalizar& ind = indiceLocalizar(col);
+    int achou = -1;
+    if (ind.inteiro) {
+        // Screen text: "0123" and "123,0" name the same code as 123.
         bool ok = false;
-        const double d = valor.toString().trimmed().toDouble(&ok);
-        if (!ok) return false;
-        chave = textoComparavel(QVariant(d));
+        qint64 chave = valor.toLongLong(&ok);
+        if (!ok) {
+            const double d = QString(valor).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (!ok || d != double(qint64(d))) return false;
+            chave = qint64(d);
+        }
+        achou = ind.porInteiro.value(chave, -1);
     } else {
-        chave = textoComparavel(valor);
+        achou = ind.porTexto.value(valor, -1);
     }
-    const auto achou = it->constFind(chave);
-    if (achou == it->constEnd()) return false;
-    pos_ = achou.value();
+    if (achou < 0) return false;
+    pos_ = achou;
     return true;
+}
+
+bool Consulta::localizar(const QString& coluna, const QVariant& valor) {
+    if (valor.isNull()) {
+        const int col = colunaIndice(coluna);
+        if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
+        const IndiceLocalizar& ind = indiceLocalizar(col);
+        const int achou = ind.inteiro ? -1 : ind.porTexto.value(textoComparavel(valor), -1);
+        if (achou < 0) return false;
+        pos_ = achou;
+        return true;
+    }
+    return localizar(coluna, textoComparavel(valor));
 }
 
 void Consulta::setFiltro(const QString& filtro) {

@@ -119,6 +119,8 @@ public:
     // text; whole numbers match regardless of how the driver typed them).
     // Constant time after the first call for a column.
     bool localizar(const QString& coluna, const QVariant& valor);
+    bool localizar(const QString& coluna, const QString& valor);  // screen text, the common case
+    bool localizar(const QString& coluna, const char* valor) { return localizar(coluna, QString::fromUtf8(valor)); }
 
     // Client-side filter: "col = 'x'", "col <> 'x'", "col = 5", joined by
     // "and". Empty text removes it. Throws ErroBanco for anything else.
@@ -155,7 +157,19 @@ private:
     bool filtrado_ = false;
     QString filtro_;
     int pos_ = 0;
-    QHash<int, QHash<QString, int>> indicesLocalizar_;  // column -> value text -> first visible position
+    struct IndiceLocalizar {
+        bool inteiro = false;          // every non-null value is a whole number
+        QHash<qint64, int> porInteiro;
+        QHash<QString, int> porTexto;  // value text -> first visible position
+    };
+    std::vector<std::unique_ptr<IndiceLocalizar>> indicesLocalizar_;  // by column, built on demand
+    mutable QHash<QString, int> nomesUsados_;       // column names as callers spell them
+    // Callers pass the same literal names again and again: recognise them by
+    // their storage before hashing.
+    struct NomeRecente { const QChar* dados = nullptr; qsizetype tamanho = 0; int coluna = -1; };
+    mutable NomeRecente recentes_[4];
+    mutable int proximoRecente_ = 0;
+    IndiceLocalizar& indiceLocalizar(int col);
 };
 
 // Text form used to compare values in localizar() and the filter.

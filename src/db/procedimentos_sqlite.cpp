@@ -82,8 +82,8 @@ ORDER BY CASE WHEN X.op = 0 THEN P.cdProduto END, P.nmProduto, P.cdProduto)SQL")
 
 QStringList parametrosProcedimento(const QString& nome) {
     if (!ehListaProdutos(nome)) return {};
-    return {QStringLiteral("OPCAO"),        QStringLiteral("DSATIVO"),        QStringLiteral("DSFLAG_S"),
-            QStringLiteral("TIPO_PRODUTO"), QStringLiteral("DESCONTO"),       QStringLiteral("PESQUISA"),
+    return {QStringLiteral("OPCAO"),         QStringLiteral("DSATIVO"),        QStringLiteral("DSFLAG_S"),
+            QStringLiteral("TIPO_PRODUTO"),  QStringLiteral("DESCONTO"),       QStringLiteral("PESQUISA"),
             QStringLiteral("IS_INVENTARIO"), QStringLiteral("ANO_INVENTARIO"), QStringLiteral("SOMENTE_EM_PREVENDA")};
 }
 

@@ -77,7 +77,8 @@ public:
     virtual QString pastaExecutavel() const = 0;    // with no trailing separator
 
     // HTTP GET following redirects, TLS verified, with a size cap and a
-    // time-out. May be called from any thread.
+    // time-out. May be called from any thread. A body above limiteBytes fails
+    // the fetch (limiteBytes <= 0: no cap); tempoMs <= 0: no time limit.
     virtual RespostaHttp buscarUrl(const QUrl& url, qint64 limiteBytes, int tempoMs) = 0;
 
     // The application's default error report: a box with the error's own text.

@@ -1,13 +1,13 @@
 #include "bancoteste.h"
 
-#include "devdb.h"
-
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <map>
 #include <stdexcept>
+
+#include "devdb.h"
 
 namespace brelmok::teste {
 

@@ -63,10 +63,9 @@ struct Grupo {
     double comissao;
 };
 const Grupo grupos[] = {
-    {1, "MERCEARIA", 2.0},   {2, "BEBIDAS", 2.5},         {3, "LATICÍNIOS", 2.0}, {4, "AÇOUGUE", 1.5},
-    {5, "HORTIFRUTI", 1.0},  {6, "LIMPEZA", 3.0},         {7, "HIGIENE PESSOAL", 3.0},
-    {8, "PADARIA", 1.5},     {9, "FRIOS", 2.0},           {10, "UTILIDADES", 4.0}, {11, "SERVIÇOS", 0.0},
-    {12, "IMPORTADOS", 5.0},  // no product: an empty group in the lists
+    {1, "MERCEARIA", 2.0}, {2, "BEBIDAS", 2.5},         {3, "LATICÍNIOS", 2.0}, {4, "AÇOUGUE", 1.5}, {5, "HORTIFRUTI", 1.0},
+    {6, "LIMPEZA", 3.0},   {7, "HIGIENE PESSOAL", 3.0}, {8, "PADARIA", 1.5},    {9, "FRIOS", 2.0},   {10, "UTILIDADES", 4.0},
+    {11, "SERVIÇOS", 0.0}, {12, "IMPORTADOS", 5.0},  // no product: an empty group in the lists
 };
 
 struct SubGrupo {
@@ -74,10 +73,10 @@ struct SubGrupo {
     const char* nome;
 };
 const SubGrupo subgrupos[] = {
-    {1, "GRÃOS E CEREAIS"}, {2, "MASSAS"},    {3, "ÓLEOS E AZEITES"}, {4, "REFRIGERANTES"}, {5, "SUCOS"},
-    {6, "LEITES E DERIVADOS"}, {7, "QUEIJOS"}, {8, "CARNES BOVINAS"}, {9, "AVES"},         {10, "FRUTAS"},
-    {11, "VERDURAS E LEGUMES"}, {12, "DETERGENTES"}, {13, "CUIDADOS PESSOAIS"}, {14, "PÃES E BOLOS"},
-    {15, "EMBUTIDOS"}, {16, "DIVERSOS"},      {17, "ÁGUAS"},          {18, "CAFÉS E CHÁS"}, {19, "CERVEJAS"},
+    {1, "GRÃOS E CEREAIS"},     {2, "MASSAS"},       {3, "ÓLEOS E AZEITES"},    {4, "REFRIGERANTES"}, {5, "SUCOS"},
+    {6, "LEITES E DERIVADOS"},  {7, "QUEIJOS"},      {8, "CARNES BOVINAS"},     {9, "AVES"},          {10, "FRUTAS"},
+    {11, "VERDURAS E LEGUMES"}, {12, "DETERGENTES"}, {13, "CUIDADOS PESSOAIS"}, {14, "PÃES E BOLOS"}, {15, "EMBUTIDOS"},
+    {16, "DIVERSOS"},           {17, "ÁGUAS"},       {18, "CAFÉS E CHÁS"},      {19, "CERVEJAS"},
 };
 
 struct Unidade {
@@ -96,9 +95,9 @@ struct Aliquota {
 // "C" marks the ICMS rates the main window lists; the others are
 // substitution (F), exempt (I), not taxed (N) and the services tax (S).
 const Aliquota aliquotas[] = {
-    {"T07", 7.0, "C", 0, 7.0},   {"T12", 12.0, "C", 0, 12.0}, {"T18", 18.0, "C", 0, 18.0},
-    {"T25", 25.0, "C", 0, 25.0}, {"R18", 18.0, "C", 33.33, 12.0}, {"F", 0, "F", 0, 0},
-    {"I", 0, "I", 0, 0},         {"N", 0, "N", 0, 0},          {"S05", 5.0, "S", 0, 5.0},
+    {"T07", 7.0, "C", 0, 7.0},       {"T12", 12.0, "C", 0, 12.0}, {"T18", 18.0, "C", 0, 18.0}, {"T25", 25.0, "C", 0, 25.0},
+    {"R18", 18.0, "C", 33.33, 12.0}, {"F", 0, "F", 0, 0},         {"I", 0, "I", 0, 0},         {"N", 0, "N", 0, 0},
+    {"S05", 5.0, "S", 0, 5.0},
 };
 
 struct Pessoa {
@@ -179,8 +178,8 @@ void gerarUsuarios(Gravador& g) {
     // JOAO: has option 611 but not its include right, so he is refused.
     lp({T("JOAO"), T(senha), I(611), N, X, N, X, X, N, N});
     lp({T("JOAO"), T(senha), I(15), X, X, X, X, X, N, N});
-    // ANA: her rows carry an old password ("4321"): they give her no rights.
-    const QString antiga = codificarSenhaDemo(QStringLiteral("4321"));
+    // ANA: her rows carry an old password ("senha"): they give her no rights.
+    const QString antiga = codificarSenhaDemo(QStringLiteral("senha"));
     lp({T("ANA"), T(antiga), I(611), X, X, X, X, X, X, N});
     lp({T("ANA"), T(antiga), I(25), X, X, X, X, X, X, N});
     // PEDRO: no rows at all.
@@ -189,10 +188,10 @@ void gerarUsuarios(Gravador& g) {
 
 void gerarConfiguracao(Gravador& g, int ultimoAjuste) {
     Lote lc(g, QStringLiteral("Configuracao"),
-            {"campo_19", "casasQtd", "casasPreco", "dsBloqEstqNegativo", "nmEmpresa", "dsMenPromocional",
-             "dsPrazoOrcamento", "dsEndereco", "dsCgc", "dsInscricao", "dsCidade"});
-    lc({T(""), I(3), I(2), T("N"), T("Mercado Modelo Ltda"), T("Ofertas válidas enquanto durarem os estoques"),
-        T("5 dias"), T("Rua da Frente, 120 - Centro"), T("12.345.678/0001-95"), T("27.123.456-7"), T("Aracaju - SE")});
+            {"campo_19", "casasQtd", "casasPreco", "dsBloqEstqNegativo", "nmEmpresa", "dsMenPromocional", "dsPrazoOrcamento",
+             "dsEndereco", "dsCgc", "dsInscricao", "dsCidade"});
+    lc({T(""), I(3), I(2), T("N"), T("Mercado Modelo Ltda"), T("Ofertas válidas enquanto durarem os estoques"), T("5 dias"),
+        T("Rua da Frente, 120 - Centro"), T("12.345.678/0001-95"), T("27.123.456-7"), T("Aracaju - SE")});
     lc.fim();
 
     Lote ls(g, QStringLiteral("Sequencial"), {"nrPedidos"});
@@ -201,15 +200,19 @@ void gerarConfiguracao(Gravador& g, int ultimoAjuste) {
 
     // Another program of the suite already distributes itself; Brelmok (6) has no row yet.
     Lote lv(g, QStringLiteral("ProgramasVostrel"), {"cdSistema", "nrVersao", "dsBinary", "Flag"});
-    lv({I(3), T("1.4.0.12"), ValorDado(QByteArray("MZ\x90\x00" "demo", 8)), I(1)});
+    lv({I(3), T("1.4.0.12"),
+        ValorDado(QByteArray("MZ\x90\x00"
+                             "demo",
+                             8)),
+        I(1)});
     lv.fim();
 }
 
-const QStringList colunasProduto = {
-    "cdProduto",    "nmProduto",    "dstipo_item",  "dsAtivo",      "nrQtdContab", "nrQtdReal",
-    "vlCompra",     "vlPreco",      "vlAtacado",    "dsUnidade",    "dsCodTributacao", "dsReferencia",
-    "CDCODIGODIC",  "cdFabricante", "dsEmbalagem",  "dsPrateleira", "cdGrupo",     "cdSubGrupo",
-    "cdPessoa",     "cdPessoa_1",   "dsEspecificacao", "dsCaminho", "nrPeso"};
+const QStringList colunasProduto = {"cdProduto",       "nmProduto",    "dstipo_item", "dsAtivo",      "nrQtdContab",
+                                    "nrQtdReal",       "vlCompra",     "vlPreco",     "vlAtacado",    "dsUnidade",
+                                    "dsCodTributacao", "dsReferencia", "CDCODIGODIC", "cdFabricante", "dsEmbalagem",
+                                    "dsPrateleira",    "cdGrupo",      "cdSubGrupo",  "cdPessoa",     "cdPessoa_1",
+                                    "dsEspecificacao", "dsCaminho",    "nrPeso"};
 
 const QStringList colunasPromocao = {"cdProduto", "dsPromocao", "dtInicio", "dtFim", "vlPreco", "vlAtacado"};
 
@@ -327,9 +330,7 @@ QString embalagemDe(const QString& un) {
     return QStringLiteral("UNIDADE");
 }
 
-bool fracionada(const QString& un) {
-    return un == QLatin1String("KG") || un == QLatin1String("MT") || un == QLatin1String("LT");
-}
+bool fracionada(const QString& un) { return un == QLatin1String("KG") || un == QLatin1String("MT") || un == QLatin1String("LT"); }
 
 QString prateleiraDe(int grupo, int sub, int cd) {
     return QStringLiteral("%1%2-%3")
@@ -375,14 +376,19 @@ std::vector<Produto> montarProdutosDemo() {
         if (d.cd % 5 != 0) p.referencia = QStringLiteral("RF%1").arg(d.cd * 37 % 10000, 4, 10, QLatin1Char('0'));
         if (d.cd % 3 != 0) p.codigodic = QStringLiteral("INT-%1").arg(d.cd, 4, 10, QLatin1Char('0'));
         switch (d.barras) {
-        case 'E':
-            p.barras = ean13(QStringLiteral("789%1%2")
-                                 .arg(d.fab > 0 ? d.fab : 9000 + d.forn % 1000, 4, 10, QLatin1Char('0'))
-                                 .arg(d.cd, 5, 10, QLatin1Char('0')));
-            break;
-        case 'B': p.barras = barrasBalanca(d.cd); break;
-        case 'V': p.barras = QStringLiteral(""); break;
-        default: break;  // NULL
+            case 'E':
+                p.barras = ean13(QStringLiteral("789%1%2")
+                                     .arg(d.fab > 0 ? d.fab : 9000 + d.forn % 1000, 4, 10, QLatin1Char('0'))
+                                     .arg(d.cd, 5, 10, QLatin1Char('0')));
+                break;
+            case 'B':
+                p.barras = barrasBalanca(d.cd);
+                break;
+            case 'V':
+                p.barras = QStringLiteral("");
+                break;
+            default:
+                break;  // NULL
         }
         p.embalagem = embalagemDe(p.un);
         if (d.cd % 10 != 7) p.prateleira = prateleiraDe(d.grupo, d.sub, d.cd);
@@ -394,21 +400,33 @@ std::vector<Produto> montarProdutosDemo() {
 }
 
 void gravarProduto(Lote& l, const Produto& p) {
-    l({I(p.cd), T(p.nome), T(p.tipo), T(p.ativo), R(p.estoque), R(p.pedido), R(p.compra), R(p.preco), R(p.atacado),
-       T(p.un), T(p.aliq), TouN(p.referencia), TouN(p.codigodic), TouN(p.barras), T(p.embalagem), TouN(p.prateleira),
-       I(p.grupo), I(p.sub), IouN(p.forn), IouN(p.fab), TouN(p.especificacao), TouN(p.caminho), R(p.peso)});
+    l({I(p.cd),         T(p.nome),          T(p.tipo),  T(p.ativo), R(p.estoque),       R(p.pedido),       R(p.compra),
+       R(p.preco),      R(p.atacado),       T(p.un),    T(p.aliq),  TouN(p.referencia), TouN(p.codigodic), TouN(p.barras),
+       T(p.embalagem),  TouN(p.prateleira), I(p.grupo), I(p.sub),   IouN(p.forn),       IouN(p.fab),       TouN(p.especificacao),
+       TouN(p.caminho), R(p.peso)});
 }
 
 void gravarPromocao(Lote& l, const Produto& p) {
     const ValorDado promoPreco = R(arred(p.preco * 0.85, 2));
     const ValorDado promoAtacado = R(arred(p.preco * 0.80, 2));
     switch (p.promo) {
-    case 'S': l({I(p.cd), T("S"), D(-3), D(4), promoPreco, promoAtacado}); break;
-    case 'F': l({I(p.cd), T("S"), D(-10), D(-1), promoPreco, promoAtacado}); break;
-    case 'L': l({I(p.cd), T("N"), D(0), D(6), promoPreco, promoAtacado}); break;
-    case 'A': l({I(p.cd), T("N"), D(1), D(8), promoPreco, promoAtacado}); break;
-    case 'N': l({I(p.cd), T("N"), N, N, R(0), R(0)}); break;
-    default: break;  // no row
+        case 'S':
+            l({I(p.cd), T("S"), D(-3), D(4), promoPreco, promoAtacado});
+            break;
+        case 'F':
+            l({I(p.cd), T("S"), D(-10), D(-1), promoPreco, promoAtacado});
+            break;
+        case 'L':
+            l({I(p.cd), T("N"), D(0), D(6), promoPreco, promoAtacado});
+            break;
+        case 'A':
+            l({I(p.cd), T("N"), D(1), D(8), promoPreco, promoAtacado});
+            break;
+        case 'N':
+            l({I(p.cd), T("N"), N, N, R(0), R(0)});
+            break;
+        default:
+            break;  // no row
     }
 }
 
@@ -431,17 +449,19 @@ QString eventoDe(const AjusteDemo& a) {
                                     "Ajuste Estq BALANÇO ESTOQ PEDIDO"};
     static const char* entrada[] = {"Ajuste Estq ENTRADA ESTOQ", "Ajuste Estq ENTRADA PEDIDO",
                                     "Ajuste Estq ENTRADA ESTOQ PEDIDO"};
-    static const char* saida[] = {"Ajuste Estq SAIDA ESTOQ", "Ajuste Estq SAIDA PEDIDO",
-                                  "Ajuste Estq SAIDA ESTOQ PEDIDO"};
+    static const char* saida[] = {"Ajuste Estq SAIDA ESTOQ", "Ajuste Estq SAIDA PEDIDO", "Ajuste Estq SAIDA ESTOQ PEDIDO"};
     return QString::fromUtf8(a.balanco ? balanco[col] : a.somar ? entrada[col] : saida[col]);
 }
 
 QString statusDe(const AjusteDemo& a) {
     if (a.balanco) return QStringLiteral("=");
     switch (a.alterar) {
-    case 'E': return a.somar ? QStringLiteral("7") : QStringLiteral("6");
-    case 'P': return a.somar ? QStringLiteral("T") : QStringLiteral("S");
-    default: return a.somar ? QStringLiteral("+") : QStringLiteral("-");
+        case 'E':
+            return a.somar ? QStringLiteral("7") : QStringLiteral("6");
+        case 'P':
+            return a.somar ? QStringLiteral("T") : QStringLiteral("S");
+        default:
+            return a.somar ? QStringLiteral("+") : QStringLiteral("-");
     }
 }
 
@@ -460,8 +480,8 @@ void gerarAjustesDemo(Gravador& g, std::vector<Produto>& produtos) {
     };
 
     Lote lc(g, QStringLiteral("Lancto"),
-            {"dsFlag", "dsLancamento", "cdPessoa", "dsStatus", "dtEmissao", "Dt_Efefiva_E_S", "nrParcelas", "vlValor",
-             "dsUf", "cdTipo", "vlDesconto", "vlAcrescimo", "cdComissao", "dsCancelado"});
+            {"dsFlag", "dsLancamento", "cdPessoa", "dsStatus", "dtEmissao", "Dt_Efefiva_E_S", "nrParcelas", "vlValor", "dsUf",
+             "cdTipo", "vlDesconto", "vlAcrescimo", "cdComissao", "dsCancelado"});
     std::vector<std::vector<ValorDado>> itens, eventos;
     for (const AjusteDemo& a : ajustes) {
         const QString numero = QStringLiteral("%1").arg(a.numero, 6, 10, QLatin1Char('0'));
@@ -490,11 +510,17 @@ void gerarAjustesDemo(Gravador& g, std::vector<Produto>& produtos) {
             ++linha;
             itens.push_back({I(linha), I(cd), T(numero), I(a.operador), T(status), R(p.compra), R(arred(nrQtd, 3)),
                              R(arred(vlPis, 3)), R(e0), R(p0), a.balanco ? T("X") : N,
-                             a.balanco ? I(a.alterar == 'E' ? 1 : a.alterar == 'P' ? 3 : 2) : N, N,
-                             a.cancelado ? T("S") : N});
+                             a.balanco ? I(a.alterar == 'E'   ? 1
+                                           : a.alterar == 'P' ? 3
+                                                              : 2)
+                                       : N,
+                             N, a.cancelado ? T("S") : N});
         }
-        lc({I(a.alterar == 'E' ? 3 : a.alterar == 'P' ? 1 : 2), T(numero), I(a.operador), T(status), D(a.dia), D(a.dia),
-            R(1), R(0), T("SE"), I(tipo), R(0), R(0), N, a.cancelado ? T("S") : N});
+        lc({I(a.alterar == 'E'   ? 3
+              : a.alterar == 'P' ? 1
+                                 : 2),
+            T(numero), I(a.operador), T(status), D(a.dia), D(a.dia), R(1), R(0), T("SE"), I(tipo), R(0), R(0), N,
+            a.cancelado ? T("S") : N});
         eventos.push_back({D(a.dia), T(a.hora), T(eventoDe(a)), T(numero), T(""), R(0), I(a.operador), T("15")});
     }
     // A sale of another program of the suite under the same number: only the
@@ -522,15 +548,14 @@ void gerarAjustesAutomaticos(Gravador& g, const std::vector<Produto>& produtos) 
         int dia, cd;
         double antes, ajuste;
     } linhas[] = {
-        {-1, 1, 125, -5}, {-1, 13, 90, 6}, {-1, 25, 24, 1.5}, {-1, 40, 205, -5},
+        {-1, 1, 125, -5}, {-1, 13, 90, 6},   {-1, 25, 24, 1.5},   {-1, 40, 205, -5},
         {-8, 3, 82, -2},  {-8, 19, 170, 10}, {-8, 30, 38.5, 1.5},
     };
     for (const auto& x : linhas) {
         const Produto* p = nullptr;
         for (const Produto& q : produtos)
             if (q.cd == x.cd) p = &q;
-        l({I(x.cd), D(x.dia), R(x.antes), R(p->pedido), R(arred(x.ajuste * p->preco, 2)), R(x.ajuste),
-           R(x.antes + x.ajuste)});
+        l({I(x.cd), D(x.dia), R(x.antes), R(p->pedido), R(arred(x.ajuste * p->preco, 2)), R(x.ajuste), R(x.antes + x.ajuste)});
     }
     l.fim();
 }
@@ -555,8 +580,8 @@ void gerarDemo(Gravador& g) {
 
     Lote lc(g, QStringLiteral("CodAdicional"), {"cdProduto", "cdAdicional"});
     const std::pair<int, const char*> codigos[] = {
-        {1, "ARZ5"}, {1, "10001"}, {13, "COLA2L"}, {16, "AGUA500"}, {16, "7890000016009"},
-        {21, "MUS01"}, {21, "MUS02"}, {21, "MUS03"}, {67, "CHOC90"},
+        {1, "ARZ5"},   {1, "10001"},  {13, "COLA2L"}, {16, "AGUA500"}, {16, "7890000016009"},
+        {21, "MUS01"}, {21, "MUS02"}, {21, "MUS03"},  {67, "CHOC90"},
     };
     for (const auto& [cd, cod] : codigos) lc({I(cd), T(cod)});
     lc.fim();
@@ -594,27 +619,41 @@ struct Familia {
     const char* aliq;
 };
 const Familia familias[] = {
-    {"ARROZ", 1, 1, "UN", 4, 30, "T07"},        {"FEIJÃO", 1, 1, "UN", 5, 12, "T07"},
-    {"MACARRÃO", 1, 2, "UN", 3, 9, "T07"},      {"ÓLEO", 1, 3, "UN", 5, 12, "T12"},
-    {"AZEITE", 1, 3, "UN", 20, 60, "T18"},      {"AÇÚCAR", 1, 16, "UN", 3, 8, "T07"},
-    {"CAFÉ", 1, 18, "UN", 8, 30, "T07"},        {"BISCOITO", 1, 16, "UN", 2, 8, "T12"},
-    {"REFRIGERANTE", 2, 4, "UN", 3, 10, "T25"}, {"SUCO", 2, 5, "UN", 4, 15, "T18"},
-    {"ÁGUA MINERAL", 2, 17, "UN", 1, 5, "T18"}, {"CERVEJA", 2, 19, "UN", 2, 12, "T25"},
-    {"LEITE", 3, 6, "UN", 3, 8, "T07"},         {"QUEIJO", 3, 7, "KG", 30, 90, "T12"},
-    {"IOGURTE", 3, 6, "UN", 2, 9, "T12"},       {"CARNE BOVINA", 4, 8, "KG", 25, 100, "F"},
-    {"FRANGO", 4, 9, "KG", 10, 30, "F"},        {"BANANA", 5, 10, "KG", 3, 9, "I"},
-    {"TOMATE", 5, 11, "KG", 4, 12, "I"},        {"DETERGENTE", 6, 12, "UN", 2, 6, "T18"},
-    {"SABÃO", 6, 12, "UN", 5, 25, "T18"},       {"DESINFETANTE", 6, 12, "UN", 4, 15, "T18"},
-    {"SABONETE", 7, 13, "UN", 1, 6, "T18"},     {"SHAMPOO", 7, 13, "UN", 8, 35, "T18"},
-    {"PÃO", 8, 14, "UN", 5, 20, "T07"},         {"PRESUNTO", 9, 15, "KG", 20, 50, "T12"},
-    {"MANGUEIRA", 10, 16, "MT", 2, 8, "T18"},   {"PILHA", 10, 16, "UN", 5, 30, "R18"},
+    {"ARROZ", 1, 1, "UN", 4, 30, "T07"},
+    {"FEIJÃO", 1, 1, "UN", 5, 12, "T07"},
+    {"MACARRÃO", 1, 2, "UN", 3, 9, "T07"},
+    {"ÓLEO", 1, 3, "UN", 5, 12, "T12"},
+    {"AZEITE", 1, 3, "UN", 20, 60, "T18"},
+    {"AÇÚCAR", 1, 16, "UN", 3, 8, "T07"},
+    {"CAFÉ", 1, 18, "UN", 8, 30, "T07"},
+    {"BISCOITO", 1, 16, "UN", 2, 8, "T12"},
+    {"REFRIGERANTE", 2, 4, "UN", 3, 10, "T25"},
+    {"SUCO", 2, 5, "UN", 4, 15, "T18"},
+    {"ÁGUA MINERAL", 2, 17, "UN", 1, 5, "T18"},
+    {"CERVEJA", 2, 19, "UN", 2, 12, "T25"},
+    {"LEITE", 3, 6, "UN", 3, 8, "T07"},
+    {"QUEIJO", 3, 7, "KG", 30, 90, "T12"},
+    {"IOGURTE", 3, 6, "UN", 2, 9, "T12"},
+    {"CARNE BOVINA", 4, 8, "KG", 25, 100, "F"},
+    {"FRANGO", 4, 9, "KG", 10, 30, "F"},
+    {"BANANA", 5, 10, "KG", 3, 9, "I"},
+    {"TOMATE", 5, 11, "KG", 4, 12, "I"},
+    {"DETERGENTE", 6, 12, "UN", 2, 6, "T18"},
+    {"SABÃO", 6, 12, "UN", 5, 25, "T18"},
+    {"DESINFETANTE", 6, 12, "UN", 4, 15, "T18"},
+    {"SABONETE", 7, 13, "UN", 1, 6, "T18"},
+    {"SHAMPOO", 7, 13, "UN", 8, 35, "T18"},
+    {"PÃO", 8, 14, "UN", 5, 20, "T07"},
+    {"PRESUNTO", 9, 15, "KG", 20, 50, "T12"},
+    {"MANGUEIRA", 10, 16, "MT", 2, 8, "T18"},
+    {"PILHA", 10, 16, "UN", 5, 30, "R18"},
     {"REFRESCO EM PÓ", 2, 5, "CX", 10, 40, "T18"},
 };
-const char* variantes[] = {"TRADICIONAL", "INTEGRAL", "LIGHT",  "ZERO",   "ESPECIAL", "PREMIUM", "DIET",
-                           "ORGÂNICO",    "EXTRA",    "CLÁSSICO", "FAMÍLIA", "ECONÔMICO", "TIPO 1", "SUAVE"};
-const char* marcas[] = {"BOA MESA",   "VALE VERDE", "SERRA AZUL", "LIMPA TUDO", "BEM ESTAR",   "NONNA",
-                        "DOCE LAR",   "OLIVAL",     "SOL NASCENTE", "RIO DOCE", "CAMPO BELO",  "TERRA NOSSA",
-                        "BOM SABOR",  "PRIMAVERA",  "ESTRELA",    "MONTE ALTO"};
+const char* variantes[] = {"TRADICIONAL", "INTEGRAL", "LIGHT",    "ZERO",    "ESPECIAL",  "PREMIUM", "DIET",
+                           "ORGÂNICO",    "EXTRA",    "CLÁSSICO", "FAMÍLIA", "ECONÔMICO", "TIPO 1",  "SUAVE"};
+const char* marcas[] = {"BOA MESA",  "VALE VERDE", "SERRA AZUL",   "LIMPA TUDO", "BEM ESTAR",  "NONNA",
+                        "DOCE LAR",  "OLIVAL",     "SOL NASCENTE", "RIO DOCE",   "CAMPO BELO", "TERRA NOSSA",
+                        "BOM SABOR", "PRIMAVERA",  "ESTRELA",      "MONTE ALTO"};
 const char* tamanhos[] = {"200G", "500G", "1KG", "2KG", "5KG", "350ML", "500ML", "1L", "2L", "90G", "170G", "PACOTE 3"};
 const char* tiposItem[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"};
 const int fornecedores[] = {101, 102, 103, 104, 105};
@@ -649,16 +688,19 @@ void gerarGrande(Gravador& g, const OpcoesDados& o) {
         p.cd = i;
         p.un = QString::fromUtf8(f.un);
         const bool frac = fracionada(p.un);
-        p.nome = QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(f.nome), QString::fromUtf8(um(s, variantes)),
-                                                QString::fromUtf8(um(s, marcas)));
+        p.nome = QStringLiteral("%1 %2 %3")
+                     .arg(QString::fromUtf8(f.nome), QString::fromUtf8(um(s, variantes)), QString::fromUtf8(um(s, marcas)));
         p.nome += frac ? QStringLiteral(" %1").arg(p.un) : QStringLiteral(" %1").arg(QString::fromUtf8(um(s, tamanhos)));
         p.nome = p.nome.left(40);
         p.tipo = s.chance(80) ? QStringLiteral("00") : QString::fromUtf8(um(s, tiposItem));
         p.ativo = s.chance(90) ? QStringLiteral("S") : QStringLiteral("N");
         const int faixa = s.ate(100);
-        if (faixa < 5) p.estoque = 0;
-        else if (faixa < 8) p.estoque = -double(1 + s.ate(10));
-        else p.estoque = frac ? arred(s.real(0.5, 300), 3) : double(1 + s.ate(500));
+        if (faixa < 5)
+            p.estoque = 0;
+        else if (faixa < 8)
+            p.estoque = -double(1 + s.ate(10));
+        else
+            p.estoque = frac ? arred(s.real(0.5, 300), 3) : double(1 + s.ate(500));
         p.pedido = frac ? p.estoque : p.estoque - s.ate(6);
         p.preco = arred(s.real(f.precoMin, f.precoMax), 2);
         p.compra = arred(p.preco * s.real(0.55, 0.8), 2);
@@ -669,10 +711,14 @@ void gerarGrande(Gravador& g, const OpcoesDados& o) {
         p.forn = um(s, fornecedores);
         p.fab = s.chance(90) ? um(s, fabricantes) : 0;
         const int b = s.ate(100);
-        if (b < 5) p.barras = QString();
-        else if (b < 10) p.barras = QStringLiteral("");
-        else if (frac && b < 60) p.barras = barrasBalanca(i);
-        else p.barras = eanDe(i);
+        if (b < 5)
+            p.barras = QString();
+        else if (b < 10)
+            p.barras = QStringLiteral("");
+        else if (frac && b < 60)
+            p.barras = barrasBalanca(i);
+        else
+            p.barras = eanDe(i);
         if (s.chance(60)) p.referencia = QStringLiteral("RF%1").arg(s.ate(100000), 5, 10, QLatin1Char('0'));
         if (s.chance(40)) p.codigodic = QStringLiteral("INT-%1").arg(i, 6, 10, QLatin1Char('0'));
         p.embalagem = embalagemDe(p.un);
@@ -705,8 +751,10 @@ void gerarGrande(Gravador& g, const OpcoesDados& o) {
 }  // namespace
 
 void gerarDados(Gravador& g, const OpcoesDados& opcoes) {
-    if (opcoes.produtos > 0) gerarGrande(g, opcoes);
-    else gerarDemo(g);
+    if (opcoes.produtos > 0)
+        gerarGrande(g, opcoes);
+    else
+        gerarDemo(g);
 }
 
 }  // namespace brelmok::devdb

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "devdb.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <variant>
 #include <vector>
+
+#include "devdb.h"
 
 namespace brelmok::devdb {
 

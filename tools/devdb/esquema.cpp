@@ -188,33 +188,47 @@ std::vector<Tabela> montarEsquema() {
 
 QString tipoSqlite(const Coluna& c) {
     switch (c.tipo) {
-    case T::Inteiro:
-    case T::Pequeno:
-    case T::Logico: return QStringLiteral("INTEGER");
-    case T::Texto:
-    case T::Flag: return QStringLiteral("TEXT COLLATE NOCASE");
-    case T::Real:
-    case T::Numero:
-    case T::Dinheiro: return QStringLiteral("REAL");
-    case T::Data: return QStringLiteral("TEXT");
-    case T::Bytes: return QStringLiteral("BLOB");
+        case T::Inteiro:
+        case T::Pequeno:
+        case T::Logico:
+            return QStringLiteral("INTEGER");
+        case T::Texto:
+        case T::Flag:
+            return QStringLiteral("TEXT COLLATE NOCASE");
+        case T::Real:
+        case T::Numero:
+        case T::Dinheiro:
+            return QStringLiteral("REAL");
+        case T::Data:
+            return QStringLiteral("TEXT");
+        case T::Bytes:
+            return QStringLiteral("BLOB");
     }
     return {};
 }
 
 QString tipoSqlServer(const Coluna& c) {
     switch (c.tipo) {
-    case T::Inteiro: return QStringLiteral("int");
-    case T::Pequeno: return QStringLiteral("smallint");
-    case T::Logico: return QStringLiteral("bit");
-    case T::Texto:
-        return c.tamanho > 0 ? QStringLiteral("varchar(%1)").arg(c.tamanho) : QStringLiteral("varchar(max)");
-    case T::Flag: return QStringLiteral("char(1)");
-    case T::Real: return QStringLiteral("float");
-    case T::Numero: return QStringLiteral("numeric(15,4)");
-    case T::Dinheiro: return QStringLiteral("money");
-    case T::Data: return QStringLiteral("datetime");
-    case T::Bytes: return QStringLiteral("varbinary(max)");
+        case T::Inteiro:
+            return QStringLiteral("int");
+        case T::Pequeno:
+            return QStringLiteral("smallint");
+        case T::Logico:
+            return QStringLiteral("bit");
+        case T::Texto:
+            return c.tamanho > 0 ? QStringLiteral("varchar(%1)").arg(c.tamanho) : QStringLiteral("varchar(max)");
+        case T::Flag:
+            return QStringLiteral("char(1)");
+        case T::Real:
+            return QStringLiteral("float");
+        case T::Numero:
+            return QStringLiteral("numeric(15,4)");
+        case T::Dinheiro:
+            return QStringLiteral("money");
+        case T::Data:
+            return QStringLiteral("datetime");
+        case T::Bytes:
+            return QStringLiteral("varbinary(max)");
     }
     return {};
 }
@@ -234,10 +248,10 @@ QString ddlSqlite() {
     QString sql;
     for (const Tabela& t : esquema()) {
         // A single integer key becomes the rowid: lookups by code are then direct.
-        const bool chaveRowid = t.chavePrimaria.size() == 1 &&
-                                std::any_of(t.colunas.begin(), t.colunas.end(), [&](const Coluna& c) {
-                                    return c.nome == t.chavePrimaria.first() && c.tipo == T::Inteiro;
-                                });
+        const bool chaveRowid =
+            t.chavePrimaria.size() == 1 && std::any_of(t.colunas.begin(), t.colunas.end(), [&](const Coluna& c) {
+                return c.nome == t.chavePrimaria.first() && c.tipo == T::Inteiro;
+            });
         QStringList linhas;
         for (const Coluna& c : t.colunas) {
             QString l = QStringLiteral("  \"%1\" %2").arg(c.nome, tipoSqlite(c));

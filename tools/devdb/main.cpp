@@ -1,7 +1,5 @@
 // brelmok-devdb --sqlite FILE [--produtos N] [--semente S]
 // brelmok-devdb --tsql FILE [--produtos N] [--semente S]
-#include "devdb.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,13 +7,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "devdb.h"
+
 namespace {
 
 int uso() {
-    std::fputs("uso: brelmok-devdb --sqlite ARQUIVO [--produtos N] [--semente S]\n"
-               "     brelmok-devdb --tsql ARQUIVO [--produtos N] [--semente S]\n"
-               "  --produtos 0 (padrão): dados de demonstração; N > 0: N produtos gerados\n",
-               stderr);
+    std::fputs(
+        "uso: brelmok-devdb --sqlite ARQUIVO [--produtos N] [--semente S]\n"
+        "     brelmok-devdb --tsql ARQUIVO [--produtos N] [--semente S]\n"
+        "  --produtos 0 (padrão): dados de demonstração; N > 0: N produtos gerados\n",
+        stderr);
     return 2;
 }
 
@@ -34,11 +35,16 @@ int main(int argc, char** argv) {
         if (i + 1 >= args.size()) return uso();
         const QString valor = args.at(++i);
         bool ok = true;
-        if (a == QLatin1String("--sqlite")) sqlite = valor;
-        else if (a == QLatin1String("--tsql")) tsql = valor;
-        else if (a == QLatin1String("--produtos")) opcoes.produtos = valor.toInt(&ok);
-        else if (a == QLatin1String("--semente")) opcoes.semente = valor.toUInt(&ok);
-        else return uso();
+        if (a == QLatin1String("--sqlite"))
+            sqlite = valor;
+        else if (a == QLatin1String("--tsql"))
+            tsql = valor;
+        else if (a == QLatin1String("--produtos"))
+            opcoes.produtos = valor.toInt(&ok);
+        else if (a == QLatin1String("--semente"))
+            opcoes.semente = valor.toUInt(&ok);
+        else
+            return uso();
         if (!ok || opcoes.produtos < 0) return uso();
     }
     if (sqlite.isEmpty() == tsql.isEmpty()) return uso();

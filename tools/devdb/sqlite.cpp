@@ -1,10 +1,11 @@
-#include "dados.h"
-#include "devdb.h"
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QFile>
-#include <sqlite3.h>
 #include <stdexcept>
+
+#include "dados.h"
+#include "devdb.h"
 
 namespace brelmok::devdb {
 
@@ -47,10 +48,14 @@ public:
         for (const ValorDado& v : valores) {
             ++i;
             int rc = SQLITE_OK;
-            if (std::holds_alternative<Nulo>(v)) rc = sqlite3_bind_null(stmt_, i);
-            else if (auto n = std::get_if<qint64>(&v)) rc = sqlite3_bind_int64(stmt_, i, *n);
-            else if (auto r = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, i, *r);
-            else if (auto t = std::get_if<QString>(&v)) rc = bindTexto(i, *t);
+            if (std::holds_alternative<Nulo>(v))
+                rc = sqlite3_bind_null(stmt_, i);
+            else if (auto n = std::get_if<qint64>(&v))
+                rc = sqlite3_bind_int64(stmt_, i, *n);
+            else if (auto r = std::get_if<double>(&v))
+                rc = sqlite3_bind_double(stmt_, i, *r);
+            else if (auto t = std::get_if<QString>(&v))
+                rc = bindTexto(i, *t);
             else if (auto b = std::get_if<QByteArray>(&v))
                 rc = sqlite3_bind_blob(stmt_, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
             else if (auto d = std::get_if<DiaRelativo>(&v))

@@ -1,0 +1,265 @@
+#include "app/cifra.h"
+#include "app/conexaoconfig.h"
+#include "app/datamodulo.h"
+#include "app/frmprincipal.h"
+#include "app/inicializacao.h"
+#include "db/conexao.h"
+#include "platform/plataformateste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest/QTest>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace brelmok;
+using app::ResultadoConexao;
+
+namespace {
+
+QDateTime utc(int a, int m, int d, int h, int min) { return QDateTime(QDate(a, m, d), QTime(h, min), Qt::UTC); }
+
+// ---- server clock ----
+
+TEST(RelogioServidor, HoraLocalDoServidorEmTempoUniversal) {
+    const QTimeZone saoPaulo("America/Sao_Paulo");
+    const QTimeZone lisboa("Europe/Lisbon");
+    const QTimeZone novaYork("America/New_York");
+    ASSERT_TRUE(saoPaulo.isValid() && lisboa.isValid() && novaYork.isValid()) << "tzdata missing";
+    struct Caso {
+        const char* nome;
+        QTimeZone zona;
+        QDate data;
+        QTime hora;
+        QDateTime esperado;
+    } casos[] = {
+        // Three hours behind: the date rolls over with the time.
+        {"-3 fixo", QTimeZone(-3 * 3600), QDate(2024, 12, 31), QTime(22, 30), utc(2025, 1, 1, 1, 30)},
+        {"São Paulo", saoPaulo, QDate(2023, 6, 15), QTime(22, 30), utc(2023, 6, 16, 1, 30)},
+        {"a leste", QTimeZone(2 * 3600), QDate(2024, 3, 1), QTime(0, 30), utc(2024, 2, 29, 22, 30)},
+        // Lisbon: summer time from 31/03/2024 01:00 UTC to 27/10/2024 01:00 UTC.
+        {"Lisboa véspera do horário de verão", lisboa, QDate(2024, 3, 30), QTime(23, 30), utc(2024, 3, 30, 23, 30)},
+        {"Lisboa antes da mudança", lisboa, QDate(2024, 3, 31), QTime(0, 30), utc(2024, 3, 31, 0, 30)},
+        {"Lisboa no horário de verão", lisboa, QDate(2024, 3, 31), QTime(23, 30), utc(2024, 3, 31, 22, 30)},
+        {"Lisboa último dia de verão", lisboa, QDate(2024, 10, 27), QTime(0, 30), utc(2024, 10, 26, 23, 30)},
+        {"Lisboa de volta ao inverno", lisboa, QDate(2024, 10, 27), QTime(23, 30), utc(2024, 10, 27, 23, 30)},
+        {"Nova York antes", novaYork, QDate(2024, 3, 9), QTime(23, 30), utc(2024, 3, 10, 4, 30)},
+        {"Nova York depois", novaYork, QDate(2024, 3, 10), QTime(23, 30), utc(2024, 3, 11, 3, 30)},
+        {"Nova York fim do verão", novaYork, QDate(2024, 11, 2), QTime(23, 30), utc(2024, 11, 3, 3, 30)},
+        {"Nova York inverno", novaYork, QDate(2024, 11, 3), QTime(23, 30), utc(2024, 11, 4, 4, 30)},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(app::momentoUniversal(c.data, c.hora, c.zona), c.esperado) << c.nome;
+    }
+}
+
+TEST(RelogioServidor, HorasQueAMudancaPulaOuRepeteNaoQuebram) {
+    const QTimeZone lisboa("Europe/Lisbon");
+    ASSERT_TRUE(lisboa.isValid());
+    // 01:30 does not exist on 31/03/2024 and happens twice on 27/10/2024.
+    const QDateTime lacuna = app::momentoUniversal(QDate(2024, 3, 31), QTime(1, 30), lisboa);
+    if (lacuna.isValid()) {
+        EXPECT_LE(qAbs(lacuna.secsTo(utc(2024, 3, 31, 1, 0))), 3600);
+    }
+    const QDateTime repetida = app::momentoUniversal(QDate(2024, 10, 27), QTime(1, 30), lisboa);
+    ASSERT_TRUE(repetida.isValid());
+    EXPECT_TRUE(repetida == utc(2024, 10, 27, 0, 30) || repetida == utc(2024, 10, 27, 1, 30)) << repetida.toString(Qt::ISODate).toStdString();
+}
+
+TEST(RelogioServidor, TextosDoServidor) {
+    const auto r = app::converterRelogioServidor("05/03/2024", "22:30:15  ");  // CHAR(10) pads the time
+    EXPECT_EQ(r.data, QDate(2024, 3, 5));
+    EXPECT_EQ(r.hora, QTime(22, 30, 15));
+    for (auto [d, h] : {std::pair{"31/02/2024", "10:00:00"}, {"2024-03-05", "10:00:00"}, {"05/03/2024", "25:00:00"},
+                        {"", ""}}) {
+        EXPECT_THROW(app::converterRelogioServidor(d, h), std::runtime_error) << d << " " << h;
+    }
+}
+
+// ---- the main window's creation ----
+
+class Inicio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        banco = pasta.filePath("banco.db");
+        QFile f(banco);  // an empty file is an empty SQLite database
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        plataforma.setPastaExecutavel(pasta.path());
+        plataforma.setVersao("2.1.0.15");
+    }
+    void gravarConfSql(const QString& s) { app::gravarConfSql(pasta.path(), s, app::chaveCriptografiaPadrao()); }
+    void gravarConfSqlBoa() { gravarConfSql("Provider=SQLite;Data Source=" + banco); }
+
+    class EditorNunca : public app::EditorConexao {
+    public:
+        QString editar(const QString& semente, QWidget*) override {
+            ADD_FAILURE() << "editor shown";
+            return semente;
+        }
+    };
+
+    QTemporaryDir pasta;
+    QString banco;
+    plataforma::PlataformaTeste plataforma;
+    app::TDModulo dmodulo;
+    EditorNunca editor;
+};
+
+// Records the steps after the connection; can make the clock step fail.
+class FrmSaidaEspia : public app::TfrmSaida {
+public:
+    using TfrmSaida::TfrmSaida;
+    bool falharRelogio = false;
+    bool telaPreparada = false;
+
+protected:
+    void ajustarRelogioServidor() override {
+        if (falharRelogio) throw std::runtime_error("'31/02/2024' não é uma data válida");
+        TfrmSaida::ajustarRelogioServidor();
+    }
+    void prepararTela() override { telaPreparada = true; }
+};
+
+TEST_F(Inicio, CriacaoCompletaSemVostrelIni) {
+    gravarConfSqlBoa();
+    FrmSaidaEspia frm(dmodulo, plataforma);
+    EXPECT_EQ(frm.objectName(), "frmSaida");
+    EXPECT_EQ(frm.windowTitle(), "Brelmok versão 2.1");
+
+    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Brelmok versão 2.1    Compilação: 2.1.0.15"));
+    EXPECT_TRUE(dmodulo.Conexao.aberta());
+    EXPECT_FALSE(dmodulo.ConexaoThread.aberta());
+    EXPECT_TRUE(frm.configuracaoLocal().mostra.isEmpty());
+    EXPECT_TRUE(frm.configuracaoLocal().flag.isEmpty());
+    EXPECT_TRUE(frm.telaPreparada);
+    // The server clock was read (no error shown), but an SQLite file on this
+    // machine shares its clock: nothing is set.
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+    EXPECT_TRUE(plataforma.relogiosAjustados().isEmpty());
+}
+
+TEST_F(Inicio, LeAsConfiguracoesDoVostrelIni) {
+    gravarConfSqlBoa();
+    QFile ini(pasta.filePath("Vostrel.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[AJUSTE_IMP]\r\nMostra=S\r\n[ajuste_quintaverelos]\r\nFLAG=1\r\n");
+    ini.close();
+    FrmSaidaEspia frm(dmodulo, plataforma);
+    ASSERT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
+    EXPECT_EQ(frm.configuracaoLocal().mostra, "S");
+    EXPECT_EQ(frm.configuracaoLocal().flag, "1");
+}
+
+TEST_F(Inicio, ErroDeUmPassoEMostradoEOInicioContinua) {
+    gravarConfSqlBoa();
+    FrmSaidaEspia frm(dmodulo, plataforma);
+    frm.falharRelogio = true;
+    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
+    ASSERT_EQ(plataforma.caixas().size(), 1);
+    EXPECT_EQ(plataforma.caixas().at(0).tipo, plataforma::TipoMensagem::Erro);
+    EXPECT_EQ(plataforma.ultimoTexto(), "'31/02/2024' não é uma data válida");
+    EXPECT_FALSE(frm.telaPreparada);  // the remaining steps are skipped
+}
+
+TEST_F(Inicio, SemConexaoNadaMaisRoda) {
+    gravarConfSql("a7");
+    FrmSaidaEspia frm(dmodulo, plataforma);
+    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::EncerrarPrograma);
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Brelmok versão 2.1    Compilação: 2.1.0.15"));
+    EXPECT_EQ(plataforma.textos().size(), 1);
+    EXPECT_FALSE(frm.telaPreparada);
+}
+
+TEST_F(Inicio, RelogioSoEAjustadoComBancoEmServidor) {
+    app::TfrmSaida frm(dmodulo, plataforma);
+    const QTimeZone menos3(-3 * 3600);
+
+    dmodulo.Conexao.setStringConexao("Provider=SQLite;Data Source=" + banco);
+    EXPECT_FALSE(app::relogioAjustavel(dmodulo.Conexao));
+    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    EXPECT_TRUE(plataforma.relogiosAjustados().isEmpty());
+
+    dmodulo.Conexao.setStringConexao("Provider=SQLOLEDB.1;Data Source=servidor;Initial Catalog=Tavo");
+    EXPECT_TRUE(app::relogioAjustavel(dmodulo.Conexao));
+    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    EXPECT_EQ(plataforma.relogiosAjustados(), QList<QDateTime>{utc(2025, 1, 1, 1, 30)});
+
+    // Without the right to change the clock: silent.
+    plataforma.setResultadoAjusteRelogio(false);
+    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+}
+
+TEST_F(Inicio, FecharPerguntaENaoMantemAJanela) {
+    app::TfrmSaida frm(dmodulo, plataforma);
+    int encerrou = 0;
+    frm.setAoEncerrar([&] { ++encerrou; });
+    frm.show();
+
+    plataforma.responder(plataforma::Botao::Nao);
+    EXPECT_FALSE(frm.close());
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(encerrou, 0);
+
+    plataforma.responder(plataforma::Botao::Sim);
+    EXPECT_TRUE(frm.close());
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(encerrou, 1);
+
+    ASSERT_EQ(plataforma.caixas().size(), 2);
+    for (const auto& c : plataforma.caixas()) {
+        EXPECT_EQ(c.texto, "Deseja realmente sair do sistema?");
+        EXPECT_EQ(c.tipo, plataforma::TipoMensagem::Aviso);
+        EXPECT_EQ(c.botoes, (QList<plataforma::Botao>{plataforma::Botao::Sim, plataforma::Botao::Nao}));
+    }
+    EXPECT_EQ(plataforma.respostasPendentes(), 0);
+}
+
+// ---- the data module ----
+
+TEST(DataModulo, ComponentesETemporizador) {
+    app::TDModulo dm;
+    EXPECT_EQ(dm.tmrAtualizacao.interval(), 60000);
+    EXPECT_TRUE(dm.tmrAtualizacao.isActive());
+    EXPECT_EQ(dm.adoThread.tempoLimite(), 0);
+    EXPECT_EQ(&dm.adoThread.conexao(), &dm.ConexaoThread);
+    EXPECT_EQ(&dm.ADOQuery1.conexao(), &dm.Conexao);
+    EXPECT_FALSE(dm.Conexao.aberta());
+    EXPECT_FALSE(dm.ConexaoThread.aberta());
+}
+
+TEST(DataModulo, CadaToqueIniciaUmTrabalhadorNovo) {
+    app::TDModulo dm;
+    QList<QThread*> criados;
+    dm.setFabricaAtualizacao([&] {
+        auto* t = QThread::create([] {});
+        criados << t;
+        return t;
+    });
+    // A tick of the timer itself, then a direct call of the handler.
+    dm.tmrAtualizacao.setInterval(0);
+    dm.tmrAtualizacao.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !criados.isEmpty(); }));
+    dm.tmrAtualizacao.stop();
+    const qsizetype porToque = criados.size();
+    dm.tmrAtualizacaoTimer();
+    ASSERT_EQ(criados.size(), porToque + 1);
+    EXPECT_FALSE(dm.tmrAtualizacao.isActive());  // the handler leaves the timer alone
+}
+
+TEST(DataModulo, DriverOdbcDaEstacao) {
+    QTemporaryDir pasta;
+    EXPECT_EQ(app::TDModulo::opcoesEstacao(pasta.path()).driverOdbcSqlServer, "FreeTDS");
+    QFile ini(pasta.filePath("Vostrel.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[BRELMOK]\r\nDriverOdbc=ODBC Driver 18 for SQL Server\r\n");
+    ini.close();
+    EXPECT_EQ(app::TDModulo::opcoesEstacao(pasta.path()).driverOdbcSqlServer, "ODBC Driver 18 for SQL Server");
+}
+
+}  // namespace
