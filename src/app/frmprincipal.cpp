@@ -17,6 +17,7 @@ TfrmSaida::TfrmSaida(TDModulo& dmodulo, plataforma::Plataforma& plataforma, QWid
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
+    resize(1000, 700);
 }
 
 ResultadoConexao TfrmSaida::FormCreate(EditorConexao& editor, const QString& pastaExecutavel) {

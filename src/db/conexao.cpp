@@ -125,6 +125,7 @@ void Conexao::abrir() {
             partes << QStringLiteral("UID=") + chaveOdbc(sc.valor(QStringLiteral("User ID")))
                    << QStringLiteral("PWD=") + chaveOdbc(sc.valor(QStringLiteral("Password")))
                    << QStringLiteral("ClientCharset=UTF-8");
+            if (!opcoes_.versaoTds.isEmpty()) partes << QStringLiteral("TDS_Version=") + opcoes_.versaoTds;
         } else {
             for (const auto& [chave, v] : sc.pares()) {
                 if (chave.compare(QLatin1String("Provider"), Qt::CaseInsensitive) == 0) continue;

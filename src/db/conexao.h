@@ -19,6 +19,10 @@ namespace brelmok::db {
 // string does not carry.
 struct OpcoesConexao {
     QString driverOdbcSqlServer = QStringLiteral("FreeTDS");  // unixODBC driver name
+    // TDS protocol of the SQL Server connection. A fixed version also keeps
+    // FreeTDS from falling back to older protocols after a login time-out,
+    // a path on which it never returns.
+    QString versaoTds = QStringLiteral("7.4");
     int tempoLoginSegundos = 15;    // always set: FreeTDS waits for minutes otherwise
     int esperaBloqueioMs = 10000;   // SQLite busy time-out
 };

@@ -365,8 +365,12 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         nomesUsados_.clear();
         for (auto& r : recentes_) r = {};
         for (int i = 0; i < ncol; ++i) {
-            colunas_ << rec.fieldName(i);
-            const QString chave = rec.fieldName(i).toLower();
+            // The SQLite ODBC driver pads names with accented letters with a NUL
+            // and stray bytes: the name ends at the first NUL.
+            QString nome = rec.fieldName(i);
+            if (const qsizetype z = nome.indexOf(QChar(0)); z >= 0) nome.truncate(z);
+            colunas_ << nome;
+            const QString chave = nome.toLower();
             if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
         }
         dados_.clear();

@@ -5,6 +5,7 @@
 #include "app/inicializacao.h"
 #include "db/conexao.h"
 #include "platform/plataformateste.h"
+#include "support/bancoteste.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,10 +85,7 @@ class Inicio : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
-        banco = pasta.filePath("banco.db");
-        QFile f(banco);  // an empty file is an empty SQLite database
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+        banco = teste::novoBancoDemo(pasta.path());
         plataforma.setPastaExecutavel(pasta.path());
         plataforma.setVersao("2.1.0.15");
     }

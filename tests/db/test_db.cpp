@@ -15,6 +15,11 @@
 #include <atomic>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace brelmok::db;
 
 namespace {
@@ -369,6 +374,27 @@ TEST(Conexao, ErroNuncaMostraSenhaNemString) {
             EXPECT_FALSE(e.textoServidor().isEmpty());
         }
     }
+}
+
+TEST(Conexao, ServidorQueAceitaENuncaRespondeEsgotaOTempoDeLogin) {
+    // The kernel completes the handshake on a listening socket nobody accepts
+    // from: the driver then waits for the server's first packet.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 4), 0);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    OpcoesConexao o;
+    o.tempoLoginSegundos = 2;
+    Conexao c(o);
+    c.setStringConexao(QStringLiteral("Provider=SQLOLEDB.1;Password=x;User ID=sa;Initial Catalog=loja;Data Source=127.0.0.1,%1")
+                           .arg(ntohs(a.sin_port)));
+    EXPECT_THROW(c.abrir(), ErroBanco);
+    close(s);
 }
 
 TEST(Conexao, ArquivoSqliteInexistenteNaoECriado) {
