@@ -12,7 +12,7 @@ PACKAGES=(
   libxlsxwriter-dev libsodium-dev libsimpleini-dev
   libgtest-dev googletest
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
-  fonts-dejavu-core fontconfig
+  fonts-dejavu-core fonts-liberation2 fontconfig
 )
 
 missing=()

@@ -1,10 +1,13 @@
 #include "inicializacao.h"
 
+#include "adjust/frmprincipal.h"
+#include "common/contexto.h"
 #include "common/ini.h"
+#include "common/tabelapermissoes.h"
+#include "criacaoprincipal.h"
 #include "datamodulo.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
-#include "frmprincipal.h"
 #include "platform/plataforma.h"
 
 #include <QApplication>
@@ -64,15 +67,24 @@ int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, Edit
     TDModulo DModulo(TDModulo::opcoesEstacao(pasta));
 
     // 3. The main window and its creation.
-    TfrmSaida frmSaida(DModulo, plataforma);
-    if (frmSaida.FormCreate(editor, pasta) == ResultadoConexao::EncerrarPrograma) return 1;
+    common::TabelaPermissoes permissoes;
+    common::Contexto contexto{DModulo.Conexao, plataforma, permissoes, pasta};
+    adjust::TfrmSaida frmSaida(contexto);
+    ligarJanelaAoModulo(frmSaida, DModulo);
+    CriacaoPrincipal criacao(DModulo, plataforma);
+    if (criacao.FormCreate(frmSaida, editor, pasta) == ResultadoConexao::EncerrarPrograma) return 1;
 
     // 4-5. Options dialog of the text export, login dialog.
     if (etapas.criarDialogos) etapas.criarDialogos(frmSaida);
 
     frmSaida.show();
     // 6. The login dialog, modal over the main window.
-    if (etapas.mostrarLogin) etapas.mostrarLogin(frmSaida);
+    if (etapas.mostrarLogin)
+        etapas.mostrarLogin(frmSaida);
+    else
+        frmSaida.ExibeLogin();
+    // Closed from the login (Esc, then Yes): the program ends here.
+    if (!frmSaida.isVisible()) return 0;
 
     // 7. Until the main window closes.
     return app.exec();

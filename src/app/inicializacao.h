@@ -1,5 +1,7 @@
 #pragma once
 
+#include "adjust/configuracaoprincipal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -16,10 +18,13 @@ namespace brelmok::plataforma {
 class Plataforma;
 }
 
+namespace brelmok::adjust {
+class TfrmSaida;
+}
+
 namespace brelmok::app {
 
 class EditorConexao;
-class TfrmSaida;
 
 inline constexpr char kTituloAplicacao[] = "Brelmok";
 
@@ -32,10 +37,7 @@ QString legendaComVersao(const QString& legendaDesenho, const QString& versao);
 
 // Workstation settings of Vostrel.ini read by the main window; a missing file,
 // section or key reads as empty.
-struct ConfiguracaoLocal {
-    QString mostra;  // AJUSTE_IMP / Mostra
-    QString flag;    // AJUSTE_QUINTAVERELOS / flag
-};
+using ConfiguracaoLocal = adjust::ConfiguracaoLocal;
 ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel);
 
 // The server's date and time, as read at start.
@@ -62,9 +64,10 @@ bool relogioAjustavel(const db::Conexao& conexao);
 struct EtapasInicio {
     // Creates the options dialog of the text export and the login dialog,
     // before the main window is shown.
-    std::function<void(TfrmSaida&)> criarDialogos;
-    // Shows the login dialog modally, with the main window visible behind it.
-    std::function<void(TfrmSaida&)> mostrarLogin;
+    std::function<void(adjust::TfrmSaida&)> criarDialogos;
+    // Shows the login dialog modally, with the main window visible behind it;
+    // by default the window's ExibeLogin.
+    std::function<void(adjust::TfrmSaida&)> mostrarLogin;
 };
 
 // The whole start and the message loop: title, data module, main window and

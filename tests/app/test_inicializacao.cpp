@@ -1,8 +1,11 @@
 #include "app/cifra.h"
 #include "app/conexaoconfig.h"
 #include "app/datamodulo.h"
-#include "app/frmprincipal.h"
+#include "adjust/frmprincipal.h"
+#include "app/criacaoprincipal.h"
 #include "app/inicializacao.h"
+#include "common/contexto.h"
+#include "common/tabelapermissoes.h"
 #include "db/conexao.h"
 #include "platform/plataformateste.h"
 #include "support/bancoteste.h"
@@ -12,6 +15,8 @@
 #include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -105,36 +110,39 @@ protected:
     plataforma::PlataformaTeste plataforma;
     app::TDModulo dmodulo;
     EditorNunca editor;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{dmodulo.Conexao, plataforma, permissoes, pasta.path()};
+    adjust::TfrmSaida frm{ctx};
 };
 
 // Records the steps after the connection; can make the clock step fail.
-class FrmSaidaEspia : public app::TfrmSaida {
+class CriacaoEspia : public app::CriacaoPrincipal {
 public:
-    using TfrmSaida::TfrmSaida;
+    using CriacaoPrincipal::CriacaoPrincipal;
     bool falharRelogio = false;
     bool telaPreparada = false;
 
 protected:
     void ajustarRelogioServidor() override {
         if (falharRelogio) throw std::runtime_error("'31/02/2024' não é uma data válida");
-        TfrmSaida::ajustarRelogioServidor();
+        CriacaoPrincipal::ajustarRelogioServidor();
     }
-    void prepararTela() override { telaPreparada = true; }
+    void prepararTela(adjust::TfrmSaida&) override { telaPreparada = true; }
 };
 
 TEST_F(Inicio, CriacaoCompletaSemVostrelIni) {
     gravarConfSqlBoa();
-    FrmSaidaEspia frm(dmodulo, plataforma);
+    CriacaoEspia criacao(dmodulo, plataforma);
     EXPECT_EQ(frm.objectName(), "frmSaida");
     EXPECT_EQ(frm.windowTitle(), "Brelmok versão 2.1");
 
-    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
+    EXPECT_EQ(criacao.FormCreate(frm, editor, pasta.path()), ResultadoConexao::Conectado);
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Brelmok versão 2.1    Compilação: 2.1.0.15"));
     EXPECT_TRUE(dmodulo.Conexao.aberta());
     EXPECT_FALSE(dmodulo.ConexaoThread.aberta());
-    EXPECT_TRUE(frm.configuracaoLocal().mostra.isEmpty());
-    EXPECT_TRUE(frm.configuracaoLocal().flag.isEmpty());
-    EXPECT_TRUE(frm.telaPreparada);
+    EXPECT_TRUE(criacao.configuracaoLocal().mostra.isEmpty());
+    EXPECT_TRUE(criacao.configuracaoLocal().flag.isEmpty());
+    EXPECT_TRUE(criacao.telaPreparada);
     // The server clock was read (no error shown), but an SQLite file on this
     // machine shares its clock: nothing is set.
     EXPECT_TRUE(plataforma.textos().isEmpty());
@@ -147,56 +155,56 @@ TEST_F(Inicio, LeAsConfiguracoesDoVostrelIni) {
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[AJUSTE_IMP]\r\nMostra=S\r\n[ajuste_quintaverelos]\r\nFLAG=1\r\n");
     ini.close();
-    FrmSaidaEspia frm(dmodulo, plataforma);
-    ASSERT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
-    EXPECT_EQ(frm.configuracaoLocal().mostra, "S");
-    EXPECT_EQ(frm.configuracaoLocal().flag, "1");
+    CriacaoEspia criacao(dmodulo, plataforma);
+    ASSERT_EQ(criacao.FormCreate(frm, editor, pasta.path()), ResultadoConexao::Conectado);
+    EXPECT_EQ(criacao.configuracaoLocal().mostra, "S");
+    EXPECT_EQ(criacao.configuracaoLocal().flag, "1");
 }
 
 TEST_F(Inicio, ErroDeUmPassoEMostradoEOInicioContinua) {
     gravarConfSqlBoa();
-    FrmSaidaEspia frm(dmodulo, plataforma);
-    frm.falharRelogio = true;
-    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::Conectado);
+    CriacaoEspia criacao(dmodulo, plataforma);
+    criacao.falharRelogio = true;
+    EXPECT_EQ(criacao.FormCreate(frm, editor, pasta.path()), ResultadoConexao::Conectado);
     ASSERT_EQ(plataforma.caixas().size(), 1);
     EXPECT_EQ(plataforma.caixas().at(0).tipo, plataforma::TipoMensagem::Erro);
     EXPECT_EQ(plataforma.ultimoTexto(), "'31/02/2024' não é uma data válida");
-    EXPECT_FALSE(frm.telaPreparada);  // the remaining steps are skipped
+    EXPECT_FALSE(criacao.telaPreparada);  // the remaining steps are skipped
 }
 
 TEST_F(Inicio, SemConexaoNadaMaisRoda) {
     gravarConfSql("a7");
-    FrmSaidaEspia frm(dmodulo, plataforma);
-    EXPECT_EQ(frm.FormCreate(editor, pasta.path()), ResultadoConexao::EncerrarPrograma);
+    CriacaoEspia criacao(dmodulo, plataforma);
+    EXPECT_EQ(criacao.FormCreate(frm, editor, pasta.path()), ResultadoConexao::EncerrarPrograma);
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Brelmok versão 2.1    Compilação: 2.1.0.15"));
     EXPECT_EQ(plataforma.textos().size(), 1);
-    EXPECT_FALSE(frm.telaPreparada);
+    EXPECT_FALSE(criacao.telaPreparada);
 }
 
 TEST_F(Inicio, RelogioSoEAjustadoComBancoEmServidor) {
-    app::TfrmSaida frm(dmodulo, plataforma);
+    app::CriacaoPrincipal criacao(dmodulo, plataforma);
     const QTimeZone menos3(-3 * 3600);
 
     dmodulo.Conexao.setStringConexao("Provider=SQLite;Data Source=" + banco);
     EXPECT_FALSE(app::relogioAjustavel(dmodulo.Conexao));
-    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    criacao.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
     EXPECT_TRUE(plataforma.relogiosAjustados().isEmpty());
 
     dmodulo.Conexao.setStringConexao("Provider=SQLOLEDB.1;Data Source=servidor;Initial Catalog=Tavo");
     EXPECT_TRUE(app::relogioAjustavel(dmodulo.Conexao));
-    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    criacao.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
     EXPECT_EQ(plataforma.relogiosAjustados(), QList<QDateTime>{utc(2025, 1, 1, 1, 30)});
 
     // Without the right to change the clock: silent.
     plataforma.setResultadoAjusteRelogio(false);
-    frm.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
+    criacao.ajustarRelogioSistema(QDate(2024, 12, 31), QTime(22, 30), menos3);
     EXPECT_TRUE(plataforma.textos().isEmpty());
 }
 
 TEST_F(Inicio, FecharPerguntaENaoMantemAJanela) {
-    app::TfrmSaida frm(dmodulo, plataforma);
+    app::ligarJanelaAoModulo(frm, dmodulo);
     int encerrou = 0;
-    frm.setAoEncerrar([&] { ++encerrou; });
+    frm.aoEncerrar = [&] { ++encerrou; };
     frm.show();
 
     plataforma.responder(plataforma::Botao::Nao);
@@ -216,6 +224,22 @@ TEST_F(Inicio, FecharPerguntaENaoMantemAJanela) {
         EXPECT_EQ(c.botoes, (QList<plataforma::Botao>{plataforma::Botao::Sim, plataforma::Botao::Nao}));
     }
     EXPECT_EQ(plataforma.respostasPendentes(), 0);
+}
+
+// Esc in the first login and Yes end the program before its main loop runs.
+TEST_F(Inicio, FecharNoLoginDoInicioEncerraOPrograma) {
+    gravarConfSqlBoa();
+    app::EtapasInicio etapas;
+    etapas.mostrarLogin = [&](adjust::TfrmSaida& f) {
+        plataforma.responder(plataforma::Botao::Sim);
+        f.close();
+    };
+    QTimer guarda;  // leaves a main loop that should not have started
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guarda.start(10000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor, etapas), 0);
+    EXPECT_EQ(plataforma.textos(), QStringList{"Deseja realmente sair do sistema?"});
 }
 
 // ---- the data module ----

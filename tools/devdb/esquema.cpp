@@ -1,5 +1,7 @@
 #include "devdb.h"
 
+#include "common/funcoespadrao.h"
+
 namespace brelmok::devdb {
 
 namespace {
@@ -309,11 +311,7 @@ QString ddlSqlServer() {
 }
 
 QString codificarSenhaDemo(const QString& senha) {
-    // Must match CodificaSenha(texto, "C") of the program: base 5, +1 per character.
-    QString r;
-    int deslocamento = 5;
-    for (QChar c : senha.left(6)) r += QChar(char16_t(c.unicode() + deslocamento++));
-    return r;
+    return common::CodificaSenha(senha, QStringLiteral("C"), common::kBaseSenhaPadrao);
 }
 
 }  // namespace brelmok::devdb

@@ -1,0 +1,95 @@
+// The main window on a 100,000-product database: its creation with every list
+// built, and the rebuild of the product lists that clearing the screen does,
+// each against the sqlite3 shell running the same statements.
+#include "adjust/frmprincipal.h"
+#include "adjust/listasprodutos.h"
+#include "adjust/configuracaoprincipal.h"
+#include "adjust/operador.h"
+#include "comum.h"
+#include "common/contexto.h"
+#include "common/tabelapermissoes.h"
+#include "db/conexao.h"
+#include "db/dialeto.h"
+#include "platform/plataformateste.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace brelmok;
+
+namespace {
+
+// Our side and the shell side run in turns, and the figure is the median of
+// the ratios of each turn: the machine's load drifts less within one turn
+// than across a whole series.
+double razaoMediana(int n, const std::function<double()>& nosso, const std::function<double()>& shell) {
+    std::vector<double> r;
+    for (int i = 0; i < n; ++i) {
+        const double a = nosso();
+        r.push_back(a / shell());
+    }
+    std::sort(r.begin(), r.end());
+    return r[r.size() / 2];
+}
+
+double tempoMs(const std::function<void()>& f) { return bench::medianaMs(1, f); }
+
+QString shell(const QStringList& sqls) {
+    const auto dialeto = db::criarDialetoSqlite();
+    QStringList t;
+    for (const QString& s : sqls) t << dialeto->traduzir(s);
+    return t.join(QStringLiteral(";\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString banco = bench::bancoGrande(100000);
+    db::Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
+    c.abrir();
+    plataforma::PlataformaTeste plataforma;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{c, plataforma, permissoes, QDir::tempPath()};
+
+    // The statements of the creation, in its order.
+    const QStringList listasProdutos{adjust::ListasProdutos::sqlProcura(true), adjust::ListasProdutos::sqlDescricao(),
+                                     adjust::ListasProdutos::sqlRelatorioPadrao()};
+    QStringList criacao{QStringLiteral("select dsnome from senha WITH (NOLOCK) order by dsnome "),
+                        adjust::ConfiguracaoPrograma::sqlConfiguracao(),
+                        QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ")};
+    criacao << listasProdutos;
+    criacao << adjust::ConfirmacaoOperador::sqlNomes()
+            << QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo")
+            << QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo")
+            << QStringLiteral(
+                   "Select distinct P.nmPessoa, P.cdPessoa as cdPessoa From Pessoa P WITH (NOLOCK) Inner Join Fornecedor "
+                   "F WITH (NOLOCK) On P.cdPessoa = F.cdPessoa Where P.Ser = 'F'  Order By P.nmPessoa ");
+
+    int linhas = 0;
+    auto criar = [&] {
+        adjust::TfrmSaida frm(ctx);
+        if (!frm.FormCreate({})) std::exit(1);
+        linhas = frm.listas().ADOQryProcura.quantidade() + frm.listas().qryDescricao.quantidade();
+    };
+    criar();  // warm the page cache for both sides
+    const QString sqlCriacao = shell(criacao);
+    const double razaoCriar =
+        razaoMediana(7, [&] { return tempoMs(criar); }, [&] { return bench::shellMs(banco, sqlCriacao, 1); });
+    std::fprintf(stderr, "creation: %d list rows\n", linhas);
+    bench::figura("main-window-create-100k", razaoCriar, "x", "<= 1.5x");
+
+    adjust::TfrmSaida frm(ctx);
+    if (!frm.FormCreate({})) return 1;
+    frm.limparTela();
+    const QString sqlListas = shell(listasProdutos);
+    const double razaoLimpar = razaoMediana(
+        7, [&] { return tempoMs([&] { frm.limparTela(); }); }, [&] { return bench::shellMs(banco, sqlListas, 1); });
+    bench::figura("clear-screen-lists-100k", razaoLimpar, "x", "<= 1.2x");
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "entradaitem.h"
+
+#include <cmath>
+
+#include "db/consulta.h"
+#include "db/erro.h"
+#include "itensajuste.h"
+#include "platform/plataforma.h"
+
+namespace brelmok::adjust {
+
+EntradaItem::EntradaItem(ItensAjuste& grade, db::Conexao& conexao, plataforma::Plataforma& plataforma)
+    : grade_(grade), conexao_(conexao), plataforma_(plataforma) {}
+
+bool EntradaItem::confirmarAlteracaoOpcoes() {
+    if (grade_.vazia()) return true;
+    return plataforma_.pergunta(mensagens::kDescartarItens, dono_);
+}
+
+AcaoEntrada EntradaItem::EdtQtdExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    campos.EdtQtd = formatarNumero(numeroTelaOuZero(campos.EdtQtd), kPadraoQuantidade);
+    if (campos.EdtCodigo.trimmed().isEmpty()) return AcaoEntrada::Nenhuma;
+
+    const double q = numeroTelaOuZero(campos.EdtQtd);
+    if (q != std::trunc(q) && !validarQuantidadeItemFracionado(conexao_, campos.LblUnidade)) {
+        plataforma_.mensagem(mensagens::kFracionado, dono_);
+        return AcaoEntrada::FocoQuantidade;
+    }
+    if (grade_.isItemjaLancado(campos.EdtCodigo, plataforma_, dono_)) return AcaoEntrada::FocoCodigo;
+    // With an optional field enabled the line is added when the last of them is left.
+    if (campos.custoHabilitado || campos.vendaHabilitada || campos.referenciaHabilitada || campos.barrasHabilitado)
+        return AcaoEntrada::Nenhuma;
+    if (q > 0 || (q == 0 && escolhas.balanco())) return incluirItemGrid(campos, escolhas, opcoes);
+    return AcaoEntrada::Nenhuma;
+}
+
+AcaoEntrada EntradaItem::EdtValorCustoExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    campos.EdtValorCusto = formatarNumero(numeroTelaOuZero(campos.EdtValorCusto), kPadraoDinheiro);
+    if (!campos.vendaHabilitada && !campos.referenciaHabilitada && !campos.barrasHabilitado)
+        return incluirItemGrid(campos, escolhas, opcoes);
+    return AcaoEntrada::Nenhuma;
+}
+
+AcaoEntrada EntradaItem::EdtValorVendaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    campos.EdtValorVenda = formatarNumero(numeroTelaOuZero(campos.EdtValorVenda), kPadraoDinheiro);
+    if (!campos.referenciaHabilitada && !campos.barrasHabilitado) return incluirItemGrid(campos, escolhas, opcoes);
+    return AcaoEntrada::Nenhuma;
+}
+
+AcaoEntrada EntradaItem::EdtReferenciaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    return incluirItemGrid(campos, escolhas, opcoes);
+}
+
+AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    const double q = numeroTelaOuZero(campos.EdtQtd);
+    if (!escolhas.balanco() && escolhas.subtrair() &&
+        !isQtdAjustadaValida(escolhas.RGAjustar, q, numeroTelaOuZero(campos.LblPedido), numeroTelaOuZero(campos.LblEstoque),
+                             bloqEstqNegativo_)) {
+        plataforma_.aviso(mensagens::kQtdNegativa, dono_);
+        return AcaoEntrada::Recusada;
+    }
+    if (escolhas.balanco() && q == 0 && (opcoes.ChBVlCusto || opcoes.ChBvlVenda || opcoes.CkbReferencia) &&
+        !confirmarZerarItem(plataforma_, itensAlterar().value(escolhas.RGAjustar), dono_)) {
+        limparCampos(campos);
+        return AcaoEntrada::Descartada;
+    }
+    if (modoReferencia_) {
+        // The reference becomes the product's code before the line is placed,
+        // so a reference without a product leaves the grid as it was.
+        db::Consulta ref(conexao_);
+        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where dsReferencia = :REFER"));
+        ref.parametro(QStringLiteral("REFER")).setTexto(campos.EdtCodigo);
+        ref.abrir();
+        const QString codigo = ref.vazia() ? QString() : ref.campo(QStringLiteral("cdproduto")).texto();
+        if (codigo.isEmpty()) {
+            plataforma_.mensagem(mensagens::kReferenciaNaoEncontrada, dono_);
+            return AcaoEntrada::CodigoSelecionado;
+        }
+        campos.EdtCodigo = codigo;
+    }
+    grade_.incluir(montarLinha(campos));
+    limparCampos(campos);
+    return AcaoEntrada::Incluida;
+}
+
+LinhaGrade EntradaItem::montarLinha(const CamposEntrada& campos) {
+    const double atual = numeroTelaOuZero(campos.LblDesconto);
+    const double novo = numeroTelaOuZero(campos.EdtValorVenda);
+    LinhaGrade l;
+    l[ColCodigo] = campos.EdtCodigo;
+    l[ColDescricao] = campos.descricao;
+    l[ColQuantidade] = campos.EdtQtd;
+    l[ColPrecoCompra] = campos.EdtValorCusto;
+    l[ColPrecoVenda] = campos.EdtValorVenda;
+    l[ColAliquota] = campos.LblAliquota;
+    l[ColDesconto] = formatarNumero(novo < atual ? atual - novo : 0.0, kPadraoDinheiro);
+    l[ColValor] = campos.LblDesconto;
+    l[ColReferencia] = campos.EdtReferencia;
+    l[ColDifContab] = campos.LblEstoque;
+    l[ColDifReal] = campos.LblPedido;
+    l[ColCodigoBarras] = campos.edtCodigoBarras;
+    return l;
+}
+
+void EntradaItem::limparCampos(CamposEntrada& campos) {
+    CamposEntrada limpo;
+    limpo.custoHabilitado = campos.custoHabilitado;
+    limpo.vendaHabilitada = campos.vendaHabilitada;
+    limpo.referenciaHabilitada = campos.referenciaHabilitada;
+    limpo.barrasHabilitado = campos.barrasHabilitado;
+    campos = limpo;
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+
+#include "itensajuste.h"
+#include "regrasentrada.h"
+
+class QWidget;
+
+namespace brelmok::db {
+class Conexao;
+}
+namespace brelmok::plataforma {
+class Plataforma;
+}
+
+namespace brelmok::adjust {
+
+// The entry fields of the first page as the window shows them. The window
+// fills one from its controls, calls EntradaItem, and copies the texts back.
+struct CamposEntrada {
+    QString EdtCodigo;
+    QString descricao;  // the name shown in dblDescricao
+    QString EdtQtd = QStringLiteral("0,000");
+    QString EdtValorCusto = QStringLiteral("0,00");
+    QString EdtValorVenda = QStringLiteral("0,00");
+    QString EdtReferencia;
+    QString edtCodigoBarras;
+    QString LblEstoque = QStringLiteral("0,000");
+    QString LblPedido = QStringLiteral("0,000");
+    QString LblUnidade;
+    QString LblAliquota;
+    QString LblDesconto = QStringLiteral("0,00");  // current sale price
+    QString lblPrecoCompra = QStringLiteral("0,00");
+    // Enabled state of the optional fields.
+    bool custoHabilitado = false;       // EdtValorCusto
+    bool vendaHabilitada = false;       // EdtValorVenda
+    bool referenciaHabilitada = false;  // EdtReferencia
+    bool barrasHabilitado = false;      // edtCodigoBarras
+};
+
+// What the window does after leaving a field.
+enum class AcaoEntrada {
+    Nenhuma,           // nothing more: the focus moves on as usual
+    FocoQuantidade,    // EdtQtd gets the focus with its text selected (fraction refused)
+    FocoCodigo,        // EdtCodigo gets the focus (code already among the lines)
+    Incluida,          // line added; entry fields cleared (copy them back), focus on EdtCodigo
+    Descartada,        // zero line not confirmed; entry fields cleared, focus on EdtCodigo, no line
+    Recusada,          // negative result refused; focus on EdtQtd, no line
+    CodigoSelecionado  // reference not found; EdtCodigo focused with its text selected, no line
+};
+
+// Line entry of the first page: the exits of the entry fields and
+// incluirItemGrid over the grid model. Messages go through the platform;
+// the window applies the returned focus and the changed texts.
+class EntradaItem {
+public:
+    EntradaItem(ItensAjuste& grade, db::Conexao& conexao, plataforma::Plataforma& plataforma);
+
+    // Settings read once by the main window.
+    void setBloqEstqNegativo(const QString& dsBloqEstqNegativo) { bloqEstqNegativo_ = dsBloqEstqNegativo; }
+    // Reference mode (installation code KORVAN): EdtCodigo holds a reference,
+    // replaced by the product's code when the line is added.
+    void setModoReferencia(bool ligado) { modoReferencia_ = ligado; }
+    void setDono(QWidget* dono) { dono_ = dono; }
+
+    // formatoCasasDecimais on the program-wide formatoQuantidade.
+    QString formatoCasasDecimais(int casas) { return adjust::formatoCasasDecimais(casas, formatoQuantidade_); }
+    const QString& formatoQuantidade() const { return formatoQuantidade_; }
+
+    // confirmarAlteracaoOpcoes: with lines in the grid, asks whether to
+    // discard them; true on Yes, or when there are none.
+    bool confirmarAlteracaoOpcoes();
+
+    // Leaving the fields. Each may change the texts of 'campos' (the field
+    // left is reformatted; after Incluida/Descartada all are cleared).
+    AcaoEntrada EdtQtdExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+    AcaoEntrada EdtValorCustoExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+    AcaoEntrada EdtValorVendaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+    // For EdtReferencia and edtCodigoBarras.
+    AcaoEntrada EdtReferenciaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+
+    // incluirItemGrid: the negative check, the zero-line question, the
+    // reference conversion, the line, the clearing of the fields.
+    AcaoEntrada incluirItemGrid(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+
+    // The cells of the line for the fields as they are (no checks).
+    static LinhaGrade montarLinha(const CamposEntrada& campos);
+    // The entry fields as incluirItemGrid leaves them (enabled states kept).
+    static void limparCampos(CamposEntrada& campos);
+
+private:
+    ItensAjuste& grade_;
+    db::Conexao& conexao_;
+    plataforma::Plataforma& plataforma_;
+    QWidget* dono_ = nullptr;
+    QString bloqEstqNegativo_;
+    bool modoReferencia_ = false;
+    QString formatoQuantidade_;
+};
+
+}  // namespace brelmok::adjust

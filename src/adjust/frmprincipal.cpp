@@ -1,0 +1,452 @@
+#include "frmprincipal.h"
+
+#include "access/pedesenh.h"
+#include "common/configuracaoestacao.h"
+#include "common/contexto.h"
+#include "common/filtroenter.h"
+#include "common/funcoespadrao.h"
+#include "common/tabelapermissoes.h"
+#include "db/erro.h"
+#include "grupoopcoes.h"
+#include "itensajuste.h"
+#include "lancamento.h"
+#include "listaconsulta.h"
+#include "listasprodutos.h"
+#include "operador.h"
+#include "regrasentrada.h"
+#include "platform/plataforma.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+
+namespace brelmok::adjust {
+
+namespace {
+
+const QString kTodos = QStringLiteral("<<Todos>>");
+
+// "<<Todos>>" appended and chosen; the code field beside the list emptied.
+void comTodos(QComboBox* lista, QLineEdit* codigo) {
+    const QSignalBlocker b(lista);
+    lista->addItem(kTodos);
+    lista->setCurrentIndex(lista->count() - 1);
+    codigo->clear();
+}
+
+}  // namespace
+
+// The login dialog's view of the window.
+class TfrmSaida::Login : public access::JanelaLogin {
+public:
+    explicit Login(TfrmSaida& j) : j_(j) {}
+    QWidget* janela() override { return &j_; }
+    int& vqtd() override { return j_.vqtd; }
+    void setJanelaHabilitada(bool h) override { j_.setEnabled(h); }
+    void UltimoLancamento() override { j_.UltimoLancamento(); }
+    void setCredenciais(const QString& usuario, const QString& senha) override {
+        j_.edtUsuario->setEditText(usuario.toUpper());  // the field keeps capitals
+        j_.EdtSenha->setText(senha);
+    }
+    void EdtSenhaExit() override { j_.EdtSenhaExit(); }
+    void setLogin(const QString& usuarioMaiusculo) override { j_.edtLogin->setText(usuarioMaiusculo); }
+    QString usuarioAtual() const override { return j_.edtUsuario->currentText(); }
+    void solicitarFechamento() override { j_.close(); }
+    common::GanchoEnter* ganchoEnter() override { return j_.ganchoEnter; }
+
+private:
+    TfrmSaida& j_;
+};
+
+TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
+    : QMainWindow(parent),
+      ADOQuery1(contexto.conexao),
+      ADOQryNome(contexto.conexao),
+      QryGrupo(contexto.conexao),
+      QrySubGrupo(contexto.conexao),
+      ADOQryCombFone(contexto.conexao),
+      ADOQryUltimo(contexto.conexao),
+      ctx_(contexto),
+      listas_(std::make_unique<ListasProdutos>(contexto.conexao)),
+      janelaLogin_(std::make_unique<Login>(*this)) {
+    setObjectName(QStringLiteral("frmSaida"));
+    setWindowTitle(QString::fromUtf8(kLegendaDesenho));
+    ganchoEnter = new common::GanchoEnter(this);
+    ganchoEnter->setObjectName(QStringLiteral("ganchoEnter"));
+    // Single border with system menu and minimise button; the size fits a
+    // 1280 x 800 screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    montarTela();
+    ligarEventos();
+    setFixedSize(1260, 740);
+}
+
+TfrmSaida::~TfrmSaida() {
+    if (login_) delete login_.data();
+}
+
+access::JanelaLogin& TfrmSaida::janelaLogin() { return *janelaLogin_; }
+
+void TfrmSaida::ligarEventos() {
+    connect(Pagecontrol, &QTabWidget::currentChanged, this, [this] { PagecontrolChange(); });
+    connect(AtualizaProdutos1, &QAction::triggered, this, [this] { AtualizaProdutos1Click(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    for (QWidget* w : std::initializer_list<QWidget*>{SgDados, dblDescricao, RgBalanco, RGAjustar, RGTipo, Pagecontrol}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { PopupMenu1->popup(w->mapToGlobal(p)); });
+    }
+
+    // Esc anywhere in the window presses "Sair".
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName(QStringLiteral("AtalhoSair"));
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, BtnSair, &QPushButton::click);
+    connect(BtnSair, &QPushButton::clicked, this, [this] { BtnSairClick(); });
+    connect(BtnCancelar, &QPushButton::clicked, this, [this] { BtnCancelarClick(); });
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { BtnConfirmarClick(); });
+    connect(btnLogoff, &QToolButton::clicked, this, [this] { btnLogoffClick(); });
+    connect(btnAtualizarProdutos, &QPushButton::clicked, this, [this] { montarListasProdutos(); });
+    connect(ChkBxProdutoAtivos, &QCheckBox::toggled, this, [this] { montarListasProdutos(); });
+    connect(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, this, [this] { filtrarProdutosRelatorio(); });
+    connect(RgBalanco, &GrupoOpcoes::itemIndexAlterado, this, [this] { RgBalancoClick(); });
+    connect(RGAjustar, &GrupoOpcoes::itemIndexAlterado, this, [this] { RGAjustarClick(); });
+    connect(RGTipo, &GrupoOpcoes::itemIndexAlterado, this, [this] { RGTipoClick(); });
+
+    common::FiltroTeclaDecimal::instalar(EdtQtd, ctx_.plataforma);
+    common::FiltroTeclaDecimal::instalar(EdtValorCusto, ctx_.plataforma);
+    common::FiltroTeclaDecimal::instalar(EdtValorVenda, ctx_.plataforma);
+    common::FiltroTeclaInteiro::instalar(cbCodigo, ctx_.plataforma);
+}
+
+// ---------------------------------------------------------------- creation
+
+bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
+    try {
+        // 1. Hidden user list of the login hand-over.
+        preencherUsuarios();
+        // 2. Configuration row and reference mode.
+        configuracao_ = ConfiguracaoPrograma::ler(listas_->ADOQryProcura, local);
+        // 3-4. Installation presets of the first page; print option.
+        const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
+        GroupBox1->setVisible(p.atualizarCodigoBarras);
+        CkbCodigoBarras->setVisible(p.atualizarCodigoBarras);
+        for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia}) c->setVisible(p.atualizarCadastro);
+        if (p.semImpressao) {
+            ChkImpressora->setVisible(false);
+            Pagecontrol->setTabVisible(Pagecontrol->indexOf(TabSheet2), false);
+            Pagecontrol->setTabVisible(Pagecontrol->indexOf(TabSheet3), false);
+        }
+        // 5. Date of the daily report; the first page.
+        const QDate hoje = ctx_.plataforma.agora().date();
+        DateTimePicker1->setDate(hoje);
+        Pagecontrol->setCurrentWidget(TabSheet1);
+        // 6. Enter moves to the next field.
+        ganchoEnter->ProcessaMsg();
+        // 7. Next adjustment number.
+        UltimoLancamento();
+        // 8. Product lists.
+        montarListasProdutos();
+        // 9. Lookup lists.
+        preencherListasConsulta();
+        // 10. Grid titles.
+        titulosGrade();
+        // 11. Period of the adjustments report.
+        DTinicial->setDate(hoje);
+        DTfinal->setDate(hoje);
+        // 12. DELTORIMA, exactly as stored.
+        if (p.estoquePedido) {
+            RGAjustar->setItemIndex(2);
+            Label11->setVisible(false);
+            LblEstoque->setVisible(false);
+        }
+        // 13. Locked first page.
+        if (p.primeiraPaginaTravada) {
+            RGAjustar->setItemIndex(2);
+            RGTipo->setItemIndex(0);
+            RgBalanco->setItemIndex(1);
+            for (GrupoOpcoes* g : {RGAjustar, RGTipo, RgBalanco}) g->setEnabled(false);
+            for (int i = 1; i < Pagecontrol->count(); ++i) Pagecontrol->setTabVisible(i, false);
+        }
+        // 14. Stock ordering of the stock report.
+        CkBOrdemQtdEstoque->setVisible(p.ordemQtdEstoque);
+        return true;
+    } catch (const db::ErroBanco& e) {
+        ctx_.plataforma.relatarErro(e.mensagem(), this);
+    } catch (const std::exception& e) {
+        ctx_.plataforma.relatarErro(QString::fromUtf8(e.what()), this);
+    }
+    return false;
+}
+
+void TfrmSaida::preencherUsuarios() {
+    ADOQuery1.setSql(QStringLiteral("select dsnome from senha WITH (NOLOCK) order by dsnome "));
+    common::PreencheLista(ADOQuery1, edtUsuario);
+}
+
+void TfrmSaida::preencherListasConsulta() {
+    ADOQryNome.setSql(ConfirmacaoOperador::sqlNomes());
+    common::PreencheLista(ADOQryNome, CBnmFuncio);
+
+    QryGrupo.setSql(QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo"));
+    common::PreencheLista(QryGrupo, CbxGrupo);
+    comTodos(CbxGrupo, EdtCdGrupo);
+
+    QrySubGrupo.setSql(QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo"));
+    common::PreencheLista(QrySubGrupo, CbxSubGrupo);
+    comTodos(CbxSubGrupo, EdtSubGrupo);
+
+    ADOQryCombFone.setSql(QStringLiteral(
+        "Select distinct P.nmPessoa, P.cdPessoa as cdPessoa From Pessoa P WITH (NOLOCK) Inner Join Fornecedor F WITH "
+        "(NOLOCK) On P.cdPessoa = F.cdPessoa Where P.Ser = 'F'  Order By P.nmPessoa "));
+    common::PreencheLista(ADOQryCombFone, CBxFornecedor);
+    comTodos(CBxFornecedor, EdtCdFAb);
+}
+
+void TfrmSaida::titulosGrade() {
+    // The titles are the model's header; here they get their widths: every
+    // column as wide as its title or its usual content, the description the rest.
+    QHeaderView* h = SgDados->horizontalHeader();
+    const QFontMetrics fm(h->font());
+    const char* conteudo[] = {"000000", "", "00000,000", "0000,00", "0000,00", "T00", "000,00", "0000,00",
+                              "REF-00000", "00000,000", "00000,000", "0000000000000"};
+    for (int c = 0; c < 12; ++c) {
+        const QString titulo = SgDados->model()->headerData(c, Qt::Horizontal).toString();
+        const int largura = qMax(fm.horizontalAdvance(titulo), fm.horizontalAdvance(QString::fromLatin1(conteudo[c])));
+        h->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (c != 1) SgDados->setColumnWidth(c, largura + 16);
+    }
+}
+
+void TfrmSaida::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (mostrada_) return;
+    mostrada_ = true;
+    if (QScreen* tela = screen()) {  // centred on the screen
+        QRect r = frameGeometry();
+        r.moveCenter(tela->availableGeometry().center());
+        move(r.topLeft());
+    }
+    FormShow();
+}
+
+void TfrmSaida::FormShow() {
+    // The "Balanço" handling once, for the choice the presets left.
+    RgBalancoClick();
+}
+
+// ---------------------------------------------------------------- choices
+
+// The explanatory texts follow the choices. Confirming the discard of lines
+// and clearing the page come with item entry.
+void TfrmSaida::RgBalancoClick() {
+    if (RgBalanco->itemIndex() == 0) {
+        RGTipo->setItemIndex(0);
+        RGTipo->setVisible(false);
+        Label35->setVisible(false);
+    } else {
+        RGTipo->setVisible(true);
+        Label35->setVisible(true);
+    }
+    Label33->setText(textoLabel33(RgBalanco->itemIndex()));
+}
+
+void TfrmSaida::RGAjustarClick() { Label34->setText(textoLabel34(RGAjustar->itemIndex())); }
+
+void TfrmSaida::RGTipoClick() {
+    if (!RGTipo->isVisibleTo(this)) return;
+    Label35->setVisible(true);
+    Label35->setText(textoLabel35(RGTipo->itemIndex()));
+}
+
+// ---------------------------------------------------------------- lists
+
+void TfrmSaida::montarListasProdutos() {
+    listas_->montar(ChkBxProdutoAtivos->isChecked());
+    recarregarListasNaTela();
+    EdtCodigo->clear();
+    dblDescricao->setChave(-1);
+}
+
+void TfrmSaida::recarregarListasNaTela() {
+    dblDescricao->carregar(listas_->qryDescricao, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+}
+
+void TfrmSaida::filtrarProdutosRelatorio() {
+    listas_->filtrarRelatorio(cbxTipoProdutoRelatorio2->currentIndex());
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+}
+
+void TfrmSaida::AtualizaProdutos1Click() {
+    const qint64 escolhido = dblDescricao->chave();
+    listas_->reabrir();
+    dblDescricao->carregar(listas_->qryDescricao, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->setChave(escolhido);
+}
+
+// ---------------------------------------------------------------- pages
+
+void TfrmSaida::PagecontrolChange() {
+    const bool primeira = Pagecontrol->currentWidget() == TabSheet1;
+    BtnLista->setEnabled(false);
+    BtnImprimir->setEnabled(!primeira);
+    BtnCancelar->setEnabled(primeira);
+    BtnConfirmar->setEnabled(primeira);
+    if (primeira) BtnConfirmar->setText(QStringLiteral("&Confirmar"));
+}
+
+void TfrmSaida::limparTela() {
+    if (Pagecontrol->currentWidget() == TabSheet1) {
+        ItensAjuste1->limpar();
+        dblDescricao->setChave(-1);
+        EdtCodigo->clear();
+        EdtReferencia->clear();
+        for (QLineEdit* e : {EdtQtd, EdtValorVenda, EdtValorCusto, EdtTotal}) e->setText(QStringLiteral("0,00"));
+        LblEstoque->setText(QStringLiteral("0,000"));
+        LblPedido->setText(QStringLiteral("0,000"));
+        lblPrecoCompra->setText(QStringLiteral("0,00"));
+        LblDesconto->setText(QStringLiteral("0,00"));
+        LblUnidade->clear();
+        LblAliquota->clear();
+        EdtCodigo->setFocus();
+    }
+    montarListasProdutos();
+}
+
+void TfrmSaida::BtnCancelarClick() {
+    if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Sim,
+                                 plataforma::TipoMensagem::Aviso))
+        limparTela();
+}
+
+void TfrmSaida::BtnSairClick() { close(); }
+
+void TfrmSaida::closeEvent(QCloseEvent* event) {
+    if (!ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente sair do sistema?"), this, {}, plataforma::Botao::Sim,
+                                  plataforma::TipoMensagem::Aviso)) {
+        event->ignore();
+        return;
+    }
+    // Do not wait for the update worker: stop its statement and go.
+    if (aoCancelarAtualizacao) aoCancelarAtualizacao();
+    event->accept();
+    if (aoEncerrar) aoEncerrar();
+}
+
+// ---------------------------------------------------------------- adjustment number
+
+void TfrmSaida::UltimoLancamento() {
+    // Read in a short transaction of its own: the lock on the counter lasts only for the read.
+    EdtLancto->setText(LancamentoAjuste::numeroTexto(LancamentoAjuste(ctx_.conexao).UltimoLancamento()));
+    EdtLancto->repaint();
+}
+
+// ---------------------------------------------------------------- operator
+
+void TfrmSaida::EdtSenhaExit() {
+    CBnmFuncio->setEditText(QString());
+    CbCdFuncio->clear();
+    ctx_.permissoes.limpar();
+    EdtMensagem->setText(QStringLiteral("Verificando permissão..."));
+
+    // The typed password lives only for this check.
+    struct Esquecer {
+        QLineEdit* senha;
+        ~Esquecer() { senha->clear(); }
+    } esquecer{EdtSenha};
+    const int base = common::ConfiguracaoEstacao::ler(ctx_.pastaPrograma).baseSenha;
+    const QString senha = common::CodificaSenha(EdtSenha->text(), QStringLiteral("C"), base);
+    const QString usuario = edtUsuario->currentText();
+
+    const auto cred = ConfirmacaoOperador::verificarCredenciais(ADOQuery1, usuario, senha);
+    if (!cred.encontrado) {
+        ADOQuery1.fechar();
+        EdtMensagem->setText(QStringLiteral("Usuário não autorizado..."));
+        {
+            common::SemEnterTab semEnter(ganchoEnter);
+            ctx_.plataforma.informacao(QStringLiteral("Acesso Negado!"), this);
+        }
+        pedirNovoLogin();
+        return;
+    }
+    CodigoOperador = cred.codigoOperador;
+    EdtMensagem->setText(QStringLiteral("Usuário Autorizado..."));
+
+    ConfirmacaoOperador::carregarPermissoes(ADOQuery1, ctx_.permissoes, usuario, senha);
+    BtnGerarTexto->setEnabled(true);
+    btnImportarTexto->setEnabled(true);
+
+    if (ctx_.permissoes.VerificaPermissao(QStringLiteral("611"), QStringLiteral("N"), ctx_.plataforma, this) !=
+        QLatin1String("S")) {
+        pedirNovoLogin();
+        return;
+    }
+    CbCdFuncio->setText(CodigoOperador);
+    CBnmFuncio->setEditText(ConfirmacaoOperador::nomeOperador(ADOQryNome, CbCdFuncio->text()));
+    EdtCodigo->setFocus();
+}
+
+void TfrmSaida::btnLogoffClick() {
+    limparTela();
+    ExibeLogin();
+}
+
+// EdtSenhaExit usually runs inside the login dialog's own hand-over, which
+// still writes edtLogin after it: the new login comes once that has finished,
+// so the user who logs in next is the one edtLogin shows.
+void TfrmSaida::pedirNovoLogin() { QTimer::singleShot(0, this, [this] { ExibeLogin(); }); }
+
+void TfrmSaida::ExibeLogin() {
+    // The old dialog may be the one whose code called us: let it finish first.
+    if (login_) {
+        login_->hide();
+        login_->deleteLater();
+    }
+    if (fabricaLogin) {
+        login_ = fabricaLogin(*this);
+    } else {
+        auto* d = new access::TFrmPedeSenha(ctx_, janelaLogin());
+        login_ = d;
+    }
+    if (!login_) return;
+    const QString usuario = edtUsuario->currentText();
+    if (auto* d = qobject_cast<access::TFrmPedeSenha*>(login_.data()))
+        d->setUsuario(usuario);
+    else if (auto* c = login_->findChild<QComboBox*>(QStringLiteral("editUsuario")))
+        c->setEditText(usuario);
+    login_->exec();
+}
+
+bool TfrmSaida::portaoLancamento() {
+    if (!CbCdFuncio->text().isEmpty()) return true;
+    ctx_.plataforma.mensagem(QStringLiteral("Esta Senha não permite ajustar o estoque!"), this);
+    EdtCodigo->setFocus();
+    return false;
+}
+
+void TfrmSaida::BtnConfirmarClick() {
+    if (!portaoLancamento()) return;
+    // The posting of the lines comes with item entry.
+}
+
+}  // namespace brelmok::adjust

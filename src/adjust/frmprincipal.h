@@ -1,0 +1,261 @@
+#pragma once
+
+#include "access/janelalogin.h"
+#include "configuracaoprincipal.h"
+#include "db/consulta.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTabWidget;
+class QToolButton;
+
+namespace brelmok::common {
+struct Contexto;
+class GanchoEnter;
+}
+
+namespace brelmok::adjust {
+
+class GrupoOpcoes;
+class ItensAjuste;
+class ListaConsulta;
+class ListasProdutos;
+
+// The program's only main window (instance frmSaida): the operator strip
+// along the top, the page control with the entry page and the report pages,
+// and "Imprimir"/"Sair" at the bottom right.
+//
+// Construction builds every control with its start state; FormCreate runs the
+// window's own creation steps once the start-up has connected, read
+// Vostrel.ini and set the clock. Controls are public, as the screens' forms
+// expose their fields; tests and the other parts of the entry page reach them
+// by these names or by object name.
+//
+// The grid SgDados shows the model ItensAjuste1: its header is the title row,
+// so model row i is grid row i + 1; it starts with one empty row.
+//
+// User-interface thread only.
+class TfrmSaida : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr char kLegendaDesenho[] = "Brelmok versão 2.1";
+
+    explicit TfrmSaida(common::Contexto& contexto, QWidget* parent = nullptr);
+    ~TfrmSaida() override;
+
+    // Creation steps after connection, settings and clock, in order. An error
+    // is shown with its own text and ends the steps; the window still opens.
+    // Returns false then.
+    bool FormCreate(const ConfiguracaoLocal& local);
+
+    // ---- hooks set by the start-up
+    // Creates the login dialog that ExibeLogin shows modally; when empty, an
+    // access::TFrmPedeSenha. Tests put a stand-in here. A dialog with a child
+    // "editUsuario" (combo box) receives the current user name.
+    std::function<QDialog*(TfrmSaida&)> fabricaLogin;
+    // Closing with Yes: stop the update worker's statements, then end.
+    std::function<void()> aoCancelarAtualizacao;
+    std::function<void()> aoEncerrar;
+
+    // ---- state shared with the login and the entry page
+    int vqtd = 0;            // attempt counter of the login dialog
+    QString CodigoOperador;  // cdPessoa of the confirmed operator, at most six characters
+    const ConfiguracaoPrograma& configuracao() const { return configuracao_; }
+    // The login dialog's view of this window.
+    access::JanelaLogin& janelaLogin();
+    // The Enter-as-Tab hook, on from creation; boxes shown over this window
+    // switch it off meanwhile (common::SemEnterTab).
+    common::GanchoEnter* ganchoEnter = nullptr;
+
+    // ---- routines
+    void montarListasProdutos();
+    void filtrarProdutosRelatorio();
+    void AtualizaProdutos1Click();  // F5
+    void PagecontrolChange();
+    void limparTela();
+    void BtnCancelarClick();
+    void BtnSairClick();
+    void UltimoLancamento();
+    void RgBalancoClick();
+    void RGAjustarClick();
+    void RGTipoClick();
+    // Operator confirmation, logoff and login.
+    // A refusal asks for a new login once the current event has finished
+    // (the login dialog's hand-over that called EdtSenhaExit).
+    void EdtSenhaExit();
+    void btnLogoffClick();
+    void ExibeLogin();
+    // First step of "Confirmar": false (and the message shown) while no
+    // operator is confirmed.
+    bool portaoLancamento();
+    void BtnConfirmarClick();
+
+    ListasProdutos& listas() { return *listas_; }
+    QDialog* dialogoLogin() const { return login_; }
+
+    // ---- queries of the window, all on the main connection
+    db::Consulta ADOQuery1;
+    db::Consulta ADOQryNome;
+    db::Consulta QryGrupo;
+    db::Consulta QrySubGrupo;
+    db::Consulta ADOQryCombFone;
+    db::Consulta ADOQryUltimo;
+
+    // ---- operator strip
+    QLabel* Label25;
+    QLineEdit* edtLogin;
+    QToolButton* btnLogoff;
+    QLabel* Label4;
+    QComboBox* CBnmFuncio;
+    QLabel* Label7;
+    QLineEdit* CbCdFuncio;
+    QLabel* Label26;
+    QLineEdit* EdtMensagem;
+    QComboBox* edtUsuario;  // hidden
+    QLineEdit* EdtSenha;    // hidden
+    QLabel* Label10;        // hidden
+
+    // ---- pages and shared buttons
+    QTabWidget* Pagecontrol;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet5;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* TabSheet6;
+    QPushButton* BtnImprimir;
+    QPushButton* BtnSair;
+    QMenu* PopupMenu1;
+    QAction* AtualizaProdutos1;
+
+    // ---- first page
+    GrupoOpcoes* RgBalanco;
+    GrupoOpcoes* RGAjustar;
+    GrupoOpcoes* RGTipo;
+    QLabel* Label33;
+    QLabel* Label34;
+    QLabel* Label35;
+    QGroupBox* GroupBox1;
+    QCheckBox* CkbCodigoBarras;
+    QCheckBox* ChBVlCusto;
+    QCheckBox* ChBvlVenda;
+    QCheckBox* ChkImpressora;
+    QCheckBox* CkbReferencia;
+    QLineEdit* EdtCodigo;
+    ListaConsulta* dblDescricao;
+    QLineEdit* EdtQtd;
+    QLineEdit* EdtValorCusto;
+    QLineEdit* EdtValorVenda;
+    QLineEdit* EdtReferencia;
+    QLineEdit* edtCodigoBarras;
+    QLabel* Label11;  // "Estoque"
+    QLabel* LblEstoque;
+    QLabel* LblPedido;
+    QLabel* LblUnidade;
+    QLabel* LblTitAliquota;
+    QLabel* LblAliquota;
+    QLabel* LblDesconto;
+    QLabel* Label32;  // "P. Compra"
+    QLabel* lblPrecoCompra;
+    QCheckBox* ChkBxProdutoAtivos;
+    QTableView* SgDados;
+    ItensAjuste* ItensAjuste1;  // the grid's rows
+    QLineEdit* EdtLancto;
+    QLineEdit* EdtTotal;
+    QPushButton* BtnGerarTexto;
+    QPushButton* btnImportarTexto;
+    QPushButton* btnAtualizarProdutos;
+    QPushButton* BtnLista;
+    QPushButton* BtnConfirmar;
+    QPushButton* BtnCancelar;
+
+    // ---- "Pesquisas dos Ajustes" (daily report)
+    QLabel* Label19;
+    QLabel* Label20;
+    QDateEdit* DateTimePicker1;
+
+    // ---- "Relatorio do Estoque"
+    GrupoOpcoes* rgAtivos;
+    GrupoOpcoes* RadioGroup2;
+    QLabel* Label36;
+    QComboBox* cbxTipoProdutoRelatorio;
+    QLabel* Label31;
+    QComboBox* CBxFornecedor;
+    QLabel* Label87;
+    QLineEdit* EdtCdFAb;
+    QLabel* Label38;
+    QComboBox* CbxGrupo;
+    QLabel* Label40;
+    QLineEdit* EdtCdGrupo;
+    QLabel* Label39;
+    QComboBox* CbxSubGrupo;
+    QLabel* Label41;
+    QLineEdit* EdtSubGrupo;
+    GrupoOpcoes* RGOrdenar;
+    GrupoOpcoes* RGMostrar;
+    QCheckBox* CkBOrdemQtdEstoque;
+
+    // ---- "Relatórios dos ajustes"
+    GrupoOpcoes* RDGSelecao;
+    GrupoOpcoes* RDGTipo;
+    QLabel* Label27;
+    QLineEdit* EdtLancamento;
+    QLabel* Label37;
+    QComboBox* cbxTipoProdutoRelatorio2;
+    QLabel* LblGruProd;
+    ListaConsulta* CBnmProduto;
+    QLabel* LblCodigo;
+    QLineEdit* cbCodigo;
+    QLabel* Label28;
+    QDateEdit* DTinicial;
+    QLabel* Label29;
+    QDateEdit* DTfinal;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    void showEvent(QShowEvent* event) override;    // FormShow, once
+
+private:
+    class Login;
+
+    // Building the controls (paginas.cpp).
+    void montarTela();
+    QWidget* montarFaixaOperador();
+    QWidget* montarPaginaAjuste();
+    QWidget* montarPaginaDiario();
+    QWidget* montarPaginaEstoque();
+    QWidget* montarPaginaAjustes();
+    void ligarEventos();
+
+    // Creation steps.
+    void preencherUsuarios();
+    void aplicarPresets();
+    void preencherListasConsulta();
+    void titulosGrade();
+    void recarregarListasNaTela();
+    void FormShow();
+    void pedirNovoLogin();
+
+    common::Contexto& ctx_;
+    std::unique_ptr<ListasProdutos> listas_;
+    std::unique_ptr<Login> janelaLogin_;
+    ConfiguracaoPrograma configuracao_;
+    QPointer<QDialog> login_;
+    bool mostrada_ = false;
+};
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,345 @@
+#include "lancamento.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "db/erro.h"
+#include "db/transacao.h"
+#include "db/valor.h"
+#include "platform/plataforma.h"
+
+namespace brelmok::adjust {
+
+namespace {
+
+const QString kProximoNumero = QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ");
+const QString kSobeContador = QStringLiteral("Update Sequencial Set nrPedidos = nrPedidos + 1 ");
+const QString kQtdAntes = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (Nolock) Where cdProduto = :CDPRODUTO");
+const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
+const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
+const QString kCabecalho = QStringLiteral(
+    "Insert Into Lancto (dsFlag,dsLancamento,cdPessoa,dsStatus,          "
+    "dtEmissao,dt_efefiva_e_s,nrParcelas,vlValor,dsUf,cdTipo,vlDesconto,vlAcrescimo) Values (:FLAG,:DSLANCAMENTO,:CDPESSOA       "
+    "                                    ");
+const QString kItem = QStringLiteral(
+    "Insert Into IteLcto (cdIteLcto,cdProduto,dsLancamento,cdPessoa,             "
+    "dsStatus,vlUnitario,nrQtd,vlPis,nrBaseCalculoIcms,nrBaseIcmsSub,dsNumSerie,fl_Estoque) Values (:CDITELCTO ,:CDPRODUTO , "
+    ":DSLANCAMENTO , :CDPESSOA                  ");
+const QString kLog = QStringLiteral(
+    "INSERT INTO LogEventos(dtEvento,hrEvento,dsEvento,dsLancamento,  dsDocumento,vlValor,cdUsuario,cdOpcao)                     "
+    "      VALUES (:dtEvento,:hrEvento,:dsEvento,:dsLancamento,:dsDocumento,:vlValor,:cdUsuario,:cdOpcao)                        "
+    "            ");
+
+QString linhaCodigo(const QString& codigo) { return QStringLiteral(",'%1',").arg(codigo); }
+
+void montar(db::Consulta& q, const QStringList& linhas) {
+    q.setSql(QString());
+    for (const QString& l : linhas) q.adicionarLinha(l);
+}
+
+}  // namespace
+
+LancamentoAjuste::LancamentoAjuste(db::Conexao& conexao) : c_(conexao) {}
+
+QString LancamentoAjuste::numeroTexto(int numero) { return formatarNumero(numero, kPadraoLancamento); }
+
+int LancamentoAjuste::UltimoLancamento() {
+    db::Transacao t(c_);
+    db::Consulta q(c_);
+    q.setSql(kProximoNumero);
+    q.abrir();
+    const int numero = int(q.campo(QStringLiteral("Lancto")).inteiro());
+    q.fechar();
+    t.confirmar();
+    return numero;
+}
+
+QDate LancamentoAjuste::dataServidor() {
+    db::Consulta q(c_);
+    q.setSql(kDataServidor);
+    q.abrir();
+    const QDate d = q.campo(QStringLiteral("data")).data();
+    if (!d.isValid())
+        throw db::ErroBanco(QStringLiteral("data do servidor"),
+                            QStringLiteral("'%1' não é uma data válida").arg(q.campo(QStringLiteral("data")).texto()));
+    return d;
+}
+
+QString LancamentoAjuste::horaServidor() {
+    db::Consulta q(c_);
+    q.setSql(kHoraServidor);
+    q.abrir();
+    return q.campo(QStringLiteral("hora")).texto();
+}
+
+void LancamentoAjuste::registrarLogEvento(const QString& evento, const QString& hora, const QDate& data,
+                                          const QString& lancamento, const QString& documento, double valor, qint64 usuario,
+                                          const QString& opcao) {
+    db::Consulta q(c_);
+    q.setSql(kLog);
+    q.parametro(QStringLiteral("dtEvento")).setData(data);
+    q.parametro(QStringLiteral("hrEvento")).setTexto(hora);
+    q.parametro(QStringLiteral("dsEvento")).setTexto(evento.left(50));
+    q.parametro(QStringLiteral("dsLancamento")).setTexto(lancamento.left(12));
+    // An empty text, not NULL: the suite's readers compare it with ''.
+    const QString doc = documento.left(12);
+    q.parametro(QStringLiteral("dsDocumento")).setTexto(doc.isNull() ? QStringLiteral("") : doc);
+    q.parametro(QStringLiteral("vlValor")).setReal(valor);
+    q.parametro(QStringLiteral("cdUsuario")).setInteiro(usuario);
+    q.parametro(QStringLiteral("cdOpcao")).setTexto(opcao);
+    q.executar();
+}
+
+bool LancamentoAjuste::validarCombinacaoOpcoes(const Escolhas& e, plataforma::Plataforma& plataforma, QWidget* dono) {
+    if (e.RgBalanco >= 0 && e.RGAjustar >= 0 && e.RGTipo >= 0) return true;
+    plataforma.mensagem(mensagens::kOpcoesIncompletas, dono);
+    return false;
+}
+
+QString LancamentoAjuste::codigoMovimento(const Escolhas& e) {
+    if (e.balanco()) return QStringLiteral("=");
+    static const char* const codigos[3][2] = {{"7", "6"}, {"T", "S"}, {"+", "-"}};
+    return QString::fromLatin1(codigos[std::clamp(e.RGAjustar, 0, 2)][e.subtrair() ? 1 : 0]);
+}
+
+QString LancamentoAjuste::textoEvento(const Escolhas& e) {
+    static const char* const quais[3] = {"ESTOQ", "PEDIDO", "ESTOQ PEDIDO"};
+    const int a = std::clamp(e.RGAjustar, 0, 2);
+    if (e.balanco()) {
+        static const char* const balanco[3] = {"ESTOQUE", "PEDIDO", "ESTOQ PEDIDO"};
+        return QStringLiteral("Ajuste Estq BALANÇO ") + QLatin1String(balanco[a]);
+    }
+    return QStringLiteral("Ajuste Estq ") + (e.subtrair() ? QStringLiteral("SAIDA ") : QStringLiteral("ENTRADA ")) +
+           QLatin1String(quais[a]);
+}
+
+int LancamentoAjuste::flagLancamento(const Escolhas& e) {
+    static const int f[3] = {3, 1, 2};
+    return f[std::clamp(e.RGAjustar, 0, 2)];
+}
+
+int LancamentoAjuste::flagEstoqueItem(const Escolhas& e) {
+    static const int f[3] = {1, 3, 2};
+    return f[std::clamp(e.RGAjustar, 0, 2)];
+}
+
+QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaGrade& l) {
+    QStringList s{QStringLiteral("Update Produto Set ")};
+    if (o.ChBVlCusto && l[ColPrecoCompra] != QLatin1String("0,00")) s << QStringLiteral("vlCompra = :VLCOMPRA, ");
+    if (o.ChBvlVenda && l[ColPrecoVenda] != QLatin1String("0,00"))
+        s << QStringLiteral("vlPreco  = :VLPRECO, vlAtacado = :VLATACADO, ");
+    if (o.CkbReferencia && !l[ColReferencia].isEmpty()) s << QStringLiteral("dsreferencia  = :REFER, ");
+    if (o.CkbCodigoBarras && !l[ColCodigoBarras].isEmpty()) s << QStringLiteral("cdFabricante  = :CDBARRAS, ");
+    if (e.balanco()) {
+        if (e.RGAjustar == kAlterarEstoque)
+            s << QStringLiteral("nrQtdContab = :NRQTDCONTAB");
+        else if (e.RGAjustar == kAlterarPedido)
+            s << QStringLiteral("nrQtdReal = :NRQTDREAL");
+        else
+            s << QStringLiteral("nrQtdReal = :NRQTDREAL, nrQtdContab = :NRQTDCONTAB");
+    } else {
+        const QChar sinal = e.subtrair() ? QLatin1Char('-') : QLatin1Char('+');
+        if (e.RGAjustar == kAlterarEstoque) {
+            s << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(sinal);
+        } else if (e.RGAjustar == kAlterarPedido) {
+            s << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL").arg(sinal);
+        } else {
+            s << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL, ").arg(sinal)
+              << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(sinal);
+        }
+    }
+    s << QStringLiteral("Where cdProduto = :CDPRODUTO");
+    return s;
+}
+
+LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados, const std::vector<LinhaGrade>& linhas) {
+    if (linhas.empty()) throw db::ErroBanco(QStringLiteral("lançar"), mensagens::kSemItens);
+    const Escolhas& e = dados.escolhas;
+    const QString codigo = codigoMovimento(e);
+
+    db::Transacao t(c_);
+
+    // The number is taken under the update lock and the counter raised in
+    // this same transaction: a second workstation waits here until we commit.
+    db::Consulta salvar(c_);  // ADOQrySalvar
+    salvar.setSql(kProximoNumero);
+    salvar.abrir();
+    const int numero = int(salvar.campo(QStringLiteral("Lancto")).inteiro());
+    salvar.setSql(kSobeContador);
+    salvar.executar();
+    const QString lancamento = numeroTexto(numero);
+
+    const qint64 cdPessoa = inteiroTela(dados.CbCdFuncio);
+    const QDate data = dataServidor();
+    const QString hora = horaServidor();
+
+    // Statements repeat line after line: each text is set (and prepared) once.
+    db::Consulta antes(c_);
+    if (e.balanco()) antes.setSql(kQtdAntes);
+    QHash<QString, std::shared_ptr<db::Consulta>> atualizacoes;
+    db::Consulta cabecalho(c_);
+    db::Consulta item(c_);
+    montar(item, {kItem, linhaCodigo(codigo),
+                  QStringLiteral(":VLUNITARIO, :NRQTDReal, :NRQTDCont, :QTDCONTAB, :QTDREAL, :BAL, :fl_Estoque)")});
+
+    int tipo = e.RGTipo;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const LinhaGrade& l = linhas[i];
+        const qint64 cdProduto = inteiroTela(l[ColCodigo]);
+        const double q = db::numeroDeTexto(l[ColQuantidade]);
+
+        double e0 = 0, p0 = 0;
+        if (e.balanco()) {
+            antes.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+            antes.abrir();
+            e0 = antes.campo(QStringLiteral("nrqtdContab")).real();
+            p0 = antes.campo(QStringLiteral("nrqtdReal")).real();
+            antes.fechar();
+        }
+
+        const QStringList texto = linhasAtualizacaoProduto(e, dados.opcoes, l);
+        const QString chave = texto.join(QLatin1Char('\n'));
+        auto& upd = atualizacoes[chave];
+        if (!upd) {
+            upd = std::make_shared<db::Consulta>(c_);
+            montar(*upd, texto);
+        }
+        db::Consulta& p = *upd;
+        if (p.temParametro(QStringLiteral("VLCOMPRA"))) p.parametro(QStringLiteral("VLCOMPRA")).setNumeroTela(l[ColPrecoCompra]);
+        if (p.temParametro(QStringLiteral("VLPRECO"))) {
+            p.parametro(QStringLiteral("VLPRECO")).setNumeroTela(l[ColPrecoVenda]);
+            p.parametro(QStringLiteral("VLATACADO")).setNumeroTela(l[ColPrecoVenda]);
+        }
+        if (p.temParametro(QStringLiteral("REFER"))) p.parametro(QStringLiteral("REFER")).setTexto(l[ColReferencia]);
+        if (p.temParametro(QStringLiteral("CDBARRAS"))) p.parametro(QStringLiteral("CDBARRAS")).setTexto(l[ColCodigoBarras]);
+        if (e.alteraEstoque()) p.parametro(QStringLiteral("NRQTDCONTAB")).setNumeroTela(l[ColQuantidade]);
+        if (e.alteraPedido()) p.parametro(QStringLiteral("NRQTDREAL")).setNumeroTela(l[ColQuantidade]);
+        p.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+        p.executar();
+
+        // Under "Sim" the direction of the count decides "Tipo" (Pedido's
+        // whenever Pedido is adjusted).
+        if (e.balanco()) tipo = (e.RGAjustar == kAlterarEstoque ? q <= e0 : q <= p0) ? kTipoSubtrair : kTipoSomar;
+
+        if (i == 0) {
+            montar(cabecalho, {kCabecalho, linhaCodigo(codigo), QStringLiteral(":DTEMISSAO,:dt_efefiva_e_s,'1',:NRPARCELAS,"),
+                               tipo == kTipoSubtrair ? QStringLiteral("'SE',37,0,0)") : QStringLiteral("'SE',36,0,0)")});
+            cabecalho.parametro(QStringLiteral("FLAG")).setInteiro(flagLancamento(e));
+            cabecalho.parametro(QStringLiteral("DSLANCAMENTO")).setTexto(lancamento);
+            cabecalho.parametro(QStringLiteral("CDPESSOA")).setInteiro(cdPessoa);
+            cabecalho.parametro(QStringLiteral("DTEMISSAO")).setData(data);
+            cabecalho.parametro(QStringLiteral("dt_efefiva_e_s")).setData(data);
+            cabecalho.parametro(QStringLiteral("NRPARCELAS")).setNumeroTela(dados.EdtTotal);
+            cabecalho.executar();
+        }
+
+        // Signed changes of Pedido (nrQtd) and Estoque (vlPis).
+        double nrQtd = 0, vlPis = 0;
+        if (e.balanco()) {
+            if (e.alteraPedido()) nrQtd = q - p0;
+            if (e.alteraEstoque()) vlPis = q - e0;
+        } else {
+            const double d = e.subtrair() ? -std::abs(q) : q;
+            if (e.alteraPedido()) nrQtd = d;
+            if (e.alteraEstoque()) vlPis = d;
+        }
+        item.parametro(QStringLiteral("CDITELCTO")).setInteiro(qint64(i) + 1);
+        item.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+        item.parametro(QStringLiteral("DSLANCAMENTO")).setTexto(lancamento);
+        item.parametro(QStringLiteral("CDPESSOA")).setInteiro(cdPessoa);
+        item.parametro(QStringLiteral("VLUNITARIO")).setNumeroTela(l[ColPrecoCompra]);
+        item.parametro(QStringLiteral("NRQTDReal")).setReal(nrQtd);
+        item.parametro(QStringLiteral("NRQTDCont")).setReal(vlPis);
+        item.parametro(QStringLiteral("QTDCONTAB")).setNumeroTela(l[ColDifContab]);
+        item.parametro(QStringLiteral("QTDREAL")).setNumeroTela(l[ColDifReal]);
+        if (e.balanco()) {
+            item.parametro(QStringLiteral("BAL")).setTexto(QStringLiteral("X"));
+            item.parametro(QStringLiteral("fl_Estoque")).setInteiro(flagEstoqueItem(e));
+        } else {
+            item.parametro(QStringLiteral("BAL")).setNulo();
+            item.parametro(QStringLiteral("fl_Estoque")).setNulo();
+        }
+        item.executar();
+
+        if (aoGravarLinha_) aoGravarLinha_(int(i));
+    }
+
+    registrarLogEvento(textoEvento(e), hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
+    t.confirmar();
+    return {numero, tipo};
+}
+
+ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(ItensAjuste& grade, const DadosLancamento& dados, TelaLancamento& tela,
+                                                        plataforma::Plataforma& plataforma) {
+    using S = ResultadoLancamento::Situacao;
+    ResultadoLancamento r;
+    r.RGTipo = dados.escolhas.RGTipo;
+    QWidget* dono = tela.dono();
+
+    if (dados.CbCdFuncio.isEmpty()) {
+        plataforma.mensagem(mensagens::kSemOperador, dono);
+        tela.focarCodigo();
+        r.situacao = S::SemOperador;
+        return r;
+    }
+    try {
+        if (dados.escolhas.balanco()) grade.agruparItensRepetidos();
+    } catch (const db::ErroBanco& ex) {
+        plataforma.relatarErro(ex.mensagem(), dono);
+        r.erro = ex.mensagem();
+        return r;
+    }
+    if (!validarCombinacaoOpcoes(dados.escolhas, plataforma, dono)) {
+        r.situacao = S::OpcoesIncompletas;
+        return r;
+    }
+    if (grade.vazia()) {
+        plataforma.mensagem(mensagens::kSemItens, dono);
+        r.situacao = S::SemItens;
+        return r;
+    }
+    if (!plataforma.pergunta(mensagens::kConfirmarAjuste, dono)) {
+        r.situacao = S::NaoConfirmado;
+        return r;
+    }
+    try {
+        tela.mostrarLancamento(numeroTexto(UltimoLancamento()));
+    } catch (const db::ErroBanco& ex) {
+        plataforma.relatarErro(ex.mensagem(), dono);
+        r.erro = ex.mensagem();
+        return r;
+    }
+
+    std::optional<Postado> p;
+    try {
+        p = postar(dados, grade.itens());
+    } catch (const db::ErroBanco& ex) {
+        r.erro = ex.mensagem();
+    } catch (const std::exception& ex) {
+        r.erro = QString::fromLocal8Bit(ex.what());
+    }
+    if (!p) {
+        plataforma.erro(mensagens::kFalhaLancamento, dono);
+        return r;
+    }
+
+    r.situacao = S::Lancado;
+    r.numero = p->numero;
+    r.RGTipo = p->RGTipo;
+    tela.mostrarLancamento(numeroTexto(p->numero));  // the number written, while the message shows
+    plataforma.mensagem(mensagens::kSucesso, dono);
+    tela.limparTela();
+    try {
+        tela.mostrarLancamento(numeroTexto(UltimoLancamento()));
+    } catch (const db::ErroBanco& ex) {
+        plataforma.relatarErro(ex.mensagem(), dono);
+    }
+    return r;
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "itensajuste.h"
+#include "regrasentrada.h"
+
+class QWidget;
+
+namespace brelmok::db {
+class Conexao;
+}
+namespace brelmok::plataforma {
+class Plataforma;
+}
+
+namespace brelmok::adjust {
+
+namespace mensagens {
+inline const QString kSemOperador = QStringLiteral("Esta Senha não permite ajustar o estoque!");
+inline const QString kOpcoesIncompletas =
+    QStringLiteral("Para confirmar é obrigatório selecionar todas as opções de combinações como Balanço, Alterar e Tipo!");
+inline const QString kConfirmarAjuste = QStringLiteral("Confirmar o ajuste digitado?");
+inline const QString kSemItens = QStringLiteral("Não há itens para lançar.");
+inline const QString kFalhaLancamento = QStringLiteral("Não foi possível efetuar lançamentos!");
+inline const QString kSucesso = QStringLiteral("Lançamento efetuado com sucesso!");
+}  // namespace mensagens
+
+// What the posting reads from the first page.
+struct DadosLancamento {
+    Escolhas escolhas;
+    OpcoesAtualizacao opcoes;
+    QString CbCdFuncio;  // the confirmed operator's person code
+    QString EdtTotal = QStringLiteral("0,00");
+};
+
+// What the posting flow asks of the main window.
+class TelaLancamento {
+public:
+    virtual ~TelaLancamento() = default;
+    virtual void mostrarLancamento(const QString& numero) = 0;  // EdtLancto (repainted at once)
+    virtual void focarCodigo() = 0;                             // EdtCodigo gets the focus
+    virtual void limparTela() = 0;                              // limparTela: grid, entry, product lists
+    virtual QWidget* dono() { return nullptr; }                 // owner of the message boxes
+};
+
+struct ResultadoLancamento {
+    enum class Situacao {
+        Lancado,            // posted and committed
+        SemOperador,        // CbCdFuncio empty
+        OpcoesIncompletas,  // a choice without a selected item
+        SemItens,           // nothing to post
+        NaoConfirmado,      // the operator answered No
+        Falhou,             // rolled back (or the number could not be read)
+    };
+    Situacao situacao = Situacao::Falhou;
+    int numero = 0;   // the adjustment number written (Lancado)
+    int RGTipo = -1;  // "Tipo" after the posting: under "Sim" the direction of the last line's count
+    QString erro;     // the failure's own text, for a log; the operator sees the fixed message
+};
+
+// The posting of a manual adjustment on the main connection.
+//
+// One posting is one transaction: the counter is read under the update lock
+// and raised, the products are updated, the header, the items and the log row
+// are inserted; any failure rolls everything back. The number written is
+// nrPedidos + 1 of the counter this posting raises, so postings from two
+// workstations never share a number. Dates and the log's time are the
+// database server's, read inside the transaction.
+//
+// User-interface thread; the connection must have no transaction open.
+class LancamentoAjuste {
+public:
+    explicit LancamentoAjuste(db::Conexao& conexao);
+
+    // The next adjustment number, read in a short transaction of its own.
+    int UltimoLancamento();
+    // "000000".
+    static QString numeroTexto(int numero);
+
+    QDate dataServidor();    // "SELECT convert(varchar, getdate(), 103) as data"
+    QString horaServidor();  // "Select CONVERT(CHAR(8),GETDATE(),14) as hora"
+    void registrarLogEvento(const QString& evento, const QString& hora, const QDate& data, const QString& lancamento,
+                            const QString& documento, double valor, qint64 usuario, const QString& opcao);
+
+    // True when each choice has an item selected; otherwise the plain message
+    // "Para confirmar é obrigatório selecionar ..." and false.
+    static bool validarCombinacaoOpcoes(const Escolhas& escolhas, plataforma::Plataforma& plataforma, QWidget* dono = nullptr);
+
+    // Codes and texts that the choices select.
+    static QString codigoMovimento(const Escolhas& e);  // dsStatus: "=", "7", "T", "+", "6", "S", "-"
+    static QString textoEvento(const Escolhas& e);      // dsEvento
+    static int flagLancamento(const Escolhas& e);       // Lancto.dsFlag: 3 E, 1 P, 2 EP
+    static int flagEstoqueItem(const Escolhas& e);      // IteLcto.fl_Estoque on balance lines: 1 E, 3 P, 2 EP
+    // The product update for the options that apply to this line, line by line.
+    static QStringList linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaGrade& linha);
+
+    struct Postado {
+        int numero = 0;
+        int RGTipo = -1;
+    };
+    // The transaction alone (no messages): posts the lines (at least one) and
+    // returns the number written. Throws db::ErroBanco after rolling back.
+    Postado postar(const DadosLancamento& dados, const std::vector<LinhaGrade>& linhas);
+
+    // BtnConfirmarClick: the operator gate, the merge under "Sim", the choices,
+    // the question, the posting with its messages, then limparTela and the
+    // next number. The grid is merged in place; on failure it stays as it is.
+    ResultadoLancamento BtnConfirmarClick(ItensAjuste& grade, const DadosLancamento& dados, TelaLancamento& tela,
+                                          plataforma::Plataforma& plataforma);
+
+    // Called after each line has been written, inside the transaction, with
+    // the line's index. For tests that need a posting caught half-way.
+    void setAoGravarLinha(std::function<void(int)> f) { aoGravarLinha_ = std::move(f); }
+
+private:
+    db::Conexao& c_;
+    std::function<void(int)> aoGravarLinha_;
+};
+
+}  // namespace brelmok::adjust

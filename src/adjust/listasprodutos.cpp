@@ -1,0 +1,114 @@
+#include "listasprodutos.h"
+
+#include <QStringList>
+
+namespace brelmok::adjust {
+
+namespace {
+
+// The runs of blanks are part of the statements as the suite sends them.
+const char kProcuraPromocaoNao[] =
+    "Select P.nmProduto,P.cdProduto,P.cdFabricante                                                      FROM Grupo G WITH "
+    "(NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN ItePromocao I WITH "
+    "(NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo           "
+    "                                 Where  I.dspromocao <> 'S'                                                          "
+    "                                 ";
+const char kProcuraPromocaoSim[] =
+    "union                                                                                                               "
+    "                        Select P.nmProduto,P.cdProduto,P.cdFabricante                                               "
+    "      FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN "
+    "ItePromocao I WITH (NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = "
+    "P.cdgrupo                                            Where I.dspromocao = 'S' ";
+const char kDetalhe[] =
+    "DECLARE @CODPRODUTO INT SET @CODPRODUTO = :CDPRODUTO Select P.nmProduto,P.cdProduto,P.CDCODIGODIC AS "
+    "dsReferencia,P.cdFabricante,P.vlPreco, P.vlCompra, P.dsUnidade, P.nrQtdReal, P.dsTipo_item,                "
+    "P.nrQtdContab,A.nrReducao,A.dsCodTributacao,A.vlAliquotaReduzida,A.dsFlag,G.vlComissao                         "
+    "                             FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P "
+    "WITH (NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = "
+    "P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo                                            Where  I.dspromocao <> 'S' "
+    "and P.cdProduto = @CODPRODUTO                                                                                  ";
+const char kSomenteAtivos[] = "and P.dsAtivo = 'S'";
+
+const char* const kTiposItem[] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"};
+
+QString linhas(const QStringList& l) {
+    QString s;
+    for (const QString& x : l) s += x + QLatin1Char('\n');
+    return s;
+}
+
+}  // namespace
+
+ListasProdutos::ListasProdutos(db::Conexao& conexao)
+    : ADOQryProcura(conexao), adoDadosProduto(conexao), qryDescricao(conexao), qryProdutoRelAjuste(conexao) {
+    qryDescricao.setSql(sqlDescricao());
+    qryProdutoRelAjuste.setSql(sqlRelatorioPadrao());
+}
+
+QString ListasProdutos::sqlProcura(bool somenteAtivos) {
+    QStringList l{QString::fromUtf8(kProcuraPromocaoNao)};
+    if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
+    l << QString::fromUtf8(kProcuraPromocaoSim);
+    if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
+    l << QStringLiteral("Order By P.nmproduto");
+    return linhas(l);
+}
+
+QString ListasProdutos::sqlDetalhe(bool somenteAtivos) {
+    QStringList l{QString::fromUtf8(kDetalhe)};
+    if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
+    l << QStringLiteral("union")
+      << QStringLiteral("Select P.nmProduto,P.cdProduto,P.CDCODIGODIC AS dsReferencia,P.cdFabricante,I.vlPreco, "
+                        "P.vlCompra,P.dsUnidade,P.nrQtdReal, P.dsTipo_item,")
+      << QStringLiteral("P.nrQtdContab,A.nrReducao,A.dsCodTributacao,A.vlAliquotaReduzida,A.dsFlag,G.vlComissao")
+      << QStringLiteral("FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH "
+                        "(NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK)")
+      << QStringLiteral("ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo ")
+      << QStringLiteral("Where I.dspromocao = 'S' and P.cdProduto = @CODPRODUTO");
+    if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
+    return linhas(l);
+}
+
+QString ListasProdutos::sqlDescricao() {
+    return linhas({QStringLiteral("Select nmProduto, cdProduto, dstipo_item, dsAtivo"),
+                   QStringLiteral("From Produto WITH (NOLOCK) "), QStringLiteral("Order By nmProduto ")});
+}
+
+QString ListasProdutos::sqlRelatorioPadrao() {
+    return linhas({QStringLiteral("Select cdProduto, nmProduto, 1 as ordem "),
+                   QStringLiteral("From Produto WITH (NOLOCK) Where dsAtivo = 'S' "), QStringLiteral("union"),
+                   QStringLiteral("select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem"),
+                   QStringLiteral("Order By 3, 2")});
+}
+
+QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo) {
+    QStringList l{QStringLiteral("select cdProduto, nmProduto, 1 as ordem From Produto WITH (NOLOCK) Where dsAtivo = 'S' ")};
+    if (indiceTipo >= 0 && indiceTipo < 12)
+        l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
+    l << QStringLiteral("union select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem Order By 3, 2 ");
+    return linhas(l);
+}
+
+void ListasProdutos::montar(bool somenteAtivos) {
+    ADOQryProcura.setSql(sqlProcura(somenteAtivos));
+    ADOQryProcura.abrir();
+    adoDadosProduto.setSql(sqlDetalhe(somenteAtivos));
+    // The filter is set while the list is closed, so opening applies it once.
+    qryDescricao.fechar();
+    qryDescricao.setFiltro(somenteAtivos ? QStringLiteral("dsAtivo = 'S'") : QString());
+    qryDescricao.abrir();
+    qryProdutoRelAjuste.fechar();
+    qryProdutoRelAjuste.abrir();
+}
+
+void ListasProdutos::reabrir() {
+    qryDescricao.abrir();
+    ADOQryProcura.abrir();
+}
+
+void ListasProdutos::filtrarRelatorio(int indiceTipo) {
+    qryProdutoRelAjuste.setSql(sqlRelatorioPorTipo(indiceTipo));
+    qryProdutoRelAjuste.abrir();
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/consulta.h"
+
+#include <QString>
+
+namespace brelmok::db {
+class Conexao;
+}
+
+namespace brelmok::adjust {
+
+// The product lists of the main window and their statements, on the main
+// connection. The window shows them; item entry searches them.
+//
+//   ADOQryProcura        lookup list: name, code and barcode of every product
+//                        with a promotion row, a tax rate and a group
+//   adoDadosProduto      one product's detail row (parameter CDPRODUTO), not opened here
+//   qryDescricao         description list behind dblDescricao
+//   qryProdutoRelAjuste  product list of the adjustments-report page
+class ListasProdutos {
+public:
+    explicit ListasProdutos(db::Conexao& conexao);
+
+    db::Consulta ADOQryProcura;
+    db::Consulta adoDadosProduto;
+    db::Consulta qryDescricao;
+    db::Consulta qryProdutoRelAjuste;
+
+    // Rebuilds the lookup list and the detail statement, reopens the
+    // description and report lists, and filters the description list on the
+    // client to active products when asked. Errors of the database propagate.
+    void montar(bool somenteAtivos);
+
+    // Reopens qryDescricao and ADOQryProcura with their current statements
+    // (F5). The description list keeps its filter.
+    void reabrir();
+
+    // Rebuilds qryProdutoRelAjuste for the item-type box of the report page:
+    // index 0-10 types "00"-"10", 11 type "99", anything else every type.
+    void filtrarRelatorio(int indiceTipo);
+
+    // Statement texts, as the screens send them.
+    static QString sqlProcura(bool somenteAtivos);
+    static QString sqlDetalhe(bool somenteAtivos);
+    static QString sqlDescricao();        // design statement, three lines
+    static QString sqlRelatorioPadrao();  // design statement, five lines
+    static QString sqlRelatorioPorTipo(int indiceTipo);
+};
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,56 @@
+#pragma once
+// Shared pieces of the adjustment tests and their helper process.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "adjust/itensajuste.h"
+#include "adjust/lancamento.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+
+namespace brelmok::teste {
+
+// An open connection on a database file.
+std::unique_ptr<db::Conexao> abrirBanco(const QString& arquivo);
+
+// Makes GETDATE() on this connection answer a fixed moment, as a database
+// server whose clock differs from the workstation's. SQLite only.
+void fixarRelogioServidor(db::Conexao& c, const QDateTime& momento);
+
+// The grid line the entry builds for a product of the database, with its
+// figures as the screen shows them ("0.000" quantities, "0.00" prices).
+adjust::LinhaGrade linhaProduto(db::Conexao& c, int cdProduto, const QString& quantidade);
+
+void definirQuantidades(db::Conexao& c, int cdProduto, double estoque, double pedido);
+std::pair<double, double> quantidades(db::Conexao& c, int cdProduto);  // Estoque, Pedido
+// First column of the first row of a query (NULL reads as an empty QVariant).
+QVariant valor(db::Conexao& c, const QString& sql);
+// Every row of the tables a posting writes, as text, in a fixed order.
+QStringList copiaTabelas(db::Conexao& c);
+
+// The main window as the posting flow sees it.
+class TelaFalsa : public adjust::TelaLancamento {
+public:
+    QStringList numeros;  // every text shown in EdtLancto
+    int focos = 0;
+    int limpezas = 0;
+    adjust::ItensAjuste* grade = nullptr;  // cleared by limparTela when set
+    std::function<void(const QString&)> aoMostrarNumero;
+
+    void mostrarLancamento(const QString& numero) override {
+        numeros << numero;
+        if (aoMostrarNumero) aoMostrarNumero(numero);
+    }
+    void focarCodigo() override { ++focos; }
+    void limparTela() override {
+        ++limpezas;
+        if (grade) grade->limpar();
+    }
+};
+
+}  // namespace brelmok::teste

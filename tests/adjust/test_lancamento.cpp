@@ -1,0 +1,456 @@
+// Posting a manual adjustment on the demo database: every combination of the
+// three choices, the edge cases of the counts, the update options, failures
+// and the postings that must write nothing.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "adjust/lancamento.h"
+#include "db/erro.h"
+#include "fixtures.h"
+#include "platform/plataformateste.h"
+#include "support/bancoteste.h"
+
+using namespace brelmok;
+using namespace brelmok::adjust;
+using brelmok::plataforma::Botao;
+using brelmok::plataforma::TipoMensagem;
+using Situacao = ResultadoLancamento::Situacao;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+// Names the cases of a table by their "nome".
+struct PorNome {
+    template <class T>
+    std::string operator()(const ::testing::TestParamInfo<T>& i) const {
+        return i.param.nome;
+    }
+};
+
+// The server's clock in these tests: a day the workstation never has.
+const QDateTime kServidor(QDate(2031, 7, 15), QTime(23, 58, 7));
+
+class Lancamento : public ::testing::Test {
+protected:
+    void SetUp() override {
+        arquivo = teste::novoBancoDemo(pasta.caminho());
+        c = teste::abrirBanco(arquivo);
+        teste::fixarRelogioServidor(*c, kServidor);
+        plataforma.setAgora(QDateTime(QDate(2001, 1, 1), QTime(8, 0)));
+        tela.grade = &grade;
+        lanc = std::make_unique<LancamentoAjuste>(*c);
+    }
+
+    void incluir(int cd, const QString& qtd) { grade.incluir(teste::linhaProduto(*c, cd, qtd)); }
+
+    ResultadoLancamento confirmar(const DadosLancamento& d, std::optional<Botao> resposta = Botao::Sim) {
+        if (resposta) plataforma.responder(*resposta);
+        return lanc->BtnConfirmarClick(grade, d, tela, plataforma);
+    }
+
+    static DadosLancamento dados(int balanco, int alterar, int tipo, OpcoesAtualizacao o = {}) {
+        DadosLancamento d;
+        d.escolhas = {balanco, alterar, tipo};
+        d.opcoes = o;
+        d.CbCdFuncio = S("2");
+        return d;
+    }
+
+    QVariant valor(const QString& sql) { return teste::valor(*c, sql); }
+
+    teste::PastaTemporaria pasta;
+    QString arquivo;
+    std::unique_ptr<db::Conexao> c;
+    plataforma::PlataformaTeste plataforma;
+    ItensAjuste grade;
+    teste::TelaFalsa tela;
+    std::unique_ptr<LancamentoAjuste> lanc;
+};
+
+// ---------------------------------------------------------------- every combination
+
+struct Item {
+    double nrQtd, vlPis;
+};
+struct Combinacao {
+    const char* nome;
+    int balanco, alterar, tipo;
+    const char* status;
+    const char* evento;
+    int dsFlag, cdTipo;
+    int flEstoque;  // 0: NULL (not a balance)
+    Item i1, i2;
+    std::pair<double, double> p2, p3;  // Estoque, Pedido after
+    int tipoDepois;                    // RGTipo after the posting
+};
+
+// Product 2 holds Estoque 15 and Pedido 10 and is counted or moved by 12;
+// product 3 holds 8 and 20 and is counted or moved by 5.
+const int E = kAlterarEstoque, P = kAlterarPedido, EP = kAlterarEstoquePedido;
+const int SIM = kBalancoSim, NAO = kBalancoNao, SOMA = kTipoSomar, SUB = kTipoSubtrair;
+// clang-format off
+const Combinacao kCombinacoes[] = {
+    // Balance: the count replaces the quantity; cdTipo follows the first line (Pedido's whenever Pedido is counted).
+    {"sim_estoque_somar", SIM, E, SOMA, "=", "Ajuste Estq BALANÇO ESTOQUE", 3, 37, 1, {0, -3}, {0, -3}, {12, 10}, {5, 20}, SUB},
+    {"sim_estoque_subtrair", SIM, E, SUB, "=", "Ajuste Estq BALANÇO ESTOQUE", 3, 37, 1, {0, -3}, {0, -3}, {12, 10}, {5, 20}, SUB},
+    {"sim_pedido_somar", SIM, P, SOMA, "=", "Ajuste Estq BALANÇO PEDIDO", 1, 36, 3, {2, 0}, {-15, 0}, {15, 12}, {8, 5}, SUB},
+    {"sim_pedido_subtrair", SIM, P, SUB, "=", "Ajuste Estq BALANÇO PEDIDO", 1, 36, 3, {2, 0}, {-15, 0}, {15, 12}, {8, 5}, SUB},
+    {"sim_ambos_somar", SIM, EP, SOMA, "=", "Ajuste Estq BALANÇO ESTOQ PEDIDO", 2, 36, 2, {2, -3}, {-15, -3}, {12, 12}, {5, 5}, SUB},
+    {"sim_ambos_subtrair", SIM, EP, SUB, "=", "Ajuste Estq BALANÇO ESTOQ PEDIDO", 2, 36, 2, {2, -3}, {-15, -3}, {12, 12}, {5, 5}, SUB},
+    // Add or subtract: the typed quantity with the sign of "Tipo"; nothing checks the result here.
+    {"nao_estoque_somar", NAO, E, SOMA, "7", "Ajuste Estq ENTRADA ESTOQ", 3, 36, 0, {0, 12}, {0, 5}, {27, 10}, {13, 20}, SOMA},
+    {"nao_estoque_subtrair", NAO, E, SUB, "6", "Ajuste Estq SAIDA ESTOQ", 3, 37, 0, {0, -12}, {0, -5}, {3, 10}, {3, 20}, SUB},
+    {"nao_pedido_somar", NAO, P, SOMA, "T", "Ajuste Estq ENTRADA PEDIDO", 1, 36, 0, {12, 0}, {5, 0}, {15, 22}, {8, 25}, SOMA},
+    {"nao_pedido_subtrair", NAO, P, SUB, "S", "Ajuste Estq SAIDA PEDIDO", 1, 37, 0, {-12, 0}, {-5, 0}, {15, -2}, {8, 15}, SUB},
+    {"nao_ambos_somar", NAO, EP, SOMA, "+", "Ajuste Estq ENTRADA ESTOQ PEDIDO", 2, 36, 0, {12, 12}, {5, 5}, {27, 22}, {13, 25}, SOMA},
+    {"nao_ambos_subtrair", NAO, EP, SUB, "-", "Ajuste Estq SAIDA ESTOQ PEDIDO", 2, 37, 0, {-12, -12}, {-5, -5}, {3, -2}, {3, 15}, SUB},
+};
+// clang-format on
+
+class Combinacoes : public Lancamento, public ::testing::WithParamInterface<Combinacao> {};
+
+TEST_P(Combinacoes, GravaProdutosCabecalhoItensELogComAsDatasDoServidor) {
+    const Combinacao& k = GetParam();
+    teste::definirQuantidades(*c, 2, 15, 10);
+    teste::definirQuantidades(*c, 3, 8, 20);
+    incluir(2, S("12,000"));
+    incluir(3, S("5,000"));
+    const int logAntes = valor(S("select count(*) from LogEventos")).toInt();
+
+    const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
+
+    ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+    EXPECT_EQ(r.numero, 42);
+    EXPECT_EQ(r.RGTipo, k.tipoDepois);
+    EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kConfirmarAjuste, mensagens::kSucesso}));
+    EXPECT_EQ(plataforma.caixas().at(1).tipo, TipoMensagem::Simples);
+    // The number read after Yes, the number written, then the next one after clearing.
+    EXPECT_EQ(tela.numeros, (QStringList{S("000042"), S("000042"), S("000043")}));
+    EXPECT_EQ(tela.limpezas, 1);
+    EXPECT_TRUE(grade.vazia());
+    EXPECT_EQ(valor(S("select nrPedidos from Sequencial")).toInt(), 42);
+
+    EXPECT_EQ(teste::quantidades(*c, 2), k.p2);
+    EXPECT_EQ(teste::quantidades(*c, 3), k.p3);
+
+    db::Consulta h(*c);
+    h.setSql(S("select * from Lancto where dsLancamento = '000042' and cdPessoa = 2"));
+    h.abrir();
+    ASSERT_EQ(h.quantidade(), 1);
+    EXPECT_EQ(h.campo(S("dsStatus")).texto(), S(k.status));
+    EXPECT_EQ(h.campo(S("dsFlag")).inteiro(), k.dsFlag);
+    EXPECT_EQ(h.campo(S("cdTipo")).inteiro(), k.cdTipo);
+    EXPECT_EQ(h.campo(S("dtEmissao")).data(), kServidor.date());
+    EXPECT_EQ(h.campo(S("Dt_Efefiva_E_S")).data(), kServidor.date());
+    EXPECT_EQ(h.campo(S("nrParcelas")).real(), 1.0);
+    EXPECT_EQ(h.campo(S("vlValor")).real(), 0.0);
+    EXPECT_EQ(h.campo(S("dsUf")).texto(), S("SE"));
+    EXPECT_EQ(h.campo(S("vlDesconto")).real(), 0.0);
+    EXPECT_EQ(h.campo(S("vlAcrescimo")).real(), 0.0);
+
+    db::Consulta i(*c);
+    i.setSql(S("select * from IteLcto where dsLancamento = '000042' order by cdIteLcto"));
+    i.abrir();
+    ASSERT_EQ(i.quantidade(), 2);
+    const struct {
+        int cd;
+        Item q;
+        double e0, p0;
+    } esperados[] = {{2, k.i1, 15, 10}, {3, k.i2, 8, 20}};
+    for (int n = 0; n < 2; ++n, i.proximo()) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(i.campo(S("cdIteLcto")).inteiro(), n + 1);
+        EXPECT_EQ(i.campo(S("cdProduto")).inteiro(), esperados[n].cd);
+        EXPECT_EQ(i.campo(S("cdPessoa")).inteiro(), 2);
+        EXPECT_EQ(i.campo(S("dsStatus")).texto(), S(k.status));
+        EXPECT_EQ(i.campo(S("vlUnitario")).real(), 0.0);
+        EXPECT_DOUBLE_EQ(i.campo(S("nrQtd")).real(), esperados[n].q.nrQtd);
+        EXPECT_DOUBLE_EQ(i.campo(S("vlPis")).real(), esperados[n].q.vlPis);
+        EXPECT_EQ(i.campo(S("nrBaseCalculoIcms")).real(), esperados[n].e0);
+        EXPECT_EQ(i.campo(S("nrBaseIcmsSub")).real(), esperados[n].p0);
+        if (k.flEstoque) {
+            EXPECT_EQ(i.campo(S("dsNumSerie")).texto(), S("X"));
+            EXPECT_EQ(i.campo(S("fl_Estoque")).inteiro(), k.flEstoque);
+        } else {
+            EXPECT_TRUE(i.campo(S("dsNumSerie")).nulo());
+            EXPECT_TRUE(i.campo(S("fl_Estoque")).nulo());
+        }
+    }
+
+    EXPECT_EQ(valor(S("select count(*) from LogEventos")).toInt(), logAntes + 1);
+    db::Consulta g(*c);
+    g.setSql(S("select * from LogEventos where dsLancamento = '000042'"));
+    g.abrir();
+    ASSERT_EQ(g.quantidade(), 1);
+    EXPECT_EQ(g.campo(S("dsEvento")).texto(), S(k.evento));
+    EXPECT_EQ(g.campo(S("dtEvento")).data(), kServidor.date());
+    EXPECT_EQ(g.campo(S("hrEvento")).texto(), S("23:58:07"));
+    EXPECT_FALSE(g.campo(S("dsDocumento")).nulo());
+    EXPECT_EQ(g.campo(S("dsDocumento")).texto(), QString());
+    EXPECT_EQ(g.campo(S("vlValor")).real(), 0.0);
+    EXPECT_EQ(g.campo(S("cdUsuario")).inteiro(), 2);
+    EXPECT_EQ(g.campo(S("cdOpcao")).texto(), S("15"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lancamento, Combinacoes, ::testing::ValuesIn(kCombinacoes), PorNome());
+
+// ---------------------------------------------------------------- one line against known figures
+
+struct UmaLinha {
+    const char* nome;
+    int balanco, alterar, tipo;
+    const char* quantidade;
+    std::pair<double, double> depois;
+    Item item;
+    const char* status;
+    int cdTipo, tipoDepois;
+};
+
+// clang-format off
+const UmaLinha kUmaLinha[] = {
+    {"balanco_12_contra_15", SIM, E, SOMA, "12,000", {12, 10}, {0, -3}, "=", 37, SUB},
+    {"balanco_20_contra_15", SIM, E, SOMA, "20,000", {20, 10}, {0, 5}, "=", 36, SOMA},
+    {"subtrair_3_estoque_pedido", NAO, EP, SUB, "3,000", {12, 7}, {-3, -3}, "-", 37, SUB},
+    {"balanco_fracionado", SIM, EP, SOMA, "12,345", {12.345, 12.345}, {2.345, -2.655}, "=", 36, SOMA},
+};
+// clang-format on
+
+class UmaLinhaTeste : public Lancamento, public ::testing::WithParamInterface<UmaLinha> {};
+
+TEST_P(UmaLinhaTeste, QuantidadesItemECodigos) {
+    const UmaLinha& k = GetParam();
+    teste::definirQuantidades(*c, 2, 15, 10);
+    incluir(2, S(k.quantidade));
+    const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
+    ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+    EXPECT_EQ(r.RGTipo, k.tipoDepois);
+    const auto [e, p] = teste::quantidades(*c, 2);
+    EXPECT_DOUBLE_EQ(e, k.depois.first);
+    EXPECT_DOUBLE_EQ(p, k.depois.second);
+    EXPECT_NEAR(valor(S("select nrQtd from IteLcto where dsLancamento = '000042'")).toDouble(), k.item.nrQtd, 1e-9);
+    EXPECT_NEAR(valor(S("select vlPis from IteLcto where dsLancamento = '000042'")).toDouble(), k.item.vlPis, 1e-9);
+    EXPECT_EQ(valor(S("select dsStatus from IteLcto where dsLancamento = '000042'")).toString(), S(k.status));
+    EXPECT_EQ(valor(S("select cdTipo from Lancto where dsLancamento = '000042'")).toInt(), k.cdTipo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lancamento, UmaLinhaTeste, ::testing::ValuesIn(kUmaLinha), PorNome());
+
+// ---------------------------------------------------------------- merging before a balance
+
+TEST_F(Lancamento, BalancoJuntaLinhasRepetidasAntesDaPergunta) {
+    teste::definirQuantidades(*c, 2, 15, 10);
+    incluir(2, S("4,000"));
+    incluir(2, S("6,000"));
+    QStringList quantidadesNaPergunta;
+    plataforma.aoMostrar([&](const plataforma::Caixa& cx) {
+        if (cx.texto != mensagens::kConfirmarAjuste) return;
+        for (int i = 0; i < grade.rowCount(); ++i) quantidadesNaPergunta << grade.celula(i, ColQuantidade);
+    });
+    const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA));
+    ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+    // Three rows before (two lines and the empty one); the merged line moved nothing but the row count stays.
+    EXPECT_EQ(quantidadesNaPergunta, (QStringList{S("10,000"), QString(), QString()}));
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select cdIteLcto from IteLcto where dsLancamento = '000042'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select vlPis from IteLcto where dsLancamento = '000042'")).toDouble(), -5.0);
+    EXPECT_EQ(teste::quantidades(*c, 2), std::make_pair(10.0, 10.0));
+}
+
+TEST_F(Lancamento, SemBalancoLinhasRepetidasNaoSeJuntam) {
+    teste::definirQuantidades(*c, 2, 15, 10);
+    incluir(2, S("4,000"));
+    incluir(2, S("6,000"));
+    ASSERT_EQ(confirmar(dados(NAO, E, SOMA)).situacao, Situacao::Lancado);
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 2);
+    EXPECT_EQ(teste::quantidades(*c, 2), std::make_pair(25.0, 10.0));
+}
+
+// ---------------------------------------------------------------- update options
+
+TEST_F(Lancamento, OpcoesDeAtualizacaoSoGravamCelulasPreenchidas) {
+    auto precos = [&](int cd) {
+        db::Consulta q(*c);
+        q.setSql(S("select vlCompra, vlPreco, vlAtacado, dsReferencia, cdFabricante from Produto where cdProduto = :CD"));
+        q.parametro(S("CD")).setInteiro(cd);
+        q.abrir();
+        return QStringList{q.campo(0).texto(), q.campo(1).texto(), q.campo(2).texto(), q.campo(3).texto(), q.campo(4).texto()};
+    };
+    auto montar = [&] {
+        grade.limpar();
+        LinhaGrade a = teste::linhaProduto(*c, 2, S("1,000"));
+        a[ColPrecoCompra] = S("3,25");
+        a[ColPrecoVenda] = S("0,00");  // "0,00": the sale price stays
+        a[ColReferencia] = QString();
+        a[ColCodigoBarras] = S("7890000000019");
+        LinhaGrade b = teste::linhaProduto(*c, 3, S("1,000"));
+        b[ColPrecoCompra] = S("0,00");
+        b[ColPrecoVenda] = S("5,90");
+        b[ColReferencia] = S("RF-NOVA");
+        b[ColCodigoBarras] = QString();
+        grade.incluir(a);
+        grade.incluir(b);
+    };
+    const QStringList antes2 = precos(2), antes3 = precos(3);
+
+    // Options off: the cells change nothing but the quantities.
+    montar();
+    ASSERT_EQ(confirmar(dados(NAO, E, SOMA)).situacao, Situacao::Lancado);
+    EXPECT_EQ(precos(2), antes2);
+    EXPECT_EQ(precos(3), antes3);
+
+    montar();
+    ASSERT_EQ(confirmar(dados(NAO, E, SOMA, {true, true, true, true})).situacao, Situacao::Lancado);
+    EXPECT_EQ(precos(2), (QStringList{S("3.25"), antes2[1], antes2[2], antes2[3], S("7890000000019")}));
+    EXPECT_EQ(precos(3), (QStringList{antes3[0], S("5.9"), S("5.9"), S("RF-NOVA"), antes3[4]}));
+    // The purchase price cell is the item's unit price either way.
+    EXPECT_EQ(valor(S("select vlUnitario from IteLcto where dsLancamento = '000043' and cdIteLcto = 1")).toDouble(), 3.25);
+}
+
+// ---------------------------------------------------------------- the number
+
+TEST_F(Lancamento, NumeroGravadoEhODoContadorQueEsteLancamentoSobe) {
+    incluir(2, S("1,000"));
+    // Another workstation posts between the number shown after Yes and this posting.
+    auto outra = teste::abrirBanco(arquivo);
+    tela.aoMostrarNumero = [&](const QString&) {
+        if (tela.numeros.size() != 1) return;
+        db::Consulta q(*outra);
+        q.setSql(S("Update Sequencial Set nrPedidos = nrPedidos + 1 "));
+        q.executar();
+    };
+    const ResultadoLancamento r = confirmar(dados(NAO, E, SOMA));
+    ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+    EXPECT_EQ(r.numero, 43);
+    EXPECT_EQ(tela.numeros, (QStringList{S("000042"), S("000043"), S("000044")}));
+    EXPECT_EQ(valor(S("select nrPedidos from Sequencial")).toInt(), 43);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento = '000043'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000043'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000043'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento = '000042'")).toInt(), 0);
+}
+
+// ---------------------------------------------------------------- failures roll everything back
+
+struct Falha {
+    const char* nome;
+    const char* gatilho;  // SQL run before posting, or nullptr
+    int coluna;           // cell of the fifth line to spoil, or -1
+    const char* texto;
+};
+
+// clang-format off
+const Falha kFalhas[] = {
+    {"gatilho_no_quinto_produto",
+     "CREATE TRIGGER falha BEFORE UPDATE ON Produto WHEN NEW.cdProduto = 5 BEGIN SELECT RAISE(ABORT, 'falha injetada'); END",
+     -1, nullptr},
+    {"quantidade_que_nao_e_numero", nullptr, ColQuantidade, "1,2,3"},
+    {"estoque_mostrado_que_nao_e_numero", nullptr, ColDifContab, "abc"},
+    {"codigo_que_nao_e_numero", nullptr, ColCodigo, "5A"},
+};
+// clang-format on
+
+class Falhas : public Lancamento, public ::testing::WithParamInterface<Falha> {};
+
+TEST_P(Falhas, NaQuintaLinhaNadaMudaEAMensagemEhDeErro) {
+    const Falha& k = GetParam();
+    if (k.gatilho) {
+        db::Consulta q(*c);
+        q.setSql(S(k.gatilho));
+        q.executar();
+    }
+    for (int cd = 1; cd <= 5; ++cd) {
+        LinhaGrade l = teste::linhaProduto(*c, cd, S("1,000"));
+        if (cd == 5 && k.coluna >= 0) l[size_t(k.coluna)] = S(k.texto);
+        grade.incluir(l);
+    }
+    const QStringList antes = teste::copiaTabelas(*c);
+    const std::vector<LinhaGrade> linhasAntes = grade.itens();
+
+    const ResultadoLancamento r = confirmar(dados(NAO, EP, SOMA));
+
+    EXPECT_EQ(r.situacao, Situacao::Falhou);
+    EXPECT_FALSE(r.erro.isEmpty());
+    ASSERT_EQ(plataforma.textos(), (QStringList{mensagens::kConfirmarAjuste, mensagens::kFalhaLancamento}));
+    EXPECT_EQ(plataforma.caixas().at(1).tipo, TipoMensagem::Erro);
+    EXPECT_EQ(teste::copiaTabelas(*c), antes);
+    EXPECT_EQ(grade.itens(), linhasAntes);
+    EXPECT_EQ(tela.numeros, QStringList{S("000042")});
+    EXPECT_EQ(tela.limpezas, 0);
+    EXPECT_FALSE(c->emTransacao());
+
+    // Nothing was consumed: once the fault is gone the same number is posted.
+    if (k.gatilho) {
+        db::Consulta q(*c);
+        q.setSql(S("DROP TRIGGER falha"));
+        q.executar();
+    } else {
+        grade.remover(4);
+        incluir(5, S("1,000"));
+    }
+    const ResultadoLancamento r2 = confirmar(dados(NAO, EP, SOMA));
+    ASSERT_EQ(r2.situacao, Situacao::Lancado) << r2.erro.toStdString();
+    EXPECT_EQ(r2.numero, 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lancamento, Falhas, ::testing::ValuesIn(kFalhas), PorNome());
+
+// ---------------------------------------------------------------- postings that write nothing
+
+struct NadaLancado {
+    const char* nome;
+    bool comLinha;
+    const char* operador;
+    int balanco;
+    std::optional<Botao> resposta;
+    Situacao situacao;
+    QStringList textos;
+    int focos;
+};
+
+// clang-format off
+const NadaLancado kNadaLancado[] = {
+    {"grade_vazia", false, "2", NAO, std::nullopt, Situacao::SemItens, {mensagens::kSemItens}, 0},
+    {"grade_vazia_em_balanco", false, "2", SIM, std::nullopt, Situacao::SemItens, {mensagens::kSemItens}, 0},
+    {"sem_operador", true, "", NAO, std::nullopt, Situacao::SemOperador, {mensagens::kSemOperador}, 1},
+    {"escolha_sem_item", true, "2", -1, std::nullopt, Situacao::OpcoesIncompletas, {mensagens::kOpcoesIncompletas}, 0},
+    {"resposta_nao", true, "2", NAO, Botao::Nao, Situacao::NaoConfirmado, {mensagens::kConfirmarAjuste}, 0},
+};
+// clang-format on
+
+class NadaLancadoTeste : public Lancamento, public ::testing::WithParamInterface<NadaLancado> {};
+
+TEST_P(NadaLancadoTeste, NaoGravaNemOLog) {
+    const NadaLancado& k = GetParam();
+    if (k.comLinha) incluir(2, S("1,000"));
+    const QStringList antes = teste::copiaTabelas(*c);
+    DadosLancamento d = dados(k.balanco, E, SOMA);
+    d.CbCdFuncio = S(k.operador);
+
+    const ResultadoLancamento r = confirmar(d, k.resposta);
+
+    EXPECT_EQ(r.situacao, k.situacao);
+    EXPECT_EQ(plataforma.textos(), k.textos);
+    for (const auto& cx : plataforma.caixas()) {
+        if (cx.texto != mensagens::kConfirmarAjuste) {
+            EXPECT_EQ(cx.tipo, TipoMensagem::Simples);
+        }
+    }
+    EXPECT_EQ(plataforma.respostasPendentes(), 0);
+    EXPECT_EQ(tela.focos, k.focos);
+    EXPECT_TRUE(tela.numeros.isEmpty());
+    EXPECT_EQ(teste::copiaTabelas(*c), antes);
+    EXPECT_EQ(grade.linhas(), k.comLinha ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lancamento, NadaLancadoTeste, ::testing::ValuesIn(kNadaLancado), PorNome());
+
+TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
+    EXPECT_EQ(lanc->UltimoLancamento(), 42);
+    EXPECT_EQ(lanc->UltimoLancamento(), 42);
+    EXPECT_EQ(LancamentoAjuste::numeroTexto(42), S("000042"));
+    EXPECT_FALSE(c->emTransacao());
+}
+
+}  // namespace
