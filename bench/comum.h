@@ -55,6 +55,19 @@ inline double shellMs(const QString& banco, const QString& sql, int n = 5) {
     return std::max(0.001, cheio - vazio);
 }
 
+// Our side and the reference side run in turns and the figure is the median
+// of the per-turn ratios: the machine's load drifts less within one turn than
+// across a whole series.
+inline double razaoMediana(int n, const std::function<double()>& nosso, const std::function<double()>& referencia) {
+    std::vector<double> r;
+    for (int i = 0; i < n; ++i) {
+        const double a = nosso();
+        r.push_back(a / referencia());
+    }
+    std::sort(r.begin(), r.end());
+    return r[r.size() / 2];
+}
+
 inline QString bancoGrande(int produtos) {
     const QString arquivo = QDir::temp().filePath(QStringLiteral("brelmok-bench-%1.db").arg(produtos));
     if (!QFile::exists(arquivo)) {

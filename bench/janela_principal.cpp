@@ -22,19 +22,6 @@ using namespace brelmok;
 
 namespace {
 
-// Our side and the shell side run in turns, and the figure is the median of
-// the ratios of each turn: the machine's load drifts less within one turn
-// than across a whole series.
-double razaoMediana(int n, const std::function<double()>& nosso, const std::function<double()>& shell) {
-    std::vector<double> r;
-    for (int i = 0; i < n; ++i) {
-        const double a = nosso();
-        r.push_back(a / shell());
-    }
-    std::sort(r.begin(), r.end());
-    return r[r.size() / 2];
-}
-
 double tempoMs(const std::function<void()>& f) { return bench::medianaMs(1, f); }
 
 QString shell(const QStringList& sqls) {
@@ -80,7 +67,7 @@ int main(int argc, char** argv) {
     criar();  // warm the page cache for both sides
     const QString sqlCriacao = shell(criacao);
     const double razaoCriar =
-        razaoMediana(7, [&] { return tempoMs(criar); }, [&] { return bench::shellMs(banco, sqlCriacao, 1); });
+        bench::razaoMediana(7, [&] { return tempoMs(criar); }, [&] { return bench::shellMs(banco, sqlCriacao, 1); });
     std::fprintf(stderr, "creation: %d list rows\n", linhas);
     bench::figura("main-window-create-100k", razaoCriar, "x", "<= 1.5x");
 
@@ -88,7 +75,7 @@ int main(int argc, char** argv) {
     if (!frm.FormCreate({})) return 1;
     frm.limparTela();
     const QString sqlListas = shell(listasProdutos);
-    const double razaoLimpar = razaoMediana(
+    const double razaoLimpar = bench::razaoMediana(
         7, [&] { return tempoMs([&] { frm.limparTela(); }); }, [&] { return bench::shellMs(banco, sqlListas, 1); });
     bench::figura("clear-screen-lists-100k", razaoLimpar, "x", "<= 1.2x");
     return 0;

@@ -41,12 +41,17 @@ int main(int argc, char** argv) {
     Consulta lista(c);
     lista.setSql(kListaProdutos);
     lista.abrir();  // warm the page cache for both sides
-    const double nosso = bench::medianaMs(7, [&] {
-        lista.setSql(kListaProdutos);
-        lista.abrir();
-    });
-    const double shell = bench::shellMs(banco, criarDialetoSqlite()->traduzir(kListaProdutos), 7);
-    bench::figura("lookup-list-open-100k", nosso / shell, "x", "<= 1.2x");
+    const QString traduzido = criarDialetoSqlite()->traduzir(kListaProdutos);
+    const double razaoLista = bench::razaoMediana(
+        9,
+        [&] {
+            return bench::medianaMs(1, [&] {
+                lista.setSql(kListaProdutos);
+                lista.abrir();
+            });
+        },
+        [&] { return bench::shellMs(banco, traduzido, 1); });
+    bench::figura("lookup-list-open-100k", razaoLista, "x", "<= 1.2x");
 
     // 2. Lookups by code and by barcode, against a bare hash map of the same rows.
     std::vector<QString> codigos, barras;
@@ -65,19 +70,25 @@ int main(int argc, char** argv) {
     long achados = 0;
     lista.localizar(QStringLiteral("cdProduto"), codigos[0]);  // the index is built on first use
     lista.localizar(QStringLiteral("cdFabricante"), barras[0]);
-    const double nossoLoc = bench::medianaMs(5, [&] {
-        for (int i : ordem) {
-            achados += lista.localizar(QStringLiteral("cdProduto"), codigos[size_t(i)]);
-            achados += lista.localizar(QStringLiteral("cdFabricante"), barras[size_t(i)]);
-        }
-    });
-    const double hashLoc = bench::medianaMs(5, [&] {
-        for (int i : ordem) {
-            achados += porCodigo.value(codigos[size_t(i)], -1) >= 0;
-            achados += porBarras.value(barras[size_t(i)], -1) >= 0;
-        }
-    });
-    bench::figura("lookups-100k-code-and-barcode", nossoLoc / hashLoc, "x", "<= 2x");
+    const double razaoLoc = bench::razaoMediana(
+        9,
+        [&] {
+            return bench::medianaMs(1, [&] {
+                for (int i : ordem) {
+                    achados += lista.localizar(QStringLiteral("cdProduto"), codigos[size_t(i)]);
+                    achados += lista.localizar(QStringLiteral("cdFabricante"), barras[size_t(i)]);
+                }
+            });
+        },
+        [&] {
+            return bench::medianaMs(1, [&] {
+                for (int i : ordem) {
+                    achados += porCodigo.value(codigos[size_t(i)], -1) >= 0;
+                    achados += porBarras.value(barras[size_t(i)], -1) >= 0;
+                }
+            });
+        });
+    bench::figura("lookups-100k-code-and-barcode", razaoLoc, "x", "<= 2x");
 
     // 3. Resident memory with the window's lists loaded.
     Consulta descricao(c), relAjuste(c);

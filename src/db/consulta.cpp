@@ -211,6 +211,8 @@ Consulta::~Consulta() {
 void Consulta::liberarPreparadas() {
     fechar();
     preparadas_.clear();
+    for (auto& [texto, st] : nativas_) sqlite3_finalize(static_cast<sqlite3_stmt*>(st));
+    nativas_.clear();
 }
 
 void Consulta::setSql(const QString& sql) {
@@ -294,6 +296,12 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         if (!p.definido())
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("O parâmetro '%1' não recebeu valor.").arg(p.nome()));
     traduzirTexto();
+    if (comResultado) {
+        if (void* s = c_.handleSqlite()) {
+            abrirNativo(s);
+            return;
+        }
+    }
 
     // Reuse a prepared statement for a text seen lately: postings alternate
     // between a few texts line after line.
@@ -408,6 +416,128 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         pos_ = 0;
         if (!filtro_.isEmpty()) aplicarFiltro();
     }
+}
+
+void Consulta::abrirNativo(void* h) {
+    auto* db = static_cast<sqlite3*>(h);
+    sqlite3_stmt* st = nullptr;
+    for (auto it = nativas_.begin(); it != nativas_.end(); ++it) {
+        if (it->first == textoDriver_) {
+            auto par = *it;
+            nativas_.erase(it);
+            nativas_.push_back(par);
+            st = static_cast<sqlite3_stmt*>(par.second);
+            break;
+        }
+    }
+    auto erro = [&](const QString& operacao, int codigo) {
+        return ErroBanco(operacao, c_.limparSegredos(QString::fromUtf8(sqlite3_errmsg(db))), QString::number(codigo));
+    };
+    if (!st) {
+        const QByteArray utf8 = textoDriver_.toUtf8();
+        const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            if (st) sqlite3_finalize(st);
+            throw erro(QStringLiteral("preparar"), rc);
+        }
+        if (nativas_.size() >= 8) {
+            sqlite3_finalize(static_cast<sqlite3_stmt*>(nativas_.front().second));
+            nativas_.erase(nativas_.begin());
+        }
+        nativas_.emplace_back(textoDriver_, st);
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    const Dialeto& d = c_.dialeto();
+    for (int i = 0; i < int(ordem_.size()); ++i) {
+        const QVariant v = d.paraDriver(params_[ordem_[i]].valor());
+        int rc = SQLITE_OK;
+        if (v.isNull()) rc = sqlite3_bind_null(st, i + 1);
+        else switch (v.metaType().id()) {
+            case QMetaType::LongLong: case QMetaType::Int: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK) throw erro(QStringLiteral("executar"), rc);
+    }
+
+    Prazo prazo;
+    if (tempoLimite_ > 0) {
+        prazo.limite = std::chrono::steady_clock::now() + std::chrono::seconds(tempoLimite_);
+        sqlite3_progress_handler(db, 1000, verificarPrazo, &prazo);
+    }
+    struct Fim {
+        sqlite3* db;
+        sqlite3_stmt* st;
+        ~Fim() {
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_reset(st);
+        }
+    } fim{db, st};
+
+    const int ncol = sqlite3_column_count(st);
+    colunas_.clear();
+    indiceColuna_.clear();
+    nomesUsados_.clear();
+    for (auto& r : recentes_) r = {};
+    for (int i = 0; i < ncol; ++i) {
+        const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
+        colunas_ << nome;
+        const QString chave = nome.toLower();
+        if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
+    }
+    dados_.clear();
+    // The same list is usually reopened with about as many rows.
+    dados_.reserve(size_t(linhasAnteriores_) * size_t(ncol) + size_t(ncol));
+    linhas_ = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < ncol; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: dados_.emplace_back(qlonglong(sqlite3_column_int64(st, i))); break;
+                case SQLITE_FLOAT: dados_.emplace_back(sqlite3_column_double(st, i)); break;
+                case SQLITE_TEXT: {
+                    // UTF-8 as stored: asking SQLite for UTF-16 costs one more copy.
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    dados_.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+                    dados_.emplace_back(QByteArray(b, sqlite3_column_bytes(st, i)));
+                    break;
+                }
+                default: dados_.emplace_back(); break;
+            }
+        }
+        ++linhas_;
+    }
+    if (rc != SQLITE_DONE) {
+        dados_.clear();
+        colunas_.clear();
+        indiceColuna_.clear();
+        linhas_ = 0;
+        if (prazo.estourou)
+            throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), QString::number(rc));
+        if (rc == SQLITE_INTERRUPT)
+            throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Operação cancelada."), QString::number(rc));
+        throw erro(QStringLiteral("executar"), rc);
+    }
+    linhasAnteriores_ = linhas_;
+    ativa_ = true;
+    filtrado_ = false;
+    visiveis_.clear();
+    indicesLocalizar_.clear();
+    pos_ = 0;
+    if (!filtro_.isEmpty()) aplicarFiltro();
 }
 
 void Consulta::fechar() {

@@ -146,6 +146,10 @@ private:
     QString textoDriver_;                    // dialect text with '?' in place of each placeholder
     std::vector<int> ordem_;                 // parameter index of each '?'
     std::vector<std::unique_ptr<Preparada>> preparadas_;  // small LRU, most recent last
+    // Rows of the embedded database are read straight from SQLite: going
+    // through Qt's driver cost a third more on the large product lists.
+    std::vector<std::pair<QString, void*>> nativas_;      // text -> sqlite3_stmt*, LRU
+    void abrirNativo(void* sqlite);
     int tempoLimite_ = 30;
     bool ativa_ = false;
 
@@ -153,6 +157,7 @@ private:
     QHash<QString, int> indiceColuna_;   // lower-case name -> index
     std::vector<QVariant> dados_;        // row-major, linhas_ x colunas
     int linhas_ = 0;
+    int linhasAnteriores_ = 0;           // rows of the last result, to size the next
     std::vector<int> visiveis_;          // row indexes that pass the filter (empty = all when !filtrado_)
     bool filtrado_ = false;
     QString filtro_;
