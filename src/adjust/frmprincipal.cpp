@@ -7,6 +7,7 @@
 #include "common/funcoespadrao.h"
 #include "common/tabelapermissoes.h"
 #include "db/erro.h"
+#include "entradaitem.h"
 #include "grupoopcoes.h"
 #include "itensajuste.h"
 #include "lancamento.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -94,6 +96,8 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     montarTela();
+    entrada_ = std::make_unique<EntradaItem>(*ItensAjuste1, contexto.conexao, contexto.plataforma);
+    entrada_->setDono(this);
     ligarEventos();
     setFixedSize(1260, 740);
 }
@@ -136,6 +140,19 @@ void TfrmSaida::ligarEventos() {
     common::FiltroTeclaDecimal::instalar(EdtValorCusto, ctx_.plataforma);
     common::FiltroTeclaDecimal::instalar(EdtValorVenda, ctx_.plataforma);
     common::FiltroTeclaInteiro::instalar(cbCodigo, ctx_.plataforma);
+
+    // Item entry. The Enter hook follows each Enter with a Tab, so leaving a
+    // field (focus-out) is the one trigger of the exits.
+    EdtCodigo->installEventFilter(this);
+    for (QLineEdit* e : {EdtQtd, EdtValorCusto, EdtValorVenda, EdtReferencia, edtCodigoBarras}) e->installEventFilter(this);
+    connect(dblDescricao, &QComboBox::activated, this, [this](int linha) { dblDescricaoClick(linha); });
+    connect(SgDados, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
+    for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia, CkbCodigoBarras})
+        connect(c, &QCheckBox::toggled, this, [this] { habilitarOpcoes(); });
+    // The choices as built: what a refused change returns to.
+    balancoLembrado_ = RgBalanco->itemIndex();
+    alterarLembrado_ = RGAjustar->itemIndex();
+    tipoLembrado_ = RGTipo->itemIndex();
 }
 
 // ---------------------------------------------------------------- creation
@@ -146,6 +163,9 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         preencherUsuarios();
         // 2. Configuration row and reference mode.
         configuracao_ = ConfiguracaoPrograma::ler(listas_->ADOQryProcura, local);
+        entrada_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
+        entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
+        entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
         // 3-4. Installation presets of the first page; print option.
         const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
         GroupBox1->setVisible(p.atualizarCodigoBarras);
@@ -256,11 +276,37 @@ void TfrmSaida::FormShow() {
 
 // ---------------------------------------------------------------- choices
 
-// The explanatory texts follow the choices. Confirming the discard of lines
-// and clearing the page come with item entry.
+// A change of choice with lines in the grid asks first; No puts the choice
+// back (without running this handling again) and keeps the lines, Yes clears
+// the page. Returns false when the change was undone.
+bool TfrmSaida::trocarEscolha(GrupoOpcoes* grupo, int& lembrado) {
+    if (restaurando_) return false;
+    if (lembrado != -1 && lembrado != grupo->itemIndex() && !ItensAjuste1->vazia()) {
+        if (!entrada_->confirmarAlteracaoOpcoes()) {
+            restaurando_ = true;
+            grupo->setItemIndex(lembrado);
+            restaurando_ = false;
+            return false;
+        }
+        // The other groups keep their choices through the clearing.
+        const int b = RgBalanco->itemIndex(), a = RGAjustar->itemIndex(), t = RGTipo->itemIndex();
+        limparTela();
+        restaurando_ = true;
+        if (grupo != RgBalanco) RgBalanco->setItemIndex(b);
+        if (grupo != RGAjustar) RGAjustar->setItemIndex(a);
+        if (grupo != RGTipo) RGTipo->setItemIndex(t);
+        restaurando_ = false;
+    }
+    lembrado = grupo->itemIndex();
+    return true;
+}
+
 void TfrmSaida::RgBalancoClick() {
-    if (RgBalanco->itemIndex() == 0) {
-        RGTipo->setItemIndex(0);
+    if (!trocarEscolha(RgBalanco, balancoLembrado_)) return;
+    if (RgBalanco->itemIndex() == kBalancoSim) {
+        // No lines are left to confirm: a change from "Subtrair" runs the
+        // "Tipo" handling, which recomputes the print option.
+        RGTipo->setItemIndex(kTipoSomar);
         RGTipo->setVisible(false);
         Label35->setVisible(false);
     } else {
@@ -270,12 +316,37 @@ void TfrmSaida::RgBalancoClick() {
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
 }
 
-void TfrmSaida::RGAjustarClick() { Label34->setText(textoLabel34(RGAjustar->itemIndex())); }
+void TfrmSaida::RGAjustarClick() {
+    if (!trocarEscolha(RGAjustar, alterarLembrado_)) return;
+    Label34->setText(textoLabel34(RGAjustar->itemIndex()));
+    atualizarImpressora();
+    UltimoLancamento();
+}
 
 void TfrmSaida::RGTipoClick() {
+    if (!trocarEscolha(RGTipo, tipoLembrado_)) return;
+    atualizarImpressora();
     if (!RGTipo->isVisibleTo(this)) return;
     Label35->setVisible(true);
     Label35->setText(textoLabel35(RGTipo->itemIndex()));
+}
+
+void TfrmSaida::atualizarImpressora() {
+    const EstadoImpressora e = atualizarOpcaoImpressora(configuracao_.mostra, RGAjustar->itemIndex(), RGTipo->itemIndex());
+    // Only hides: whether the option is offered at all is the installation's.
+    if (!e.visivel) ChkImpressora->setVisible(false);
+    ChkImpressora->setEnabled(e.habilitada);
+    ChkImpressora->setChecked(e.marcada);
+    habilitarOpcoes();
+}
+
+void TfrmSaida::habilitarOpcoes() {
+    EdtValorCusto->setEnabled(ChBVlCusto->isChecked());
+    Label32->setVisible(ChBVlCusto->isChecked());
+    lblPrecoCompra->setVisible(ChBVlCusto->isChecked());
+    EdtValorVenda->setEnabled(ChBvlVenda->isChecked() || ChkImpressora->isChecked());
+    EdtReferencia->setEnabled(CkbReferencia->isChecked());
+    edtCodigoBarras->setEnabled(CkbCodigoBarras->isChecked());
 }
 
 // ---------------------------------------------------------------- lists
@@ -445,8 +516,244 @@ bool TfrmSaida::portaoLancamento() {
 }
 
 void TfrmSaida::BtnConfirmarClick() {
-    if (!portaoLancamento()) return;
-    // The posting of the lines comes with item entry.
+    DadosLancamento dados;
+    dados.escolhas = escolhas();
+    dados.opcoes = opcoes();
+    dados.CbCdFuncio = CbCdFuncio->text();
+    dados.EdtTotal = EdtTotal->text();
+    const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ItensAjuste1, dados, *this, ctx_.plataforma);
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
+        // The direction of the count, shown without the change handling.
+        restaurando_ = true;
+        RGTipo->setItemIndex(r.RGTipo);
+        restaurando_ = false;
+        tipoLembrado_ = r.RGTipo;
+    }
+}
+
+void TfrmSaida::mostrarLancamento(const QString& numero) {
+    EdtLancto->setText(numero);
+    EdtLancto->repaint();
+}
+
+void TfrmSaida::focarCodigo() { EdtCodigo->setFocus(); }
+
+// ---------------------------------------------------------------- item entry
+
+Escolhas TfrmSaida::escolhas() const { return {RgBalanco->itemIndex(), RGAjustar->itemIndex(), RGTipo->itemIndex()}; }
+
+OpcoesAtualizacao TfrmSaida::opcoes() const {
+    return {ChBVlCusto->isChecked(), ChBvlVenda->isChecked(), CkbReferencia->isChecked(), CkbCodigoBarras->isChecked()};
+}
+
+CamposEntrada TfrmSaida::camposEntrada() const {
+    CamposEntrada c;
+    c.EdtCodigo = EdtCodigo->text();
+    c.descricao = dblDescricao->currentIndex() >= 0 ? dblDescricao->currentText() : QString();
+    c.EdtQtd = EdtQtd->text();
+    c.EdtValorCusto = EdtValorCusto->text();
+    c.EdtValorVenda = EdtValorVenda->text();
+    c.EdtReferencia = EdtReferencia->text();
+    c.edtCodigoBarras = edtCodigoBarras->text();
+    c.LblEstoque = LblEstoque->text();
+    c.LblPedido = LblPedido->text();
+    c.LblUnidade = LblUnidade->text();
+    c.LblAliquota = LblAliquota->text();
+    c.LblDesconto = LblDesconto->text();
+    c.lblPrecoCompra = lblPrecoCompra->text();
+    c.custoHabilitado = EdtValorCusto->isEnabled();
+    c.vendaHabilitada = EdtValorVenda->isEnabled();
+    c.referenciaHabilitada = EdtReferencia->isEnabled();
+    c.barrasHabilitado = edtCodigoBarras->isEnabled();
+    return c;
+}
+
+void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
+    EdtCodigo->setText(c.EdtCodigo);
+    if (c.descricao.isEmpty()) dblDescricao->setChave(-1);
+    EdtQtd->setText(c.EdtQtd);
+    EdtValorCusto->setText(c.EdtValorCusto);
+    EdtValorVenda->setText(c.EdtValorVenda);
+    EdtReferencia->setText(c.EdtReferencia);
+    edtCodigoBarras->setText(c.edtCodigoBarras);
+    LblEstoque->setText(c.LblEstoque);
+    LblPedido->setText(c.LblPedido);
+    LblUnidade->setText(c.LblUnidade);
+    LblAliquota->setText(c.LblAliquota);
+    LblDesconto->setText(c.LblDesconto);
+    lblPrecoCompra->setText(c.lblPrecoCompra);
+    switch (acao) {
+        case AcaoEntrada::Nenhuma:
+            break;
+        case AcaoEntrada::FocoQuantidade:
+        case AcaoEntrada::Recusada:
+            EdtQtd->setFocus();
+            EdtQtd->selectAll();
+            break;
+        case AcaoEntrada::CodigoSelecionado:
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            break;
+        case AcaoEntrada::FocoCodigo:
+        case AcaoEntrada::Incluida:
+        case AcaoEntrada::Descartada:
+            EdtCodigo->setFocus();
+            break;
+    }
+}
+
+void TfrmSaida::saidaCampo(QObject* campo) {
+    if (EdtCodigo->text().trimmed().isEmpty()) return;  // no product chosen: nothing to check
+    CamposEntrada c = camposEntrada();
+    const Escolhas e = escolhas();
+    const OpcoesAtualizacao o = opcoes();
+    AcaoEntrada a = AcaoEntrada::Nenhuma;
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        if (campo == EdtQtd)
+            a = entrada_->EdtQtdExit(c, e, o);
+        else if (campo == EdtValorCusto)
+            a = entrada_->EdtValorCustoExit(c, e, o);
+        else if (campo == EdtValorVenda)
+            a = entrada_->EdtValorVendaExit(c, e, o);
+        else
+            a = entrada_->EdtReferenciaExit(c, e, o);
+    }
+    aplicarEntrada(c, a);
+}
+
+bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Asterisk) {
+            EdtCodigoKeyPress(tecla);
+            return true;  // the "*" is never typed into the code
+        }
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) EdtCodigoKeyPress(tecla);
+        return false;
+    }
+    if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
+        // A box shown by an exit takes the focus too: that is no exit.
+        const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) saidaCampo(alvo);
+    }
+    return QMainWindow::eventFilter(alvo, evento);
+}
+
+void TfrmSaida::produtoNaoEncontrado() {
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        ctx_.plataforma.mensagem(mensagens::kProdutoNaoEncontrado, this);
+    }
+    EdtCodigo->setFocus();
+    EdtCodigo->selectAll();
+}
+
+void TfrmSaida::EdtCodigoKeyPress(int tecla) {
+    if (tecla == Qt::Key_Asterisk) {
+        if (!buscaProduto) return;
+        std::optional<qint64> cd;
+        {
+            common::SemEnterTab semEnter(ganchoEnter);
+            cd = buscaProduto(*this);
+        }
+        if (!cd) return;
+        try {
+            mostrarProduto(*cd, entrada_->formatoQuantidade());
+        } catch (const db::ErroBanco& e) {
+            ctx_.plataforma.relatarErro(e.mensagem(), this);
+        }
+        EdtCodigo->setFocus();
+        EdtCodigo->selectAll();
+        return;
+    }
+    try {
+        entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+        const QString texto = EdtCodigo->text().trimmed();
+        if (texto.isEmpty()) return;
+        db::Consulta& procura = listas_->ADOQryProcura;
+        if (configuracao_.modoReferencia == QLatin1String("S")) {
+            // Reference mode: the typed text is the internal reference
+            // CDCODIGODIC, the column the product lists show as dsReferencia.
+            // The lookup list has no reference column, so the counting
+            // statement also finds the product: its only row is the one shown.
+            // The line's code comes later from incluirItemGrid's conversion.
+            db::Consulta ref(ctx_.conexao);
+            ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
+            ref.parametro(QStringLiteral("REFER")).setTexto(texto);
+            ref.abrir();
+            if (ref.quantidade() > 1) {
+                {
+                    common::SemEnterTab semEnter(ganchoEnter);
+                    ctx_.plataforma.mensagem(mensagens::kMaisDeUmaReferencia, this);
+                }
+                dblDescricao->setFocus();
+                return;
+            }
+            if (ref.vazia() || !mostrarProduto(ref.campo(QStringLiteral("cdproduto")).inteiro(), kPadraoDinheiro)) {
+                produtoNaoEncontrado();
+                return;
+            }
+            EdtCodigo->setText(texto);
+            return;
+        }
+        // Up to six characters is a code; longer is a barcode, whose
+        // quantities are shown with two decimals whatever casasQtd says.
+        const bool porCodigo = texto.size() <= 6;
+        const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
+        if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
+                                      porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
+            produtoNaoEncontrado();
+    } catch (const db::ErroBanco& e) {
+        ctx_.plataforma.relatarErro(e.mensagem(), this);
+    }
+}
+
+bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade) {
+    db::Consulta& d = listas_->adoDadosProduto;
+    d.fechar();
+    d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+    d.abrir();
+    if (d.vazia()) return false;
+    auto texto = [&d](const char* c) { return d.campo(QString::fromLatin1(c)).texto(); };
+    auto real = [&d](const char* c) { return d.campo(QString::fromLatin1(c)).real(); };
+    const QString& fq = padraoQuantidade;
+    LblEstoque->setText(formatarNumero(real("nrQtdContab"), fq));
+    LblPedido->setText(formatarNumero(real("nrQtdReal"), fq));
+    lblPrecoCompra->setText(formatarNumero(real("vlCompra"), kPadraoDinheiro));
+    LblUnidade->setText(texto("dsUnidade"));
+    LblAliquota->setText(texto("dsCodTributacao"));
+    EdtReferencia->setText(texto("dsReferencia"));
+    edtCodigoBarras->setText(texto("cdFabricante"));
+    LblDesconto->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
+    if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
+    dblDescricao->setChave(cdProduto);
+    EdtCodigo->setText(texto("cdProduto"));
+    return true;
+}
+
+void TfrmSaida::dblDescricaoClick(int linha) {
+    if (linha < 0) return;
+    try {
+        entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+        const QString nome = dblDescricao->itemText(linha);
+        db::Consulta& procura = listas_->ADOQryProcura;
+        // A name missing from the lookup list changes nothing.
+        if (procura.localizar(QStringLiteral("nmProduto"), nome))
+            mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade());
+    } catch (const db::ErroBanco& e) {
+        ctx_.plataforma.relatarErro(e.mensagem(), this);
+    }
+}
+
+void TfrmSaida::SgDadosDblClick(int linhaModelo) {
+    if (linhaModelo < 0 || linhaModelo >= ItensAjuste1->linhas()) return;
+    bool removida = false;
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        removida = ItensAjuste1->SgDadosDblClick(linhaModelo, ctx_.plataforma, this);
+    }
+    if (!removida) EdtCodigo->setFocus();
 }
 
 }  // namespace brelmok::adjust

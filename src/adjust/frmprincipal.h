@@ -2,6 +2,8 @@
 
 #include "access/janelalogin.h"
 #include "configuracaoprincipal.h"
+#include "lancamento.h"
+#include "regrasentrada.h"
 #include "db/consulta.h"
 
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -30,6 +33,9 @@ class GanchoEnter;
 
 namespace brelmok::adjust {
 
+class EntradaItem;
+struct CamposEntrada;
+enum class AcaoEntrada;
 class GrupoOpcoes;
 class ItensAjuste;
 class ListaConsulta;
@@ -49,7 +55,7 @@ class ListasProdutos;
 // so model row i is grid row i + 1; it starts with one empty row.
 //
 // User-interface thread only.
-class TfrmSaida : public QMainWindow {
+class TfrmSaida : public QMainWindow, public TelaLancamento {
     Q_OBJECT
 public:
     static constexpr char kLegendaDesenho[] = "Brelmok versão 2.1";
@@ -70,6 +76,9 @@ public:
     // Closing with Yes: stop the update worker's statements, then end.
     std::function<void()> aoCancelarAtualizacao;
     std::function<void()> aoEncerrar;
+    // The product search of the "*" key: the chosen product's code, or
+    // nothing when the operator chose none. Empty until the search exists.
+    std::function<std::optional<qint64>(TfrmSaida&)> buscaProduto;
 
     // ---- state shared with the login and the entry page
     int vqtd = 0;            // attempt counter of the login dialog
@@ -86,7 +95,7 @@ public:
     void filtrarProdutosRelatorio();
     void AtualizaProdutos1Click();  // F5
     void PagecontrolChange();
-    void limparTela();
+    void limparTela() override;
     void BtnCancelarClick();
     void BtnSairClick();
     void UltimoLancamento();
@@ -103,6 +112,23 @@ public:
     // operator is confirmed.
     bool portaoLancamento();
     void BtnConfirmarClick();
+
+    // ---- item entry
+    Escolhas escolhas() const;
+    OpcoesAtualizacao opcoes() const;
+    // Enter in EdtCodigo: the lookup by code, barcode or reference; "*": the search.
+    void EdtCodigoKeyPress(int tecla);
+    void dblDescricaoClick(int linha);
+    // Shows the product of that code from the detail statement, quantities
+    // with the pattern given; false when absent.
+    bool mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade);
+    void SgDadosDblClick(int linhaModelo);
+    EntradaItem& entrada() { return *entrada_; }
+
+    // TelaLancamento
+    void mostrarLancamento(const QString& numero) override;
+    void focarCodigo() override;
+    QWidget* dono() override { return this; }
 
     ListasProdutos& listas() { return *listas_; }
     QDialog* dialogoLogin() const { return login_; }
@@ -226,6 +252,7 @@ public:
     QDateEdit* DTfinal;
 
 protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
     void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
     void showEvent(QShowEvent* event) override;    // FormShow, once
 
@@ -256,6 +283,18 @@ private:
     ConfiguracaoPrograma configuracao_;
     QPointer<QDialog> login_;
     bool mostrada_ = false;
+
+    // Item entry.
+    CamposEntrada camposEntrada() const;
+    void aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao);
+    void saidaCampo(QObject* campo);
+    void produtoNaoEncontrado();
+    bool trocarEscolha(GrupoOpcoes* grupo, int& lembrado);
+    void atualizarImpressora();
+    void habilitarOpcoes();
+    std::unique_ptr<EntradaItem> entrada_;
+    int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
+    bool restaurando_ = false;  // a choice being put back: no handling
 };
 
 }  // namespace brelmok::adjust

@@ -1,0 +1,381 @@
+// Item entry and posting through the real main window, driven by object name
+// on the demo database, with the platform double answering the boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "adjust/frmprincipal.h"
+#include "adjust/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "adjust/listaconsulta.h"
+#include "adjust/regrasentrada.h"
+#include "common/contexto.h"
+#include "common/tabelapermissoes.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "platform/plataformateste.h"
+#include "support/bancoteste.h"
+
+using namespace brelmok;
+using adjust::GrupoOpcoes;
+using adjust::ItensAjuste;
+using adjust::TfrmSaida;
+using plataforma::Botao;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+class EntradaJanela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
+        conexao.abrir();
+        criar();
+    }
+    // A new window, reading the configuration as the database holds it now.
+    void criar() {
+        frm.reset();
+        frm = std::make_unique<TfrmSaida>(ctx);
+        frm->fabricaLogin = [](TfrmSaida& f) { return new QDialog(&f); };
+        frm->FormCreate({});
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    }
+    void executar(const QString& sql) {
+        db::Consulta q(conexao);
+        q.setSql(sql);
+        (void)q.executar();
+    }
+    void TearDown() override {
+        frm.reset();
+        EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+    }
+
+    QVariant valor(const QString& sql) {
+        db::Consulta q(conexao);
+        q.setSql(sql);
+        q.abrir();
+        return q.vazia() || q.campo(0).nulo() ? QVariant() : QVariant(q.campo(0).texto());
+    }
+    template <class T = QWidget>
+    T* w(const char* nome) const {
+        T* x = frm->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_TRUE(x) << nome;
+        return x;
+    }
+    QString texto(const char* nome) const {
+        if (auto* l = frm->findChild<QLabel*>(QString::fromLatin1(nome))) return l->text();
+        return w<QLineEdit>(nome)->text();
+    }
+    ItensAjuste& grade() const { return *frm->ItensAjuste1; }
+    void escolher(const char* grupo, int indice) { w<GrupoOpcoes>(grupo)->item(indice)->click(); }
+
+    // The operator's login hand-over, as the login dialog does it.
+    void confirmarOperador(const QString& usuario, const QString& senha) {
+        frm->janelaLogin().setCredenciais(usuario, senha);
+        frm->janelaLogin().EdtSenhaExit();
+        frm->janelaLogin().setLogin(usuario.toUpper());
+        QCoreApplication::processEvents();
+    }
+    // Code typed and Enter pressed in EdtCodigo.
+    void digitarCodigo(const QString& codigo) {
+        auto* e = w<QLineEdit>("EdtCodigo");
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, codigo);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    // Quantity typed in EdtQtd and the field left.
+    void digitarQuantidade(const QString& qtd) {
+        auto* q = w<QLineEdit>("EdtQtd");
+        q->setFocus();
+        q->setText(qtd);
+        w("BtnCancelar")->setFocus();
+    }
+    void lancarLinha(const QString& codigo, const QString& qtd) {
+        digitarCodigo(codigo);
+        digitarQuantidade(qtd);
+    }
+    QWidget* foco() const { return QApplication::focusWidget(); }
+
+    teste::PastaTemporaria pasta;
+    db::Conexao conexao;
+    plataforma::PlataformaTeste plataforma;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
+    std::unique_ptr<TfrmSaida> frm;
+};
+
+// ---------------------------------------------------------------- lookups
+
+TEST_F(EntradaJanela, BuscaPorCodigoEPorCodigoDeBarras) {
+    const QString barras = valor(S("select cdFabricante from Produto where cdProduto = 1")).toString();
+    ASSERT_GT(barras.size(), 6);
+    // The figures as the detail row holds them (the promotion's price).
+    auto figura = [this](const char* coluna, int cd, const QString& padrao) {
+        return adjust::formatarNumero(
+            valor(S("select %1 from Produto P join ItePromocao I on I.cdProduto = P.cdProduto where I.dsPromocao = 'S' and "
+                    "P.cdProduto = %2")
+                      .arg(S(coluna))
+                      .arg(cd))
+                .toDouble(),
+            padrao);
+    };
+    struct Caso {
+        QString digitado;
+        int codigo;
+        QString padraoQtd;
+        const char* unidade;
+    } casos[] = {
+        {S("1"), 1, S("0.000"), "UN"},
+        {barras, 1, S("0.00"), "UN"},  // a barcode shows two decimals
+        {S("21"), 21, S("0.000"), "KG"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado.toStdString());
+        plataforma.limpar();
+        digitarCodigo(c.digitado);
+        EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+        EXPECT_EQ(texto("EdtCodigo"), QString::number(c.codigo));
+        EXPECT_EQ(texto("LblEstoque"), figura("P.nrQtdContab", c.codigo, c.padraoQtd));
+        EXPECT_EQ(texto("LblPedido"), figura("P.nrQtdReal", c.codigo, c.padraoQtd));
+        EXPECT_EQ(texto("LblUnidade"), S(c.unidade));
+        EXPECT_EQ(texto("LblDesconto"), figura("I.vlPreco", c.codigo, S("0.00")));
+        EXPECT_EQ(texto("lblPrecoCompra"), figura("P.vlCompra", c.codigo, S("0.00")));
+        EXPECT_EQ(w<adjust::ListaConsulta>("dblDescricao")->chave(), c.codigo);
+    }
+
+    // Not found: the message, the product shown stays, the code selected.
+    for (const char* desconhecido : {"999", "7890000000000"}) {
+        SCOPED_TRACE(desconhecido);
+        plataforma.limpar();
+        digitarCodigo(S(desconhecido));
+        EXPECT_EQ(plataforma.textos(), QStringList{S("Produto não encontrado!")});
+        EXPECT_EQ(foco(), w("EdtCodigo"));
+        EXPECT_EQ(w<QLineEdit>("EdtCodigo")->selectedText(), S(desconhecido));
+        EXPECT_EQ(texto("LblUnidade"), S("KG"));
+    }
+}
+
+TEST_F(EntradaJanela, DescricaoEscolhidaMostraOProduto) {
+    auto* d = w<adjust::ListaConsulta>("dblDescricao");
+    const int linha = d->modelo()->linhaDaChave(21);
+    ASSERT_GE(linha, 0);
+    d->setCurrentIndex(linha);
+    emit d->activated(linha);
+    EXPECT_EQ(texto("EdtCodigo"), S("21"));
+    EXPECT_EQ(texto("LblUnidade"), S("KG"));
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+}
+
+TEST_F(EntradaJanela, AsteriscoChamaABuscaSemDigitar) {
+    int chamadas = 0;
+    std::optional<qint64> resposta;
+    frm->buscaProduto = [&](TfrmSaida&) {
+        ++chamadas;
+        return resposta;
+    };
+    auto* e = w<QLineEdit>("EdtCodigo");
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Asterisk);
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_EQ(e->text(), QString());  // no product: nothing changes
+    resposta = 21;
+    QTest::keyClick(e, Qt::Key_Asterisk);
+    EXPECT_EQ(e->text(), S("21"));
+    EXPECT_EQ(texto("LblUnidade"), S("KG"));
+    EXPECT_EQ(foco(), e);
+}
+
+TEST_F(EntradaJanela, ModoReferencia) {
+    executar(S("update Configuracao set campo_19 = 'korvan'"));
+    executar(S("update Produto set CDCODIGODIC = 'REF-A', dsReferencia = 'REF-A' where cdProduto = 1"));
+    executar(S("update Produto set CDCODIGODIC = 'REF-D' where cdProduto in (2, 4)"));
+    executar(S("update Produto set CDCODIGODIC = 'REF-X', dsReferencia = 'OUTRA' where cdProduto = 7"));
+    criar();
+    ASSERT_EQ(frm->configuracao().modoReferencia, S("S"));
+
+    digitarCodigo(S("REF-D"));
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Existe mais de um produto com essa referência. Consulte pela descrição!")});
+    EXPECT_EQ(foco(), w("dblDescricao"));
+
+    // Found by its reference, which stays typed; the line gets the code.
+    plataforma.limpar();
+    digitarCodigo(S("REF-A"));
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(texto("EdtCodigo"), S("REF-A"));
+    EXPECT_EQ(texto("LblUnidade"), S("UN"));
+    EXPECT_EQ(texto("LblEstoque").section(QLatin1Char(','), 1).size(), 2);  // two decimals
+    digitarQuantidade(S("5"));
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("1"));
+
+    // A reference the conversion cannot turn into a code adds nothing.
+    digitarCodigo(S("REF-X"));
+    digitarQuantidade(S("1"));
+    EXPECT_EQ(plataforma.textos(),
+              QStringList{S("Referência não encontrada. Pressione  *  para pesquisar o produto pela descrição!")});
+    EXPECT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(foco(), w("EdtCodigo"));
+}
+
+TEST_F(EntradaJanela, OpcoesDeAtualizacaoHabilitamCampos) {
+    auto* custo = w<QCheckBox>("ChBVlCusto");
+    auto* venda = w<QCheckBox>("ChBvlVenda");
+    EXPECT_FALSE(w("EdtValorCusto")->isEnabled());
+    EXPECT_FALSE(w("EdtValorVenda")->isEnabled());
+    custo->setChecked(true);
+    EXPECT_TRUE(w("EdtValorCusto")->isEnabled());
+    EXPECT_FALSE(w("Label32")->isHidden());
+    EXPECT_FALSE(w("lblPrecoCompra")->isHidden());
+    venda->setChecked(true);
+    EXPECT_TRUE(w("EdtValorVenda")->isEnabled());
+    custo->setChecked(false);
+    venda->setChecked(false);
+    EXPECT_FALSE(w("EdtValorCusto")->isEnabled());
+    EXPECT_TRUE(w("Label32")->isHidden());
+    EXPECT_FALSE(w("EdtValorVenda")->isEnabled());
+    w<QCheckBox>("CkbReferencia")->setChecked(true);
+    EXPECT_TRUE(w("EdtReferencia")->isEnabled());
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST_F(EntradaJanela, LinhaIncluidaRepetidaEFracionada) {
+    lancarLinha(S("1"), S("5"));
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("1"));
+    EXPECT_EQ(grade().celula(0, adjust::ColQuantidade), S("5,000"));
+    EXPECT_EQ(texto("EdtCodigo"), QString());  // entry cleared
+    EXPECT_EQ(foco(), w("EdtCodigo"));
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+
+    lancarLinha(S("1"), S("2"));
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Não é permitido ajustar dois produtos com o mesmo código no mesmo ajuste.")});
+    EXPECT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(foco(), w("EdtCodigo"));
+
+    plataforma.limpar();
+    lancarLinha(S("2"), S("1,5"));  // "UN" is sold whole
+    EXPECT_EQ(plataforma.textos(),
+              QStringList{S("Incompatibilidade na quantidade digitada.  Este ítem não pode ser vendido fracionado!")});
+    EXPECT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(foco(), w("EdtQtd"));
+    // Leaving again checks again: a whole quantity is taken.
+    plataforma.limpar();
+    digitarQuantidade(S("1"));
+    EXPECT_EQ(grade().linhas(), 2);
+
+    lancarLinha(S("21"), S("1,5"));  // "KG" is not
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(grade().linhas(), 3);
+    EXPECT_EQ(grade().celula(2, adjust::ColQuantidade), S("1,500"));
+}
+
+TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
+    lancarLinha(S("1"), S("5"));
+    ASSERT_EQ(grade().linhas(), 1);
+    const QString descartar = S("Esta alteração irá descartar os itens já lançados até o momento. Deseja continuar?");
+
+    plataforma.responder(Botao::Nao);
+    escolher("RGAjustar", adjust::kAlterarPedido);
+    EXPECT_EQ(plataforma.textos(), QStringList{descartar});
+    EXPECT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarEstoque);
+    EXPECT_TRUE(w<QRadioButton>("RGAjustar_0")->isChecked());
+    EXPECT_EQ(grade().linhas(), 1);
+
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    escolher("RGAjustar", adjust::kAlterarPedido);
+    EXPECT_EQ(plataforma.textos(), QStringList{descartar});
+    EXPECT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
+    EXPECT_EQ(w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
+    EXPECT_EQ(grade().linhas(), 0);
+
+    // Without lines no question.
+    plataforma.limpar();
+    escolher("RgBalanco", adjust::kBalancoNao);
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+    EXPECT_FALSE(w("RGTipo")->isHidden());
+    escolher("RGTipo", adjust::kTipoSubtrair);
+    escolher("RgBalanco", adjust::kBalancoSim);
+    EXPECT_EQ(w<GrupoOpcoes>("RGTipo")->itemIndex(), adjust::kTipoSomar);
+    EXPECT_TRUE(w("RGTipo")->isHidden());
+    EXPECT_TRUE(w("Label35")->isHidden());
+}
+
+TEST_F(EntradaJanela, DuploCliqueRemoveALinha) {
+    lancarLinha(S("1"), S("5"));
+    lancarLinha(S("2"), S("3"));
+    ASSERT_EQ(grade().linhas(), 2);
+    auto* g = w<QTableView>("SgDados");
+    auto duploClique = [&](int linha) {
+        const QPoint p = g->visualRect(grade().index(linha, 0)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+    };
+
+    plataforma.responder(Botao::Nao);
+    duploClique(0);
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Deseja excluir esta linha?")});
+    EXPECT_EQ(grade().linhas(), 2);
+    EXPECT_EQ(foco(), w("EdtCodigo"));
+
+    plataforma.responder(Botao::Sim);
+    duploClique(0);
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("2"));
+}
+
+// ---------------------------------------------------------------- end to end
+
+TEST_F(EntradaJanela, DoOperadorAoAjusteGravado) {
+    EXPECT_EQ(texto("EdtLancto"), S("000042"));
+    confirmarOperador(S("MARIA"), S("1234"));
+    ASSERT_EQ(texto("CbCdFuncio"), S("2"));
+    escolher("RgBalanco", adjust::kBalancoNao);
+    escolher("RGAjustar", adjust::kAlterarEstoque);
+    escolher("RGTipo", adjust::kTipoSomar);
+    plataforma.limpar();
+
+    const double antes1 = valor(S("select nrQtdContab from Produto where cdProduto = 1")).toDouble();
+    const double antes21 = valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble();
+    const int logAntes = valor(S("select count(*) from LogEventos")).toInt();
+    lancarLinha(S("1"), S("5"));
+    lancarLinha(S("21"), S("2,5"));
+    ASSERT_EQ(grade().linhas(), 2);
+    ASSERT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+
+    plataforma.responder(Botao::Sim);
+    QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
+    ASSERT_GE(plataforma.textos().size(), 1);
+    EXPECT_EQ(plataforma.textos().first(), S("Confirmar o ajuste digitado?"));
+    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+        << plataforma.textos().join('\n').toStdString();
+
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento = '000042' and cdPessoa = 2")).toInt(), 1);
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 2);
+    EXPECT_NEAR(valor(S("select nrQtdContab from Produto where cdProduto = 1")).toDouble(), antes1 + 5, 1e-9);
+    EXPECT_NEAR(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(), antes21 + 2.5, 1e-9);
+    EXPECT_EQ(valor(S("select count(*) from LogEventos")).toInt(), logAntes + 1);
+    EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000042'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select nrPedidos from Sequencial")).toInt(), 42);
+
+    EXPECT_EQ(grade().linhas(), 0);
+    EXPECT_EQ(texto("EdtCodigo"), QString());
+    EXPECT_EQ(texto("EdtLancto"), S("000043"));
+}
+
+}  // namespace
