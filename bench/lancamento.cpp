@@ -27,18 +27,9 @@ constexpr int kLinhas = 2000;
 constexpr int kProdutos = 100000;
 
 // The statements of a posting, as the posting sends them.
-const QString kCabecalho = QStringLiteral(
-    "Insert Into Lancto (dsFlag,dsLancamento,cdPessoa,dsStatus,          "
-    "dtEmissao,dt_efefiva_e_s,nrParcelas,vlValor,dsUf,cdTipo,vlDesconto,vlAcrescimo) Values (:FLAG,:DSLANCAMENTO,:CDPESSOA       "
-    "                                    ");
-const QString kItem = QStringLiteral(
-    "Insert Into IteLcto (cdIteLcto,cdProduto,dsLancamento,cdPessoa,             "
-    "dsStatus,vlUnitario,nrQtd,vlPis,nrBaseCalculoIcms,nrBaseIcmsSub,dsNumSerie,fl_Estoque) Values (:CDITELCTO ,:CDPRODUTO , "
-    ":DSLANCAMENTO , :CDPESSOA                  ");
-const QString kLog = QStringLiteral(
-    "INSERT INTO LogEventos(dtEvento,hrEvento,dsEvento,dsLancamento,  dsDocumento,vlValor,cdUsuario,cdOpcao)                     "
-    "      VALUES (:dtEvento,:hrEvento,:dsEvento,:dsLancamento,:dsDocumento,:vlValor,:cdUsuario,:cdOpcao)                        "
-    "            ");
+const QString& kCabecalho = adjust::LancamentoAjuste::kCabecalho;
+const QString& kItem = adjust::LancamentoAjuste::kItem;
+const QString& kLog = adjust::LancamentoAjuste::kLog;
 
 QString emLinhas(const QStringList& l) {
     QString s;

@@ -1,5 +1,8 @@
 #include "aparencia.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -107,6 +110,22 @@ void estiloRotulo(QWidget* rotulo, int tamanhoPixels, const QString& cor) {
     f.setPixelSize(tamanhoPixels);
     rotulo->setFont(f);
     rotulo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cor));
+}
+
+QAction* criarMenuSair(QWidget* janela, QMenu*& PopupMenu1) {
+    PopupMenu1 = new QMenu(janela);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto* Cancelar1 = new QAction(QStringLiteral("Sair"), janela);
+    Cancelar1->setObjectName(QStringLiteral("Cancelar1"));
+    Cancelar1->setShortcut(QKeySequence(Qt::Key_Escape));
+    Cancelar1->setShortcutContext(Qt::WindowShortcut);
+    PopupMenu1->addAction(Cancelar1);
+    janela->addAction(Cancelar1);
+    janela->setContextMenuPolicy(Qt::CustomContextMenu);
+    QMenu* menu = PopupMenu1;
+    QObject::connect(janela, &QWidget::customContextMenuRequested, menu,
+                     [janela, menu](const QPoint& pos) { menu->popup(janela->mapToGlobal(pos)); });
+    return Cancelar1;
 }
 
 }  // namespace brelmok::access

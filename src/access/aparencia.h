@@ -8,6 +8,9 @@
 class QPainter;
 class QWidget;
 
+class QAction;
+class QMenu;
+
 namespace brelmok::access {
 
 // The pictures of the access dialogs, drawn rather than shipped.
@@ -26,5 +29,9 @@ QPixmap pixmapForca(const QColor& cor, const QString& palavra, const QSize& tama
 
 // White bold text in Arial (or its metric twin) at the pixel size.
 void estiloRotulo(QWidget* rotulo, int tamanhoPixels, const QString& cor = QStringLiteral("white"));
+
+// The dialogs' context menu PopupMenu1 with its one item Cancelar1 "Sair"
+// (Esc). Returns the item; the caller connects it.
+QAction* criarMenuSair(QWidget* janela, QMenu*& PopupMenu1);
 
 }  // namespace brelmok::access

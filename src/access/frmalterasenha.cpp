@@ -172,17 +172,8 @@ void TFormAlteraSenha::montarTela() {
     Label5 = rotulo(this, "Label5", QStringLiteral("Pressione ESC para Sair."), 13);
     Label5->setGeometry(kRotuloX, kAltura - 34, 220, 20);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Cancelar1 = new QAction(QStringLiteral("Sair"), this);
-    Cancelar1->setObjectName(QStringLiteral("Cancelar1"));
-    Cancelar1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Cancelar1->setShortcutContext(Qt::WindowShortcut);
-    PopupMenu1->addAction(Cancelar1);
-    addAction(Cancelar1);
+    Cancelar1 = criarMenuSair(this, PopupMenu1);
     connect(Cancelar1, &QAction::triggered, this, &TFormAlteraSenha::Cancelar1Click);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
     setTabOrder(CbxFun, EdtAtual);
     setTabOrder(EdtAtual, EdtNova);

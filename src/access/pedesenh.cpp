@@ -193,17 +193,8 @@ void TFrmPedeSenha::montarTela() {
     LblData->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblData->setGeometry(kLargura - 18 - 280, kAltura - 34, 280, 20);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Cancelar1 = new QAction(QStringLiteral("Sair"), this);
-    Cancelar1->setObjectName(QStringLiteral("Cancelar1"));
-    Cancelar1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Cancelar1->setShortcutContext(Qt::WindowShortcut);
-    PopupMenu1->addAction(Cancelar1);
-    addAction(Cancelar1);
+    Cancelar1 = criarMenuSair(this, PopupMenu1);
     connect(Cancelar1, &QAction::triggered, this, &TFrmPedeSenha::Cancelar1Click);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
     // The password first, then the user (the focus still starts on the user).
     setTabOrder(EditSenha, editUsuario);

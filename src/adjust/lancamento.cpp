@@ -15,6 +15,19 @@
 
 namespace brelmok::adjust {
 
+const QString LancamentoAjuste::kCabecalho = QStringLiteral(
+    "Insert Into Lancto (dsFlag,dsLancamento,cdPessoa,dsStatus,          "
+    "dtEmissao,dt_efefiva_e_s,nrParcelas,vlValor,dsUf,cdTipo,vlDesconto,vlAcrescimo) Values (:FLAG,:DSLANCAMENTO,:CDPESSOA       "
+    "                                    ");
+const QString LancamentoAjuste::kItem = QStringLiteral(
+    "Insert Into IteLcto (cdIteLcto,cdProduto,dsLancamento,cdPessoa,             "
+    "dsStatus,vlUnitario,nrQtd,vlPis,nrBaseCalculoIcms,nrBaseIcmsSub,dsNumSerie,fl_Estoque) Values (:CDITELCTO ,:CDPRODUTO , "
+    ":DSLANCAMENTO , :CDPESSOA                  ");
+const QString LancamentoAjuste::kLog = QStringLiteral(
+    "INSERT INTO LogEventos(dtEvento,hrEvento,dsEvento,dsLancamento,  dsDocumento,vlValor,cdUsuario,cdOpcao)                     "
+    "      VALUES (:dtEvento,:hrEvento,:dsEvento,:dsLancamento,:dsDocumento,:vlValor,:cdUsuario,:cdOpcao)                        "
+    "            ");
+
 namespace {
 
 const QString kProximoNumero = QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ");
@@ -22,19 +35,6 @@ const QString kSobeContador = QStringLiteral("Update Sequencial Set nrPedidos = 
 const QString kQtdAntes = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (Nolock) Where cdProduto = :CDPRODUTO");
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
-const QString kCabecalho = QStringLiteral(
-    "Insert Into Lancto (dsFlag,dsLancamento,cdPessoa,dsStatus,          "
-    "dtEmissao,dt_efefiva_e_s,nrParcelas,vlValor,dsUf,cdTipo,vlDesconto,vlAcrescimo) Values (:FLAG,:DSLANCAMENTO,:CDPESSOA       "
-    "                                    ");
-const QString kItem = QStringLiteral(
-    "Insert Into IteLcto (cdIteLcto,cdProduto,dsLancamento,cdPessoa,             "
-    "dsStatus,vlUnitario,nrQtd,vlPis,nrBaseCalculoIcms,nrBaseIcmsSub,dsNumSerie,fl_Estoque) Values (:CDITELCTO ,:CDPRODUTO , "
-    ":DSLANCAMENTO , :CDPESSOA                  ");
-const QString kLog = QStringLiteral(
-    "INSERT INTO LogEventos(dtEvento,hrEvento,dsEvento,dsLancamento,  dsDocumento,vlValor,cdUsuario,cdOpcao)                     "
-    "      VALUES (:dtEvento,:hrEvento,:dsEvento,:dsLancamento,:dsDocumento,:vlValor,:cdUsuario,:cdOpcao)                        "
-    "            ");
-
 QString linhaCodigo(const QString& codigo) { return QStringLiteral(",'%1',").arg(codigo); }
 
 void montar(db::Consulta& q, const QStringList& linhas) {

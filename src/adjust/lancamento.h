@@ -74,6 +74,12 @@ struct ResultadoLancamento {
 // User-interface thread; the connection must have no transaction open.
 class LancamentoAjuste {
 public:
+    // The first lines of the header, item and log statements, as the posting
+    // sends them (the movement code and values follow on lines of their own).
+    static const QString kCabecalho;
+    static const QString kItem;
+    static const QString kLog;
+
     explicit LancamentoAjuste(db::Conexao& conexao);
 
     // The next adjustment number, read in a short transaction of its own.

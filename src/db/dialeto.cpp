@@ -7,20 +7,23 @@ namespace brelmok::db {
 
 namespace {
 
+// The value as Qt's drivers take it; NULL typed as text, which every column accepts.
+QVariant valorNatural(const Valor& v) {
+    return std::visit(
+        [](const auto& x) -> QVariant {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, Nulo>) return QVariant(QMetaType::fromType<QString>());
+            else if constexpr (std::is_same_v<T, qint64>) return QVariant(qlonglong(x));
+            else return QVariant::fromValue(x);
+        },
+        v);
+}
+
 class DialetoSqlServer final : public Dialeto {
 public:
     bool ehSqlite() const override { return false; }
     QString traduzir(const QString& sql) const override { return sql; }
-    QVariant paraDriver(const Valor& v) const override {
-        return std::visit(
-            [](const auto& x) -> QVariant {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, Nulo>) return QVariant(QMetaType::fromType<QString>());
-                else if constexpr (std::is_same_v<T, qint64>) return QVariant(qlonglong(x));
-                else return QVariant::fromValue(x);
-            },
-            v);
-    }
+    QVariant paraDriver(const Valor& v) const override { return valorNatural(v); }
 };
 
 // String literals are masked while rewriting so that a hint-like or
@@ -187,19 +190,12 @@ public:
     }
 
     QVariant paraDriver(const Valor& v) const override {
-        return std::visit(
-            [](const auto& x) -> QVariant {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, Nulo>) return QVariant(QMetaType::fromType<QString>());
-                else if constexpr (std::is_same_v<T, qint64>) return QVariant(qlonglong(x));
-                else if constexpr (std::is_same_v<T, bool>) return QVariant(int(x ? 1 : 0));
-                // Dates as text we format ourselves: Qt's own binding writes a 'T'
-                // and breaks BETWEEN against stored 'yyyy-MM-dd' values.
-                else if constexpr (std::is_same_v<T, QDate>) return QVariant(x.toString(QStringLiteral("yyyy-MM-dd")));
-                else if constexpr (std::is_same_v<T, QDateTime>) return QVariant(x.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                else return QVariant::fromValue(x);
-            },
-            v);
+        // Dates as text we format ourselves: Qt's own binding writes a 'T'
+        // and breaks BETWEEN against stored 'yyyy-MM-dd' values.
+        if (const auto* d = std::get_if<QDate>(&v)) return QVariant(d->toString(QStringLiteral("yyyy-MM-dd")));
+        if (const auto* dt = std::get_if<QDateTime>(&v)) return QVariant(dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (const auto* b = std::get_if<bool>(&v)) return QVariant(int(*b ? 1 : 0));
+        return valorNatural(v);
     }
 };
 
