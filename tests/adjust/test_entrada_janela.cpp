@@ -378,4 +378,98 @@ TEST_F(EntradaJanela, DoOperadorAoAjusteGravado) {
     EXPECT_EQ(texto("EdtLancto"), S("000043"));
 }
 
+// Every choice of "Balanço" × "Alterar" × "Tipo" posted through the window,
+// one line of product 2 (sold whole) on a fresh database each; a count goes
+// both above and below what is stored, since it decides the header's type.
+TEST_F(EntradaJanela, CadaCombinacaoGravadaPelaJanela) {
+    constexpr double E0 = 15, P0 = 10;
+    const int E = adjust::kAlterarEstoque, P = adjust::kAlterarPedido, EP = adjust::kAlterarEstoquePedido;
+    const int SIM = adjust::kBalancoSim, NAO = adjust::kBalancoNao;
+    const int SOMA = adjust::kTipoSomar, SUB = adjust::kTipoSubtrair;
+    struct Caso {
+        const char* nome;
+        int balanco, alterar, tipo;
+        double q;
+        const char* status;
+        int dsFlag, cdTipo;
+        double nrQtd, vlPis;
+        int flEstoque;  // 0: NULL (not a balance)
+        double eDepois, pDepois;
+        const char* evento;
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"sim_estoque_acima",  SIM, E,  SOMA, 20, "=", 3, 36, 0,       20 - E0, 1, 20, P0, "Ajuste Estq BALANÇO ESTOQUE"},
+        {"sim_estoque_abaixo", SIM, E,  SOMA,  5, "=", 3, 37, 0,        5 - E0, 1,  5, P0, "Ajuste Estq BALANÇO ESTOQUE"},
+        {"sim_pedido_acima",   SIM, P,  SOMA, 20, "=", 1, 36, 20 - P0, 0,       3, E0, 20, "Ajuste Estq BALANÇO PEDIDO"},
+        {"sim_pedido_abaixo",  SIM, P,  SOMA,  5, "=", 1, 37,  5 - P0, 0,       3, E0,  5, "Ajuste Estq BALANÇO PEDIDO"},
+        {"sim_ambos_acima",    SIM, EP, SOMA, 20, "=", 2, 36, 20 - P0, 20 - E0, 2, 20, 20, "Ajuste Estq BALANÇO ESTOQ PEDIDO"},
+        {"sim_ambos_abaixo",   SIM, EP, SOMA,  5, "=", 2, 37,  5 - P0,  5 - E0, 2,  5,  5, "Ajuste Estq BALANÇO ESTOQ PEDIDO"},
+        {"nao_estoque_somar",    NAO, E,  SOMA, 5, "7", 3, 36,  0,  5, 0, E0 + 5, P0,     "Ajuste Estq ENTRADA ESTOQ"},
+        {"nao_estoque_subtrair", NAO, E,  SUB,  5, "6", 3, 37,  0, -5, 0, E0 - 5, P0,     "Ajuste Estq SAIDA ESTOQ"},
+        {"nao_pedido_somar",     NAO, P,  SOMA, 5, "T", 1, 36,  5,  0, 0, E0,     P0 + 5, "Ajuste Estq ENTRADA PEDIDO"},
+        {"nao_pedido_subtrair",  NAO, P,  SUB,  5, "S", 1, 37, -5,  0, 0, E0,     P0 - 5, "Ajuste Estq SAIDA PEDIDO"},
+        {"nao_ambos_somar",      NAO, EP, SOMA, 5, "+", 2, 36,  5,  5, 0, E0 + 5, P0 + 5, "Ajuste Estq ENTRADA ESTOQ PEDIDO"},
+        {"nao_ambos_subtrair",   NAO, EP, SUB,  5, "-", 2, 37, -5, -5, 0, E0 - 5, P0 - 5, "Ajuste Estq SAIDA ESTOQ PEDIDO"},
+    };
+    // clang-format on
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        frm.reset();
+        conexao.fechar();
+        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
+        conexao.abrir();
+        executar(S("update Produto set nrQtdContab = 15, nrQtdReal = 10 where cdProduto = 2"));
+        criar();
+        confirmarOperador(S("MARIA"), S("1234"));
+        ASSERT_EQ(texto("CbCdFuncio"), S("2"));
+        escolher("RgBalanco", k.balanco);
+        escolher("RGAjustar", k.alterar);
+        if (k.balanco == NAO) escolher("RGTipo", k.tipo);
+        ASSERT_EQ(w<GrupoOpcoes>("RgBalanco")->itemIndex(), k.balanco);
+        ASSERT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), k.alterar);
+        ASSERT_EQ(w<GrupoOpcoes>("RGTipo")->itemIndex(), k.tipo);
+        plataforma.limpar();
+
+        lancarLinha(S("2"), QString::number(k.q));
+        ASSERT_EQ(grade().linhas(), 1);
+        ASSERT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+        plataforma.responder(Botao::Sim);
+        QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
+        ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+            << plataforma.textos().join('\n').toStdString();
+
+        db::Consulta h(conexao);
+        h.setSql(S("select * from Lancto where dsLancamento = '000042' and cdPessoa = 2"));
+        h.abrir();
+        ASSERT_EQ(h.quantidade(), 1);
+        EXPECT_EQ(h.campo(S("dsStatus")).texto(), S(k.status));
+        EXPECT_EQ(h.campo(S("dsFlag")).inteiro(), k.dsFlag);
+        EXPECT_EQ(h.campo(S("cdTipo")).inteiro(), k.cdTipo);
+
+        db::Consulta i(conexao);
+        i.setSql(S("select * from IteLcto where dsLancamento = '000042'"));
+        i.abrir();
+        ASSERT_EQ(i.quantidade(), 1);
+        EXPECT_EQ(i.campo(S("cdProduto")).inteiro(), 2);
+        EXPECT_EQ(i.campo(S("dsStatus")).texto(), S(k.status));
+        EXPECT_DOUBLE_EQ(i.campo(S("nrQtd")).real(), k.nrQtd);
+        EXPECT_DOUBLE_EQ(i.campo(S("vlPis")).real(), k.vlPis);
+        EXPECT_DOUBLE_EQ(i.campo(S("nrBaseCalculoIcms")).real(), E0);
+        EXPECT_DOUBLE_EQ(i.campo(S("nrBaseIcmsSub")).real(), P0);
+        if (k.flEstoque) {
+            EXPECT_EQ(i.campo(S("dsNumSerie")).texto(), S("X"));
+            EXPECT_EQ(i.campo(S("fl_Estoque")).inteiro(), k.flEstoque);
+        } else {
+            EXPECT_TRUE(i.campo(S("dsNumSerie")).nulo());
+            EXPECT_TRUE(i.campo(S("fl_Estoque")).nulo());
+        }
+
+        EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), k.eDepois);
+        EXPECT_DOUBLE_EQ(valor(S("select nrQtdReal from Produto where cdProduto = 2")).toDouble(), k.pDepois);
+        EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000042'")).toInt(), 1);
+        EXPECT_EQ(valor(S("select dsEvento from LogEventos where dsLancamento = '000042'")).toString(), S(k.evento));
+    }
+}
+
 }  // namespace
