@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace brelmok::app {
 
@@ -42,7 +44,67 @@ int proximaPosicao(int posicao, qsizetype tamanho) {
     return posicao < tamanho ? posicao + 1 : 1;
 }
 
+constexpr char kCodificacao[] = "windows-1252";
+
+QStringEncoder codificador() {
+    // Stateless: a high surrogate at the end is an error, not kept for more input.
+    QStringEncoder e(kCodificacao, QStringConverter::Flag::Stateless);
+    if (!e.isValid()) throw ErroCifra("codificação windows-1252 indisponível");
+    return e;
+}
+
+bool cabeEm1252(QStringView caractere) {
+    // Latin-1 letters are the same code in Windows-1252; the rest asks the codec.
+    if (caractere.size() == 1) {
+        const char16_t u = caractere.at(0).unicode();
+        if (u == 0) return false;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return true;
+    }
+    QStringEncoder e = codificador();
+    const QByteArray bytes = e.encode(caractere);
+    return !e.hasError() && !bytes.isEmpty();
+}
+
+// The source as the bytes the cipher works on; a character that would come
+// back changed is an error, not a "?".
+QByteArray bytes1252(const QString& texto) {
+    QStringEncoder e = codificador();
+    const QByteArray bytes = e.encode(texto);
+    if (e.hasError() || bytes.contains('\0')) throw ErroCifra("texto com caracteres fora do Windows-1252");
+    return bytes;
+}
+
+// Byte 0xFF enciphered behind an offset of 255 gives the same pair as NUL
+// would, and deciphers as NUL: that offset cannot carry it. Empty then.
+QString cifrarBytes(const QByteArray& bytes, int deslocamento, const QString& chave) {
+    QString saida;
+    saida.reserve(2 + 2 * bytes.size());
+    hex2(saida, deslocamento);
+    int posChave = 0;
+    for (const char byte : bytes) {
+        const int codigo = static_cast<unsigned char>(byte);
+        if (codigo == 0xFF && deslocamento == 0xFF) return {};
+        int v = (codigo + deslocamento) % 255;
+        posChave = proximaPosicao(posChave, chave.size());
+        v ^= chave.at(posChave - 1).unicode();
+        hex2(saida, v & 0xFF);
+        deslocamento = v & 0xFF;
+    }
+    return saida;
+}
+
 }  // namespace
+
+QString caracteresNaoCifraveis(const QString& texto) {
+    QString fora;
+    for (qsizetype i = 0; i < texto.size();) {
+        const qsizetype n = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        const QStringView c = QStringView(texto).mid(i, n);
+        if (!cabeEm1252(c) && !fora.contains(c)) fora += c;
+        i += n;
+    }
+    return fora;
+}
 
 QString chaveCriptografiaPadrao() { return QString::fromLatin1(kChaveCriptografia); }
 
@@ -63,35 +125,33 @@ QString criptografar(const QString& modo, const QString& origem, const QString& 
     for (QChar c : chave)
         if (c.unicode() > 0xFF) throw ErroCifra("chave de criptografia inválida");
 
-    QString saida;
-    int posChave = 0;
     if (cifrar) {
-        int deslocamento = (sorteio ? sorteio() : int(QRandomGenerator::global()->bounded(256))) & 0xFF;
-        saida.reserve(2 + 2 * origem.size());
-        hex2(saida, deslocamento);
-        for (QChar c : origem) {
-            int v = (int(c.unicode()) + deslocamento) % 255;
-            posChave = proximaPosicao(posChave, chave.size());
-            v ^= chave.at(posChave - 1).unicode();
-            hex2(saida, v & 0xFF);
-            deslocamento = v & 0xFF;
+        const QByteArray bytes = bytes1252(origem);
+        const int sorteado = (sorteio ? sorteio() : int(QRandomGenerator::global()->bounded(256))) & 0xFF;
+        for (int i = 0; i < 256; ++i) {
+            const QString saida = cifrarBytes(bytes, (sorteado + i) & 0xFF, chave);
+            if (!saida.isEmpty()) return saida;
         }
-        return saida;
+        throw ErroCifra("texto sem deslocamento que o decifre");
     }
 
+    QByteArray bytes;
+    int posChave = 0;
     int deslocamento = parHex(origem, 0);
     qsizetype pos = 2;  // 0-based: the original's read position 3
-    saida.reserve(origem.size() / 2);
+    bytes.reserve(origem.size() / 2);
     do {
         const int b = parHex(origem, pos);
         posChave = proximaPosicao(posChave, chave.size());
         int t = chave.at(posChave - 1).unicode() ^ b;
         t = t <= deslocamento ? t + 255 - deslocamento : t - deslocamento;
-        saida += QChar(char16_t(t));
+        bytes += char(t);
         deslocamento = b;
         pos += 2;
     } while (pos + 1 < origem.size());  // original: until position >= length (1-based)
-    return saida;
+    QStringDecoder d(kCodificacao);
+    if (!d.isValid()) throw ErroCifra("codificação windows-1252 indisponível");
+    return d.decode(bytes);
 }
 
 }  // namespace brelmok::app

@@ -25,14 +25,22 @@ QString lerCifrado(const QString& arquivo) {
     return ini.valor(kSecao, kChave);
 }
 
+// Deciphered again before it is stored: a string that would come back changed
+// would fail every later start, so it is refused instead.
+QString cifrarParaGravar(const QString& stringConexao, const QString& chave) {
+    const QString cifrado = criptografar(QStringLiteral("C"), stringConexao, chave);
+    if (criptografar(QStringLiteral("D"), cifrado, chave) != stringConexao)
+        throw ErroCifra("a string de conexão não volta igual da cifra");
+    return cifrado;
+}
+
 }  // namespace
 
 QString arquivoConfSql(const QString& pasta) { return QDir(pasta).filePath(QStringLiteral("ConfSQL.ini")); }
 
 void gravarConfSql(const QString& pasta, const QString& stringConexao, const QString& chave) {
     const QString arquivo = arquivoConfSql(pasta);
-    common::ArquivoIni::gravar(arquivo, kSecao, kChave, criptografar(QStringLiteral("C"), stringConexao, chave),
-                               /*somenteDono=*/true);
+    common::ArquivoIni::gravar(arquivo, kSecao, kChave, cifrarParaGravar(stringConexao, chave), /*somenteDono=*/true);
     if (!QFileInfo(arquivo).isFile()) throw std::runtime_error("ConfSQL.ini não gravado");
 }
 
@@ -51,7 +59,7 @@ ResultadoConexao conectarBanco(plataforma::Plataforma& plataforma, db::Conexao& 
             // What the connection kept is what gets stored.
             const QString lida = conexao.stringConexao();
             // Kept before writing: a failed write still lets this start connect.
-            cifrado = criptografar(QStringLiteral("C"), lida, chave);
+            cifrado = cifrarParaGravar(lida, chave);
             common::ArquivoIni::gravar(arquivo, kSecao, kChave, cifrado, /*somenteDono=*/true);
             if (!QFileInfo(arquivo).isFile()) throw std::runtime_error("ConfSQL.ini não gravado");
         }

@@ -40,15 +40,18 @@ enum class ResultadoConexao {
 QString arquivoConfSql(const QString& pasta);
 
 // Enciphers the string with the key and writes it to key Path of section BD of
-// ConfSQL.ini in the folder, readable by its owner only. Throws on failure.
+// ConfSQL.ini in the folder, readable by its owner only. Throws on failure,
+// ErroCifra (nothing written) for a string that would not decipher back equal.
 void gravarConfSql(const QString& pasta, const QString& stringConexao, const QString& chave);
 
 // Reads or creates ConfSQL.ini in the folder of the executable and opens the
 // connection with the string it holds (enciphered with the workstation's key,
 // see chaveCriptografia). On the first start the user composes the string in
-// the editor. Every failure is told to the user through the platform; when the
-// connection cannot be opened the result asks the caller to end the program
-// (the main window is not shown). The file is written only when it is missing.
+// the editor; a string the cipher cannot carry unchanged is not written (the
+// file error is told and the connection fails). Every failure is told to the
+// user through the platform; when the connection cannot be opened the result
+// asks the caller to end the program (the main window is not shown). The file
+// is written only when it is missing.
 ResultadoConexao conectarBanco(plataforma::Plataforma& plataforma, db::Conexao& conexao,
                                EditorConexao& editor, const QString& pastaExecutavel,
                                QWidget* dono = nullptr);

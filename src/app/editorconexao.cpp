@@ -1,5 +1,6 @@
 #include "editorconexao.h"
 
+#include "cifra.h"
 #include "db/stringconexao.h"
 #include "platform/plataforma.h"
 
@@ -56,6 +57,24 @@ QString comporStringConexao(const QString& semente, const CamposConexao& campos)
     escrever(kPassword, campos.senha);
     if (provedorOdbcGenerico(campos.provedor)) escrever(kDriver, campos.driver);
     return s.texto();
+}
+
+QString avisoCaracteresConexao(const QString& semente, const CamposConexao& campos) {
+    // Naming a password's characters would show part of it.
+    if (!caracteresNaoCifraveis(campos.senha).isEmpty()) return QString::fromUtf8(kMsgSenhaNaoGravavel);
+    CamposConexao semSenha = campos;
+    semSenha.senha.clear();
+    db::StringConexao s(comporStringConexao(semente, semSenha));
+    if (s.contem(QStringLiteral("Pwd"))) s.definir(QStringLiteral("Pwd"), QString());
+    const QString fora = caracteresNaoCifraveis(s.texto());
+    if (fora.isEmpty()) return {};
+    QStringList lista;
+    for (qsizetype i = 0; i < fora.size();) {
+        const qsizetype n = fora.at(i).isHighSurrogate() && i + 1 < fora.size() ? 2 : 1;
+        lista << fora.mid(i, n);
+        i += n;
+    }
+    return QString::fromUtf8(kMsgCaracteresNaoGravaveis) + lista.join(QLatin1Char(' '));
 }
 
 TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const QString& semente, QWidget* parent)
@@ -124,7 +143,7 @@ TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const Q
 
     connect(CbxProvedor, &QComboBox::currentIndexChanged, this, [this] { CbxProvedorChange(); });
     connect(BtnProcurar, &QPushButton::clicked, this, [this] { BtnProcurarClick(); });
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     CbxProvedorChange();
 }
@@ -149,6 +168,23 @@ void TFrmEditorConexao::BtnProcurarClick() {
     f.filtro = QStringLiteral("Banco SQLite (*.db *.sqlite *.sqlite3);;Todos os arquivos (*)");
     const QString arquivo = plataforma_.abrirArquivo(f, this);
     if (!arquivo.isEmpty()) EdtFonteDados->setText(arquivo);
+}
+
+void TFrmEditorConexao::BtnOkClick() {
+    // Accepting would store a string that comes back changed and fails every
+    // later start.
+    const QString aviso = avisoCaracteresConexao(semente_, campos());
+    if (aviso.isEmpty()) {
+        accept();
+        return;
+    }
+    plataforma_.aviso(aviso, this);
+    for (QLineEdit* e : {EdtFonteDados, EdtCatalogo, EdtUsuario, EdtSenha, EdtDriver}) {
+        if (e->isEnabled() && !caracteresNaoCifraveis(e->text()).isEmpty()) {
+            e->setFocus();
+            break;
+        }
+    }
 }
 
 CamposConexao TFrmEditorConexao::campos() const {

@@ -38,7 +38,18 @@ CamposConexao lerCamposConexao(const QString& stringConexao);
 // only when it has a value; Driver is written only for MSDASQL.
 QString comporStringConexao(const QString& semente, const CamposConexao& campos);
 
+inline constexpr char kMsgCaracteresNaoGravaveis[] = "A cadeia de conexão contém caracteres que não podem ser gravados: ";
+inline constexpr char kMsgSenhaNaoGravavel[] = "A senha contém caracteres que não podem ser gravados.";
+
+// The warning for fields the connection file could not hold unchanged (see
+// caracteresNaoCifraveis), empty when it can: kMsgCaracteresNaoGravaveis
+// followed by those characters separated by spaces, or kMsgSenhaNaoGravavel
+// when the password has any, whose characters are never shown.
+QString avisoCaracteresConexao(const QString& semente, const CamposConexao& campos);
+
 // The connection-string editor. Thin: composition is comporStringConexao.
+// OK with characters the file cannot hold shows the warning and keeps the
+// dialog open on the field to correct.
 class TFrmEditorConexao : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +61,7 @@ public:
 private:
     void CbxProvedorChange();
     void BtnProcurarClick();
+    void BtnOkClick();
 
     plataforma::Plataforma& plataforma_;
     QString semente_;

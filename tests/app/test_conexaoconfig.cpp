@@ -100,6 +100,40 @@ TEST_F(ConectarBanco, PrimeiroInicioGravaAStringCifradaSoParaODonoEConecta) {
     EXPECT_EQ(conteudo(), antes);
 }
 
+// Windows-1252 characters beyond ASCII in the file name: a string that came
+// back changed would open another file at every later start.
+TEST_F(ConectarBanco, StringComCaracteresWindows1252VoltaIgualNosInicios) {
+    const QString bancoAcentuado = pasta.filePath(QStringLiteral("Preços€ Loja ÿ.db"));
+    ASSERT_TRUE(QFile::copy(banco, bancoAcentuado));
+    editor.resposta = QStringLiteral("Provider=SQLite;Data Source=") + bancoAcentuado + QStringLiteral(";Password=senha€");
+    EXPECT_EQ(conectar(), ResultadoConexao::Conectado);
+    EXPECT_EQ(plataforma.textos(), QStringList{kConfigure});
+    EXPECT_TRUE(app::criptografar("D", lerPath()) == editor.resposta);
+
+    for (int inicio = 0; inicio < 2; ++inicio) {
+        plataforma.limpar();
+        conexao.fechar();
+        EXPECT_EQ(conectar(), ResultadoConexao::Conectado);
+        EXPECT_TRUE(plataforma.textos().isEmpty());
+        EXPECT_TRUE(conexao.stringConexao() == editor.resposta);
+    }
+}
+
+// A string the cipher would change is not written: the file error is told,
+// nothing is stored, and the next start asks again.
+TEST_F(ConectarBanco, StringQueNaoVoltaIgualNaoEGravada) {
+    editor.resposta = stringBoa + QStringLiteral(";Password=senhał");
+    EXPECT_EQ(conectar(), ResultadoConexao::EncerrarPrograma);
+    EXPECT_EQ(plataforma.textos(), (QStringList{kConfigure, kErroArquivo, kFalhaConexao}));
+    EXPECT_FALSE(conexao.aberta());
+    EXPECT_FALSE(QFile::exists(arquivo));
+
+    EXPECT_THROW(app::gravarConfSql(pasta.path(), QStringLiteral("Provider=SQLite;Data Source=中.db"),
+                                    app::chaveCriptografiaPadrao()),
+                 app::ErroCifra);
+    EXPECT_FALSE(QFile::exists(arquivo));
+}
+
 TEST_F(ConectarBanco, EditorCanceladoGravaOModeloEEncerraAteOArquivoSerApagado) {
     editor.cancelar = true;
     EXPECT_EQ(conectar(), ResultadoConexao::EncerrarPrograma);
@@ -261,6 +295,64 @@ TEST(EditorConexao, ProvedorForaDaListaContinuaSelecionado) {
     app::TFrmEditorConexao d(plataforma, "Provider=SQLNCLI10;Data Source=srv");
     EXPECT_EQ(d.findChild<QComboBox*>("CbxProvedor")->currentText(), "SQLNCLI10");
     EXPECT_EQ(d.stringConexao(), "Provider=SQLNCLI10;Data Source=srv");
+}
+
+// OK with a character the connection file cannot hold warns and leaves the
+// dialog open; the corrected field, Windows-1252 accents included, is taken.
+// A password's characters are never shown.
+TEST(EditorConexao, CaracteresQueNaoPodemSerGravadosSaoRecusados) {
+    const QString inicio = QStringLiteral("A cadeia de conexão contém caracteres que não podem ser gravados: ");
+    struct Caso {
+        const char* campo;
+        QString recusado;
+        QString aviso;
+        QString corrigido;
+    } casos[] = {
+        {"EdtUsuario", QStringLiteral("operadoł"), inicio + QStringLiteral("ł"), QStringLiteral("operação")},
+        {"EdtCatalogo", QStringLiteral("Loja中"), inicio + QStringLiteral("中"), QStringLiteral("Loja€")},
+        {"EdtFonteDados", QStringLiteral("srv😀ł😀"), inicio + QStringLiteral("😀 ł"), QStringLiteral("srv\\ÿ")},
+        {"EdtSenha", QStringLiteral("seńha"), QStringLiteral("A senha contém caracteres que não podem ser gravados."),
+         QStringLiteral("senha€")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        plataforma::PlataformaTeste plataforma;
+        app::EditorConexaoDialogo editor(plataforma);
+        bool abertoAposAviso = false;
+        bool focoNoCampo = false;
+        int passo = 0;
+        QTimer t;
+        t.setInterval(10);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "FrmEditorConexao" || !w->isVisible()) continue;
+                auto* campo = w->findChild<QLineEdit*>(c.campo);
+                auto* ok = w->findChild<QPushButton*>("BtnOk");
+                if (passo++ == 0) {
+                    campo->setText(c.recusado);
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    abertoAposAviso = w->isVisible() && qobject_cast<QDialog*>(w)->result() != QDialog::Accepted;
+                    focoNoCampo = w->focusWidget() == campo;
+                } else {
+                    campo->setText(c.corrigido);
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    t.stop();
+                }
+                return;
+            }
+        });
+        t.start();
+        const QString r = editor.editar(kModelo, nullptr);
+
+        EXPECT_TRUE(abertoAposAviso);
+        EXPECT_TRUE(focoNoCampo);
+        ASSERT_EQ(plataforma.caixas().size(), 1);
+        EXPECT_EQ(plataforma.caixas().at(0).tipo, plataforma::TipoMensagem::Aviso);
+        EXPECT_TRUE(plataforma.ultimoTexto() == c.aviso);
+        EXPECT_TRUE(r.contains(c.corrigido));
+        EXPECT_FALSE(r.contains(c.recusado));
+        EXPECT_TRUE(app::criptografar("D", app::criptografar("C", r)) == r);
+    }
 }
 
 // The modal editor: OK returns the composed string, Cancel the seed unchanged.
