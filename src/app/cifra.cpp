@@ -1,8 +1,7 @@
 #include "cifra.h"
 
-#include "common/ini.h"
+#include "common/funcoespadrao.h"
 
-#include <QDir>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -109,9 +108,8 @@ QString caracteresNaoCifraveis(const QString& texto) {
 QString chaveCriptografiaPadrao() { return QString::fromLatin1(kChaveCriptografia); }
 
 QString chaveCriptografia(const QString& pastaExecutavel) {
-    const QString arquivo = QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini"));
-    const QString chave = common::ArquivoIni::ler(arquivo, QStringLiteral("BRELMOK"),
-                                                  QStringLiteral("chaveCriptografia"), QString());
+    const QString chave = common::LeIni(pastaExecutavel, QString::fromLatin1(common::kSecaoEstacao),
+                                        QStringLiteral("chaveCriptografia"));
     return chave.isEmpty() ? chaveCriptografiaPadrao() : chave;
 }
 

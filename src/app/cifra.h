@@ -21,7 +21,8 @@ using SorteioDeslocamento = std::function<int()>;
 QString chaveCriptografiaPadrao();
 
 // The workstation's key: key "chaveCriptografia" of section "BRELMOK" of
-// Vostrel.ini in that folder; the compiled key when missing or empty. A file
+// Vostrel.ini in that folder (its name matched without regard to case, see
+// LeIni); the compiled key when missing or empty. A file
 // enciphered with one key cannot be read with another.
 QString chaveCriptografia(const QString& pastaExecutavel);
 

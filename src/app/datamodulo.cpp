@@ -1,9 +1,8 @@
 #include "datamodulo.h"
 
 #include "atualizacao.h"
-#include "common/ini.h"
+#include "common/funcoespadrao.h"
 
-#include <QDir>
 #include <QThread>
 
 namespace brelmok::app {
@@ -29,9 +28,8 @@ TDModulo::~TDModulo() {
 
 db::OpcoesConexao TDModulo::opcoesEstacao(const QString& pastaExecutavel) {
     db::OpcoesConexao o;
-    const QString driver =
-        common::ArquivoIni::ler(QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini")),
-                                QStringLiteral("BRELMOK"), QStringLiteral("DriverOdbc"), QString());
+    const QString driver = common::LeIni(pastaExecutavel, QString::fromLatin1(common::kSecaoEstacao),
+                                         QStringLiteral("DriverOdbc"));
     if (!driver.trimmed().isEmpty()) o.driverOdbcSqlServer = driver.trimmed();
     return o;
 }

@@ -2,7 +2,7 @@
 
 #include "adjust/frmprincipal.h"
 #include "common/contexto.h"
-#include "common/ini.h"
+#include "common/funcoespadrao.h"
 #include "common/tabelapermissoes.h"
 #include "criacaoprincipal.h"
 #include "datamodulo.h"
@@ -11,7 +11,6 @@
 #include "platform/plataforma.h"
 
 #include <QApplication>
-#include <QDir>
 #include <stdexcept>
 
 namespace brelmok::app {
@@ -23,10 +22,8 @@ QString legendaComVersao(const QString& legendaDesenho, const QString& versao) {
 }
 
 ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel) {
-    const QString arquivo = QDir(pastaExecutavel).filePath(QStringLiteral("Vostrel.ini"));
-    return {common::ArquivoIni::ler(arquivo, QStringLiteral("AJUSTE_IMP"), QStringLiteral("Mostra"), QString()),
-            common::ArquivoIni::ler(arquivo, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag"),
-                                    QString())};
+    return {common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_IMP"), QStringLiteral("Mostra")),
+            common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag"))};
 }
 
 RelogioServidor converterRelogioServidor(const QString& data, const QString& hora) {
