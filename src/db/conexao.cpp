@@ -73,15 +73,7 @@ const Dialeto& Conexao::dialeto() const {
 
 bool Conexao::ehSqlite() const { return dialeto_ ? dialeto_->ehSqlite() : StringConexao(stringConexao_).ehSqlite(); }
 
-QString Conexao::limparSegredos(QString texto) const {
-    if (!stringConexao_.isEmpty()) texto.replace(stringConexao_, QStringLiteral("***"));
-    const StringConexao sc(stringConexao_);
-    for (const char* k : {"Password", "Pwd"}) {
-        const QString s = sc.valor(QString::fromLatin1(k));
-        if (s.size() >= 3) texto.replace(s, QStringLiteral("***"));
-    }
-    return texto;
-}
+QString Conexao::limparSegredos(QString texto) const { return ocultarSegredos(texto, stringConexao_); }
 
 void Conexao::abrir() {
     fechar();
@@ -99,8 +91,9 @@ void Conexao::abrir() {
     if (backend_ == Backend::Sqlite) {
         const QString arquivo = sc.valor(QStringLiteral("Data Source"));
         if (arquivo.isEmpty() || !QFileInfo::exists(arquivo))
+            // The name comes from the string: a ";" left out puts a password in it.
             throw ErroBanco(QStringLiteral("conectar"),
-                            QStringLiteral("O arquivo do banco de dados não existe: %1").arg(arquivo));
+                            limparSegredos(QStringLiteral("O arquivo do banco de dados não existe: %1").arg(arquivo)));
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeQt_);
         // mode=rw: never create an empty database in place of a missing one.
         db_.setDatabaseName(QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString() + QStringLiteral("?mode=rw"));

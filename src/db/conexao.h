@@ -68,7 +68,7 @@ public:
     // ODBC driver honours the query time-out attribute.
     void armarPrazo(int segundos);
     bool desarmarPrazo();  // true when the limit was reached
-    // Replaces any secret of the connection string in a message.
+    // Replaces any secret of the connection string in a message (ocultarSegredos).
     QString limparSegredos(QString texto) const;
     // Query objects drop their prepared statements when the connection closes.
     void registrarConsulta(Consulta* q);

@@ -23,4 +23,22 @@ private:
     QString codigo_;
 };
 
+// A password this long or longer is replaced wherever it appears in a
+// message; a shorter one only where a key names it (see ocultarSegredos).
+inline constexpr int kTamanhoSenhaEmQualquerLugar = 3;
+
+// The text with the secrets of the connection string replaced by "***":
+// - the connection string itself;
+// - the value after every key that ends in Password or Pwd, written key=value
+//   (without regard to case; bare, quoted or in braces), whatever its length:
+//   the string's own password when it stands there as a whole token, any
+//   other value up to the next ";" or line end;
+// - the string's password elsewhere, once it has kTamanhoSenhaEmQualquerLugar
+//   characters. A shorter one is an ordinary letter or number of almost any
+//   message: masking it there would garble the text and point at the password.
+// The string's passwords are the values of its Password and Pwd keys, and any
+// value after such a key inside another value (a ";" left out by mistake),
+// which a driver may quote back.
+QString ocultarSegredos(const QString& texto, const QString& stringConexao);
+
 }  // namespace brelmok::db

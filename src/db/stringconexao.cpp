@@ -78,9 +78,12 @@ Backend StringConexao::backend() const {
         return Backend::SqlServer;
     if (p.startsWith(QLatin1String("MSDASQL")) || (p.isEmpty() && contem(QStringLiteral("Driver"))))
         return Backend::OdbcGenerico;
+    // The provider's value is quoted back: a ";" left out puts a password in it.
     throw ErroBanco(QStringLiteral("conectar"),
                     p.isEmpty() ? QStringLiteral("Provedor de banco de dados não informado.")
-                                : QStringLiteral("Provedor de banco de dados desconhecido: %1").arg(valor(QStringLiteral("Provider"))));
+                                : ocultarSegredos(QStringLiteral("Provedor de banco de dados desconhecido: %1")
+                                                      .arg(valor(QStringLiteral("Provider"))),
+                                                  texto()));
 }
 
 bool StringConexao::ehSqlite() const {

@@ -355,23 +355,90 @@ TEST(StringConexao, ChavesSemCaixaEProvedores) {
     EXPECT_EQ(StringConexao(aspas.texto()).valor(QStringLiteral("Data Source")), QStringLiteral("/tmp/a;b.db"));
 }
 
+// The secrets of a connection string in an error text. Passwords of 1, 2 and 3
+// characters and a long one; the short ones are also ordinary letters of the
+// texts, which stay as they are.
+TEST(OcultarSegredos, SenhaEmFragmentoDeStringSempreEAvulsaDesdeTresCaracteres) {
+    const auto sqlServer = [](const QString& senha) {
+        return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;User ID=sa;Data Source=srv").arg(senha);
+    };
+    struct Caso {
+        const char* nome;
+        QString stringConexao;
+        QString texto;
+        QString esperado;
+    } casos[] = {
+        {"string ODBC montada, 1 caractere", sqlServer("x"),
+         "Falha em DRIVER={FreeTDS};SERVER=srv;UID=sa;PWD=x;ClientCharset=UTF-8",
+         "Falha em DRIVER={FreeTDS};SERVER=srv;UID=sa;PWD=***;ClientCharset=UTF-8"},
+        {"2 caracteres no fim, chave em outra caixa e com espaços", sqlServer("ab"), "erro: password = ab",
+         "erro: password = ***"},
+        {"a senha como palavra inteira, seguida de aspa", "Provider=MSDASQL;Driver=DriverX Pwd=ab",
+         "Can't open lib 'DriverX Pwd=ab' : file not found", "Can't open lib 'DriverX Pwd=***' : file not found"},
+        {"valor que só começa pela senha vai até o ;", sqlServer("ab"), "PWD=abc; UID=sa", "PWD=***; UID=sa"},
+        {"valor desconhecido vai até o fim da linha", sqlServer("ab"), "PWD=zz q\nlinha 2", "PWD=***\nlinha 2"},
+        {"entre chaves, com }} dentro", QStringLiteral("Provider=SQLOLEDB.1;Password=\"a}b;c\";User ID=sa"),
+         "DRIVER=x;PWD={a}}b;c};UID=sa", "DRIVER=x;PWD=***;UID=sa"},
+        {"entre aspas", sqlServer("ab"), "Database Password='ab';x", "Database Password=***;x"},
+        {"valor vazio fica", sqlServer("ab"), "Password=;User ID=sa", "Password=;User ID=sa"},
+        {"senha curta avulsa fica", sqlServer("e"), "O arquivo do banco de dados não existe: /d/e.db",
+         "O arquivo do banco de dados não existe: /d/e.db"},
+        {"senha de 2 avulsa fica", sqlServer("sa"), "Login failed for user 'sa'.", "Login failed for user 'sa'."},
+        {"3 caracteres em qualquer lugar", sqlServer("k9#"), "valor k9# inválido; xk9#y", "valor *** inválido; x***y"},
+        {"longa em qualquer lugar", sqlServer("S3nh@Secreta"), "senha S3nh@Secreta recusada", "senha *** recusada"},
+        {"a string inteira", sqlServer("ab"), "conectando a " + sqlServer("ab") + ".", "conectando a ***."},
+    };
+    for (const auto& c : casos) {
+        EXPECT_TRUE(ocultarSegredos(c.texto, c.stringConexao) == c.esperado) << c.nome;
+    }
+}
+
+// The same over the three backends, with the real drivers' texts. A ";" left
+// out of the string makes the ODBC driver manager, the embedded backend and
+// the provider check quote a password key and its value back (the string then
+// has no password key at all). Each text must equal the text with another, long password:
+// nothing shown, nothing else changed.
 TEST(Conexao, ErroNuncaMostraSenhaNemString) {
     QTemporaryDir dir;
-    const QString senha = QStringLiteral("S3nh@Secreta");
-    for (const QString& s : {QStringLiteral("Provider=MSDASQL;Driver=DriverQueNaoExiste;Uid=sa;Pwd=%1").arg(senha),
-                             QStringLiteral("Provider=SQLite;Data Source=%1/nao-existe.db;Password=%2").arg(dir.path(), senha),
-                             QStringLiteral("Provider=SQLOLEDB.1;Password=%1;User ID=sa;Data Source=127.0.0.1,1").arg(senha)}) {
+    const QString nao = dir.filePath(QStringLiteral("nao-existe.db"));
+    const QString modelos[] = {
+        QStringLiteral("Provider=MSDASQL;Driver=DriverQueNaoExiste;Uid=sa;Pwd=%1"),
+        QStringLiteral("Provider=MSDASQL;Driver=DriverQueNaoExiste Pwd=%1;Uid=sa"),
+        QStringLiteral("Provider=SQLite;Data Source=%2;Password=%1"),
+        QStringLiteral("Provider=SQLite;Data Source=%2 Password=%1"),
+        QStringLiteral("Provider=SQLOLEDB.1;Password=%1;User ID=sa;Data Source=127.0.0.1,1"),
+        QStringLiteral("Provider=Jet.4 Password=%1;Data Source=x.mdb"),
+    };
+    auto erro = [](const QString& s) {
         OpcoesConexao o;
         o.tempoLoginSegundos = 2;
         Conexao c(o);
         c.setStringConexao(s);
         try {
             c.abrir();
-            FAIL() << "should not connect";
         } catch (const ErroBanco& e) {
-            EXPECT_FALSE(e.textoServidor().contains(senha));
-            EXPECT_FALSE(QString::fromUtf8(e.what()).contains(senha));
-            EXPECT_FALSE(e.textoServidor().isEmpty());
+            EXPECT_EQ(e.operacao(), QStringLiteral("conectar"));
+            EXPECT_TRUE(QString::fromUtf8(e.what()) == e.textoServidor());
+            return e.textoServidor();
+        }
+        ADD_FAILURE() << "should not connect";
+        return QString();
+    };
+    const QString outra = QStringLiteral("Zq8Zq8Zq8Zq8");
+    // "e" and "st" are in every one of these texts ("Existe", "nao-existe.db").
+    for (const QString& senha : {QStringLiteral("e"), QStringLiteral("st"), QStringLiteral("k9#"),
+                                 QStringLiteral("S3nh@Secreta")}) {
+        for (const QString& m : modelos) {
+            SCOPED_TRACE(QString(m).replace(QLatin1String("%1"), QStringLiteral("<%1 caracteres>").arg(senha.size())).toStdString());
+            auto com = [&](const QString& s) { return QString(m).replace(QLatin1String("%2"), nao).replace(QLatin1String("%1"), s); };
+            const QString texto = erro(com(senha));
+            EXPECT_FALSE(texto.isEmpty());
+            EXPECT_TRUE(texto == erro(com(outra)));
+            EXPECT_FALSE(texto.contains(QStringLiteral("wd=") + senha, Qt::CaseInsensitive));
+            EXPECT_FALSE(texto.contains(QStringLiteral("word=") + senha, Qt::CaseInsensitive));
+            if (senha.size() >= kTamanhoSenhaEmQualquerLugar) {
+                EXPECT_FALSE(texto.contains(senha));
+            }
         }
     }
 }
