@@ -244,11 +244,18 @@ bool Conexao::desarmarPrazo() {
     return prazoEstourou_.exchange(false);
 }
 
-void Conexao::registrarExecucao(void* handleOdbc) { stmtAtivo_.store(handleOdbc); }
+void Conexao::registrarExecucao(void* handleOdbc) {
+    // A new statement starts uncancelled; the end keeps the flag for the caller.
+    if (handleOdbc) cancelado_.store(false);
+    stmtAtivo_.store(handleOdbc);
+}
 
 void Conexao::cancelar() {
     if (void* s = sqlite_.load()) sqlite3_interrupt(static_cast<sqlite3*>(s));
-    if (void* h = stmtAtivo_.load()) SQLCancel(static_cast<SQLHSTMT>(h));
+    if (void* h = stmtAtivo_.load()) {
+        cancelado_.store(true);
+        SQLCancel(static_cast<SQLHSTMT>(h));
+    }
 }
 
 }  // namespace brelmok::db

@@ -63,6 +63,10 @@ public:
     // For the query objects of this layer.
     QSqlDatabase& bancoQt();
     void registrarExecucao(void* handleOdbc);  // nullptr when done
+    // True when cancelar() reached the ODBC statement registered last: its
+    // failure is a cancel whatever the driver says ("[SQLite]interrupted",
+    // HY008...).
+    bool execucaoCancelada() const { return cancelado_.load(); }
     void* handleSqlite() const;                // sqlite3*, or nullptr
     // Time limit of an ODBC statement, enforced by cancelling it: not every
     // ODBC driver honours the query time-out attribute.
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<Dialeto> dialeto_;
     bool emTransacao_ = false;
     std::atomic<void*> stmtAtivo_{nullptr};
+    std::atomic<bool> cancelado_{false};
     std::atomic<void*> sqlite_{nullptr};
     std::vector<Consulta*> consultas_;
 

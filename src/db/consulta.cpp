@@ -403,7 +403,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         linhas_ = 0;
         if (prazo.estourou || odbcEstourou)
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), e.nativeErrorCode());
-        if (sqlite && e.nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
+        if (sqlite ? e.nativeErrorCode() == QString::number(SQLITE_INTERRUPT) : c_.execucaoCancelada())
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Operação cancelada."), e.nativeErrorCode());
         throw ErroBanco(QStringLiteral("executar"), c_.limparSegredos(textoErro(e)), e.nativeErrorCode());
     }

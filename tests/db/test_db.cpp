@@ -13,6 +13,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -224,30 +225,62 @@ TEST_P(BancoDb, BytesDeArquivoParaColunaEDeColunaParaArquivo) {
     EXPECT_THROW(up.parametro(QStringLiteral("FOTO")).carregarDeArquivo(dir.filePath(QStringLiteral("nao-existe"))), ErroBanco);
 }
 
+// Each stop says which it was: a time-out and a cancel are told apart from
+// each other and from any other failure, on a query and on a statement
+// without rows.
 TEST_P(BancoDb, TempoLimiteECancelamento) {
-    const QString lento = QStringLiteral(
+    const QString contagem = QStringLiteral(
         "with recursive r(i) as (select 1 union all select i + 1 from r where i < 400000000) select count(*) as n from r");
-    Consulta q(c);
-    q.setSql(lento);
-    q.setTempoLimite(1);
-    EXPECT_THROW(q.abrir(), ErroBanco);
+    struct Caso {
+        const char* nome;
+        QString sql;
+        bool comResultado;
+    } casos[] = {
+        {"abrir", contagem, true},
+        {"executar", QStringLiteral("insert into Sequencial ") + contagem, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Consulta q(c);
+        q.setSql(k.sql);
+        auto erro = [&]() -> std::optional<ErroBanco> {
+            try {
+                if (k.comResultado) q.abrir();
+                else q.executar();
+            } catch (const ErroBanco& e) {
+                return e;
+            }
+            return std::nullopt;
+        };
 
-    q.setTempoLimite(0);
-    std::atomic<bool> fim{false};
-    std::thread cancelador([&] {
-        QThread::msleep(300);
-        while (!fim.load()) {
-            c.cancelar();
-            QThread::msleep(50);
-        }
-    });
-    EXPECT_THROW(q.abrir(), ErroBanco);
-    fim = true;
-    cancelador.join();
-    // The connection is still usable afterwards.
-    q.setSql(QStringLiteral("select 1 as um"));
-    q.abrir();
-    EXPECT_EQ(q.campo(QStringLiteral("um")).inteiro(), 1);
+        q.setTempoLimite(1);
+        const std::optional<ErroBanco> tempo = erro();
+        ASSERT_TRUE(tempo.has_value());
+        EXPECT_EQ(tempo->operacao(), QStringLiteral("executar"));
+        EXPECT_EQ(tempo->textoServidor(), QStringLiteral("Tempo limite de execução do comando esgotado."));
+
+        q.setTempoLimite(0);
+        std::atomic<bool> fim{false};
+        std::thread cancelador([&] {
+            QThread::msleep(300);
+            while (!fim.load()) {
+                c.cancelar();
+                QThread::msleep(50);
+            }
+        });
+        const std::optional<ErroBanco> cancelado = erro();
+        fim = true;
+        cancelador.join();
+        ASSERT_TRUE(cancelado.has_value());
+        EXPECT_EQ(cancelado->operacao(), QStringLiteral("executar"));
+        EXPECT_EQ(cancelado->textoServidor(), QStringLiteral("Operação cancelada."));
+
+        // The connection is still usable afterwards.
+        Consulta um(c);
+        um.setSql(QStringLiteral("select 1 as um"));
+        um.abrir();
+        EXPECT_EQ(um.campo(QStringLiteral("um")).inteiro(), 1);
+    }
 }
 
 TEST_P(BancoDb, DialetoRodaOsComandosTSql) {
