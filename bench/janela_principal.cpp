@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     auto criar = [&] {
         adjust::TfrmSaida frm(ctx);
         if (!frm.FormCreate({})) std::exit(1);
-        linhas = frm.listas().ADOQryProcura.quantidade() + frm.listas().qryDescricao.quantidade();
+        linhas = frm.listas().ADOQryProcura().quantidade() + frm.listas().qryDescricao().quantidade();
     };
     criar();  // warm the page cache for both sides
     const QString sqlCriacao = shell(criacao);

@@ -19,6 +19,7 @@
 #include "common/funcoespadrao.h"
 #include "db/consulta.h"
 #include "db/erro.h"
+#include "platform/guarda.h"
 #include "platform/plataforma.h"
 #include "regrasacesso.h"
 
@@ -115,7 +116,8 @@ void TFormAlteraSenha::montarTela() {
     EdtNova = campoSenha(this, "EdtNova", "Para uma maior segurança, mesclar letras e números.");
     EdtNova->setGeometry(kCampoX, linha(2), kCampoLargura, 28);
     Label3->setBuddy(EdtNova);
-    connect(EdtNova, &QLineEdit::textChanged, this, [this](const QString& t) { AvaliaSenha(t); });
+    plataforma::conectar(EdtNova, &QLineEdit::textChanged, this, ctx_.plataforma, this,
+                         [this](const QString& t) { AvaliaSenha(t); });
 
     Label4 = rotulo(this, "Label4", QStringLiteral("Confirmar Senha"), 15);
     Label4->setGeometry(kRotuloX, linha(3), kCampoX - kRotuloX - 8, 28);
@@ -167,13 +169,13 @@ void TFormAlteraSenha::montarTela() {
     BtnMdImprimir->setCursor(Qt::PointingHandCursor);
     BtnMdImprimir->setGeometry(kCampoX + kCampoLargura - 110, linha(4) + 36, 110, 32);
     BtnMdImprimir->installEventFilter(this);
-    connect(BtnMdImprimir, &QPushButton::clicked, this, &TFormAlteraSenha::BtnMdImprimirClick);
+    plataforma::conectar(BtnMdImprimir, &QPushButton::clicked, this, ctx_.plataforma, this, [this] { BtnMdImprimirClick(); });
 
     Label5 = rotulo(this, "Label5", QStringLiteral("Pressione ESC para Sair."), 13);
     Label5->setGeometry(kRotuloX, kAltura - 34, 220, 20);
 
     Cancelar1 = criarMenuSair(this, PopupMenu1);
-    connect(Cancelar1, &QAction::triggered, this, &TFormAlteraSenha::Cancelar1Click);
+    plataforma::conectar(Cancelar1, &QAction::triggered, this, ctx_.plataforma, this, [this] { Cancelar1Click(); });
 
     setTabOrder(CbxFun, EdtAtual);
     setTabOrder(EdtAtual, EdtNova);

@@ -22,6 +22,7 @@
 #include "db/erro.h"
 #include "frmalterasenha.h"
 #include "janelalogin.h"
+#include "platform/guarda.h"
 #include "platform/plataforma.h"
 #include "regrasacesso.h"
 
@@ -180,7 +181,7 @@ void TFrmPedeSenha::montarTela() {
     LblAlterar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblAlterar->adjustSize();
     LblAlterar->setGeometry(kCampoX + kCampoLargura - LblAlterar->width() - 4, 248, LblAlterar->width() + 4, 24);
-    connect(LblAlterar, &RotuloLink::clicado, this, &TFrmPedeSenha::LblAlterarClick);
+    plataforma::conectar(LblAlterar, &RotuloLink::clicado, this, ctx_.plataforma, this, [this] { LblAlterarClick(); });
 
     Label3 = new QLabel(QStringLiteral("Pressione ESC para Sair."), this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -194,7 +195,7 @@ void TFrmPedeSenha::montarTela() {
     LblData->setGeometry(kLargura - 18 - 280, kAltura - 34, 280, 20);
 
     Cancelar1 = criarMenuSair(this, PopupMenu1);
-    connect(Cancelar1, &QAction::triggered, this, &TFrmPedeSenha::Cancelar1Click);
+    plataforma::conectar(Cancelar1, &QAction::triggered, this, ctx_.plataforma, this, [this] { Cancelar1Click(); });
 
     // The password first, then the user (the focus still starts on the user).
     setTabOrder(EditSenha, editUsuario);
@@ -227,7 +228,7 @@ void TFrmPedeSenha::showEvent(QShowEvent* e) {
         r.moveCenter(tela->availableGeometry().center());
         move(r.topLeft());
     }
-    FormActivate();
+    plataforma::tratarEvento(ctx_.plataforma, this, [this] { FormActivate(); });
 }
 
 // Run once, when the dialog first appears; a return from the change-password
@@ -248,7 +249,7 @@ bool TFrmPedeSenha::eventFilter(QObject* o, QEvent* e) {
     if (o == EditSenha && e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(e)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            EditSenhaKeyPress();
+            plataforma::tratarEvento(ctx_.plataforma, this, [this] { EditSenhaKeyPress(); });
             return true;
         }
     }
@@ -381,7 +382,7 @@ void TFrmPedeSenha::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    Cancelar1Click();
+    plataforma::tratarEvento(ctx_.plataforma, this, [this] { Cancelar1Click(); });
 }
 
 }  // namespace brelmok::access

@@ -26,7 +26,10 @@ AcaoEntrada EntradaItem::EdtQtdExit(CamposEntrada& campos, const Escolhas& escol
         plataforma_.mensagem(mensagens::kFracionado, dono_);
         return AcaoEntrada::FocoQuantidade;
     }
-    if (grade_.isItemjaLancado(campos.EdtCodigo, plataforma_, dono_)) return AcaoEntrada::FocoCodigo;
+    // In reference mode the line will carry the product's code, not the reference.
+    const QString codigo =
+        modoReferencia_ && campos.produtoMostrado >= 0 ? QString::number(campos.produtoMostrado) : campos.EdtCodigo;
+    if (grade_.isItemjaLancado(codigo, plataforma_, dono_)) return AcaoEntrada::FocoCodigo;
     // With an optional field enabled the line is added when the last of them is left.
     if (campos.custoHabilitado || campos.vendaHabilitada || campos.referenciaHabilitada || campos.barrasHabilitado)
         return AcaoEntrada::Nenhuma;
@@ -36,6 +39,7 @@ AcaoEntrada EntradaItem::EdtQtdExit(CamposEntrada& campos, const Escolhas& escol
 
 AcaoEntrada EntradaItem::EdtValorCustoExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
     campos.EdtValorCusto = formatarNumero(numeroTelaOuZero(campos.EdtValorCusto), kPadraoDinheiro);
+    if (campos.EdtCodigo.trimmed().isEmpty()) return AcaoEntrada::Nenhuma;
     if (!campos.vendaHabilitada && !campos.referenciaHabilitada && !campos.barrasHabilitado)
         return incluirItemGrid(campos, escolhas, opcoes);
     return AcaoEntrada::Nenhuma;
@@ -43,11 +47,13 @@ AcaoEntrada EntradaItem::EdtValorCustoExit(CamposEntrada& campos, const Escolhas
 
 AcaoEntrada EntradaItem::EdtValorVendaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
     campos.EdtValorVenda = formatarNumero(numeroTelaOuZero(campos.EdtValorVenda), kPadraoDinheiro);
+    if (campos.EdtCodigo.trimmed().isEmpty()) return AcaoEntrada::Nenhuma;
     if (!campos.referenciaHabilitada && !campos.barrasHabilitado) return incluirItemGrid(campos, escolhas, opcoes);
     return AcaoEntrada::Nenhuma;
 }
 
 AcaoEntrada EntradaItem::EdtReferenciaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
+    if (campos.EdtCodigo.trimmed().isEmpty()) return AcaoEntrada::Nenhuma;
     return incluirItemGrid(campos, escolhas, opcoes);
 }
 
@@ -65,18 +71,14 @@ AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos, const Escolhas& 
         return AcaoEntrada::Descartada;
     }
     if (modoReferencia_) {
-        // The reference becomes the product's code before the line is placed,
-        // so a reference without a product leaves the grid as it was.
-        db::Consulta ref(conexao_);
-        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where dsReferencia = :REFER"));
-        ref.parametro(QStringLiteral("REFER")).setTexto(campos.EdtCodigo);
-        ref.abrir();
-        const QString codigo = ref.vazia() ? QString() : ref.campo(QStringLiteral("cdproduto")).texto();
-        if (codigo.isEmpty()) {
+        // The line is the product whose figures it carries: the one shown for
+        // this reference. Converting the reference again (by another column)
+        // could name a different product and post these figures against it.
+        if (campos.produtoMostrado < 0) {
             plataforma_.mensagem(mensagens::kReferenciaNaoEncontrada, dono_);
             return AcaoEntrada::CodigoSelecionado;
         }
-        campos.EdtCodigo = codigo;
+        campos.EdtCodigo = QString::number(campos.produtoMostrado);
     }
     grade_.incluir(montarLinha(campos));
     limparCampos(campos);

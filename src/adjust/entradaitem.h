@@ -32,6 +32,9 @@ struct CamposEntrada {
     QString LblAliquota;
     QString LblDesconto = QStringLiteral("0,00");  // current sale price
     QString lblPrecoCompra = QStringLiteral("0,00");
+    // The product whose figures the fields show, when EdtCodigo still holds
+    // the text it was shown for; -1 otherwise.
+    qint64 produtoMostrado = -1;
     // Enabled state of the optional fields.
     bool custoHabilitado = false;       // EdtValorCusto
     bool vendaHabilitada = false;       // EdtValorVenda
@@ -47,7 +50,7 @@ enum class AcaoEntrada {
     Incluida,          // line added; entry fields cleared (copy them back), focus on EdtCodigo
     Descartada,        // zero line not confirmed; entry fields cleared, focus on EdtCodigo, no line
     Recusada,          // negative result refused; focus on EdtQtd, no line
-    CodigoSelecionado  // reference not found; EdtCodigo focused with its text selected, no line
+    CodigoSelecionado  // no product shown for the reference; EdtCodigo focused with its text selected, no line
 };
 
 // Line entry of the first page: the exits of the entry fields and
@@ -59,8 +62,8 @@ public:
 
     // Settings read once by the main window.
     void setBloqEstqNegativo(const QString& dsBloqEstqNegativo) { bloqEstqNegativo_ = dsBloqEstqNegativo; }
-    // Reference mode (installation code KORVAN): EdtCodigo holds a reference,
-    // replaced by the product's code when the line is added.
+    // Reference mode (installation code KORVAN): EdtCodigo holds a reference;
+    // the line takes the code of the product shown for it.
     void setModoReferencia(bool ligado) { modoReferencia_ = ligado; }
     void setDono(QWidget* dono) { dono_ = dono; }
 
@@ -73,7 +76,8 @@ public:
     bool confirmarAlteracaoOpcoes();
 
     // Leaving the fields. Each may change the texts of 'campos' (the field
-    // left is reformatted; after Incluida/Descartada all are cleared).
+    // left is reformatted; after Incluida/Descartada all are cleared). With
+    // no code in EdtCodigo the field is reformatted and nothing else happens.
     AcaoEntrada EdtQtdExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
     AcaoEntrada EdtValorCustoExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
     AcaoEntrada EdtValorVendaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
@@ -81,7 +85,7 @@ public:
     AcaoEntrada EdtReferenciaExit(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
 
     // incluirItemGrid: the negative check, the zero-line question, the
-    // reference conversion, the line, the clearing of the fields.
+    // reference's product, the line, the clearing of the fields.
     AcaoEntrada incluirItemGrid(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
 
     // The cells of the line for the fields as they are (no checks).

@@ -1,5 +1,27 @@
 #include "frmprincipal.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+
 #include "access/pedesenh.h"
 #include "common/configuracaoestacao.h"
 #include "common/contexto.h"
@@ -14,29 +36,8 @@
 #include "listaconsulta.h"
 #include "listasprodutos.h"
 #include "operador.h"
-#include "regrasentrada.h"
 #include "platform/plataforma.h"
-
-#include <QAction>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QDialog>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTimer>
-#include <QToolButton>
-#include <exception>
+#include "regrasentrada.h"
 
 namespace brelmok::adjust {
 
@@ -109,11 +110,10 @@ TfrmSaida::~TfrmSaida() {
 access::JanelaLogin& TfrmSaida::janelaLogin() { return *janelaLogin_; }
 
 void TfrmSaida::ligarEventos() {
-    connect(Pagecontrol, &QTabWidget::currentChanged, this, [this] { PagecontrolChange(); });
-    connect(AtualizaProdutos1, &QAction::triggered, this, [this] { AtualizaProdutos1Click(); });
+    ligar(Pagecontrol, &QTabWidget::currentChanged, [this] { PagecontrolChange(); });
+    ligar(AtualizaProdutos1, &QAction::triggered, [this] { AtualizaProdutos1Click(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
     for (QWidget* w : std::initializer_list<QWidget*>{SgDados, dblDescricao, RgBalanco, RGAjustar, RGTipo, Pagecontrol}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
@@ -125,16 +125,16 @@ void TfrmSaida::ligarEventos() {
     esc->setObjectName(QStringLiteral("AtalhoSair"));
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, BtnSair, &QPushButton::click);
-    connect(BtnSair, &QPushButton::clicked, this, [this] { BtnSairClick(); });
-    connect(BtnCancelar, &QPushButton::clicked, this, [this] { BtnCancelarClick(); });
-    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { BtnConfirmarClick(); });
-    connect(btnLogoff, &QToolButton::clicked, this, [this] { btnLogoffClick(); });
-    connect(btnAtualizarProdutos, &QPushButton::clicked, this, [this] { montarListasProdutos(); });
-    connect(ChkBxProdutoAtivos, &QCheckBox::toggled, this, [this] { montarListasProdutos(); });
-    connect(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, this, [this] { filtrarProdutosRelatorio(); });
-    connect(RgBalanco, &GrupoOpcoes::itemIndexAlterado, this, [this] { RgBalancoClick(); });
-    connect(RGAjustar, &GrupoOpcoes::itemIndexAlterado, this, [this] { RGAjustarClick(); });
-    connect(RGTipo, &GrupoOpcoes::itemIndexAlterado, this, [this] { RGTipoClick(); });
+    ligar(BtnSair, &QPushButton::clicked, [this] { BtnSairClick(); });
+    ligar(BtnCancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
+    ligar(BtnConfirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });
+    ligar(btnLogoff, &QToolButton::clicked, [this] { btnLogoffClick(); });
+    ligar(btnAtualizarProdutos, &QPushButton::clicked, [this] { montarListasProdutos(); });
+    ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
+    ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
+    ligar(RgBalanco, &GrupoOpcoes::itemIndexAlterado, [this] { RgBalancoClick(); });
+    ligar(RGAjustar, &GrupoOpcoes::itemIndexAlterado, [this] { RGAjustarClick(); });
+    ligar(RGTipo, &GrupoOpcoes::itemIndexAlterado, [this] { RGTipoClick(); });
 
     common::FiltroTeclaDecimal::instalar(EdtQtd, ctx_.plataforma);
     common::FiltroTeclaDecimal::instalar(EdtValorCusto, ctx_.plataforma);
@@ -145,10 +145,10 @@ void TfrmSaida::ligarEventos() {
     // field (focus-out) is the one trigger of the exits.
     EdtCodigo->installEventFilter(this);
     for (QLineEdit* e : {EdtQtd, EdtValorCusto, EdtValorVenda, EdtReferencia, edtCodigoBarras}) e->installEventFilter(this);
-    connect(dblDescricao, &QComboBox::activated, this, [this](int linha) { dblDescricaoClick(linha); });
-    connect(SgDados, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
+    ligar(dblDescricao, &QComboBox::activated, [this](int linha) { dblDescricaoClick(linha); });
+    ligar(SgDados, &QTableView::doubleClicked, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
     for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia, CkbCodigoBarras})
-        connect(c, &QCheckBox::toggled, this, [this] { habilitarOpcoes(); });
+        ligar(c, &QCheckBox::toggled, [this] { habilitarOpcoes(); });
     // The choices as built: what a refused change returns to.
     balancoLembrado_ = RgBalanco->itemIndex();
     alterarLembrado_ = RGAjustar->itemIndex();
@@ -158,11 +158,12 @@ void TfrmSaida::ligarEventos() {
 // ---------------------------------------------------------------- creation
 
 bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
+    const QScopedValueRollback criando(criando_, true);
     try {
         // 1. Hidden user list of the login hand-over.
         preencherUsuarios();
         // 2. Configuration row and reference mode.
-        configuracao_ = ConfiguracaoPrograma::ler(listas_->ADOQryProcura, local);
+        configuracao_ = ConfiguracaoPrograma::ler(listas_->ADOQryProcura(), local);
         entrada_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
         entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
         entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
@@ -227,10 +228,12 @@ void TfrmSaida::preencherListasConsulta() {
     ADOQryNome.setSql(ConfirmacaoOperador::sqlNomes());
     common::PreencheLista(ADOQryNome, CBnmFuncio);
 
+    QryGrupo.setTempoLimite(180);
     QryGrupo.setSql(QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo"));
     common::PreencheLista(QryGrupo, CbxGrupo);
     comTodos(CbxGrupo, EdtCdGrupo);
 
+    QrySubGrupo.setTempoLimite(180);
     QrySubGrupo.setSql(QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo"));
     common::PreencheLista(QrySubGrupo, CbxSubGrupo);
     comTodos(CbxSubGrupo, EdtSubGrupo);
@@ -247,8 +250,8 @@ void TfrmSaida::titulosGrade() {
     // column as wide as its title or its usual content, the description the rest.
     QHeaderView* h = SgDados->horizontalHeader();
     const QFontMetrics fm(h->font());
-    const char* conteudo[] = {"000000", "", "00000,000", "0000,00", "0000,00", "T00", "000,00", "0000,00",
-                              "REF-00000", "00000,000", "00000,000", "0000000000000"};
+    const char* conteudo[] = {"000000", "",        "00000,000", "0000,00",   "0000,00",   "T00",
+                              "000,00", "0000,00", "REF-00000", "00000,000", "00000,000", "0000000000000"};
     for (int c = 0; c < 12; ++c) {
         const QString titulo = SgDados->model()->headerData(c, Qt::Horizontal).toString();
         const int largura = qMax(fm.horizontalAdvance(titulo), fm.horizontalAdvance(QString::fromLatin1(conteudo[c])));
@@ -266,7 +269,7 @@ void TfrmSaida::showEvent(QShowEvent* event) {
         r.moveCenter(tela->availableGeometry().center());
         move(r.topLeft());
     }
-    FormShow();
+    tratar([this] { FormShow(); });
 }
 
 void TfrmSaida::FormShow() {
@@ -277,32 +280,39 @@ void TfrmSaida::FormShow() {
 // ---------------------------------------------------------------- choices
 
 // A change of choice with lines in the grid asks first; No puts the choice
-// back (without running this handling again) and keeps the lines, Yes clears
-// the page. Returns false when the change was undone.
+// back (without running this handling again) and keeps the lines. A change
+// that goes on clears the page, lines or not. Returns false when the change
+// was undone.
 bool TfrmSaida::trocarEscolha(GrupoOpcoes* grupo, int& lembrado) {
     if (restaurando_) return false;
-    if (lembrado != -1 && lembrado != grupo->itemIndex() && !ItensAjuste1->vazia()) {
-        if (!entrada_->confirmarAlteracaoOpcoes()) {
-            restaurando_ = true;
-            grupo->setItemIndex(lembrado);
-            restaurando_ = false;
-            return false;
-        }
-        // The other groups keep their choices through the clearing.
-        const int b = RgBalanco->itemIndex(), a = RGAjustar->itemIndex(), t = RGTipo->itemIndex();
-        limparTela();
-        restaurando_ = true;
-        if (grupo != RgBalanco) RgBalanco->setItemIndex(b);
-        if (grupo != RGAjustar) RGAjustar->setItemIndex(a);
-        if (grupo != RGTipo) RGTipo->setItemIndex(t);
-        restaurando_ = false;
-    }
+    const int anterior = lembrado;
     lembrado = grupo->itemIndex();
+    if (anterior == -1 || anterior == grupo->itemIndex()) return true;
+    if (!entrada_->confirmarAlteracaoOpcoes()) {
+        const QScopedValueRollback r(restaurando_, true);
+        grupo->setItemIndex(anterior);
+        lembrado = anterior;
+        return false;
+    }
+    // A change made by another change's handling ("Sim" sets "Somar"), or by
+    // the presets of a fresh screen, finds the page already clear.
+    if (criando_ || trocando_) return true;
+    const QScopedValueRollback t(trocando_, true);
+    // The other groups keep their choices through the clearing.
+    const int b = RgBalanco->itemIndex(), a = RGAjustar->itemIndex(), tp = RGTipo->itemIndex();
+    // The choice is made: a failure to rebuild the lists is shown and the
+    // choice's own handling still runs.
+    tratar([this] { limparTela(); });
+    const QScopedValueRollback r(restaurando_, true);
+    if (grupo != RgBalanco) RgBalanco->setItemIndex(b);
+    if (grupo != RGAjustar) RGAjustar->setItemIndex(a);
+    if (grupo != RGTipo) RGTipo->setItemIndex(tp);
     return true;
 }
 
 void TfrmSaida::RgBalancoClick() {
     if (!trocarEscolha(RgBalanco, balancoLembrado_)) return;
+    const QScopedValueRollback t(trocando_, true);
     if (RgBalanco->itemIndex() == kBalancoSim) {
         // No lines are left to confirm: a change from "Subtrair" runs the
         // "Tipo" handling, which recomputes the print option.
@@ -359,19 +369,19 @@ void TfrmSaida::montarListasProdutos() {
 }
 
 void TfrmSaida::recarregarListasNaTela() {
-    dblDescricao->carregar(listas_->qryDescricao, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
-    CBnmProduto->carregar(listas_->qryProdutoRelAjuste, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
 }
 
 void TfrmSaida::filtrarProdutosRelatorio() {
     listas_->filtrarRelatorio(cbxTipoProdutoRelatorio2->currentIndex());
-    CBnmProduto->carregar(listas_->qryProdutoRelAjuste, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
 }
 
 void TfrmSaida::AtualizaProdutos1Click() {
     const qint64 escolhido = dblDescricao->chave();
     listas_->reabrir();
-    dblDescricao->carregar(listas_->qryDescricao, QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
     dblDescricao->setChave(escolhido);
 }
 
@@ -388,6 +398,8 @@ void TfrmSaida::PagecontrolChange() {
 
 void TfrmSaida::limparTela() {
     if (Pagecontrol->currentWidget() == TabSheet1) {
+        produtoMostrado_ = -1;
+        codigoMostrado_.clear();
         ItensAjuste1->limpar();
         dblDescricao->setChave(-1);
         EdtCodigo->clear();
@@ -413,15 +425,17 @@ void TfrmSaida::BtnCancelarClick() {
 void TfrmSaida::BtnSairClick() { close(); }
 
 void TfrmSaida::closeEvent(QCloseEvent* event) {
-    if (!ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente sair do sistema?"), this, {}, plataforma::Botao::Sim,
-                                  plataforma::TipoMensagem::Aviso)) {
-        event->ignore();
-        return;
-    }
+    event->ignore();
+    bool sair = false;
+    tratar([&] {
+        sair = ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente sair do sistema?"), this, {}, plataforma::Botao::Sim,
+                                        plataforma::TipoMensagem::Aviso);
+    });
+    if (!sair) return;
     // Do not wait for the update worker: stop its statement and go.
-    if (aoCancelarAtualizacao) aoCancelarAtualizacao();
+    if (aoCancelarAtualizacao) tratar(aoCancelarAtualizacao);
     event->accept();
-    if (aoEncerrar) aoEncerrar();
+    if (aoEncerrar) tratar(aoEncerrar);
 }
 
 // ---------------------------------------------------------------- adjustment number
@@ -485,34 +499,33 @@ void TfrmSaida::btnLogoffClick() {
 // EdtSenhaExit usually runs inside the login dialog's own hand-over, which
 // still writes edtLogin after it: the new login comes once that has finished,
 // so the user who logs in next is the one edtLogin shows.
-void TfrmSaida::pedirNovoLogin() { QTimer::singleShot(0, this, [this] { ExibeLogin(); }); }
-
-void TfrmSaida::ExibeLogin() {
-    // The old dialog may be the one whose code called us: let it finish first.
-    if (login_) {
-        login_->hide();
-        login_->deleteLater();
-    }
-    if (fabricaLogin) {
-        login_ = fabricaLogin(*this);
-    } else {
-        auto* d = new access::TFrmPedeSenha(ctx_, janelaLogin());
-        login_ = d;
-    }
-    if (!login_) return;
-    const QString usuario = edtUsuario->currentText();
-    if (auto* d = qobject_cast<access::TFrmPedeSenha*>(login_.data()))
-        d->setUsuario(usuario);
-    else if (auto* c = login_->findChild<QComboBox*>(QStringLiteral("editUsuario")))
-        c->setEditText(usuario);
-    login_->exec();
+void TfrmSaida::pedirNovoLogin() {
+    QTimer::singleShot(0, this, [this] { ExibeLogin(); });
 }
 
-bool TfrmSaida::portaoLancamento() {
-    if (!CbCdFuncio->text().isEmpty()) return true;
-    ctx_.plataforma.mensagem(QStringLiteral("Esta Senha não permite ajustar o estoque!"), this);
-    EdtCodigo->setFocus();
-    return false;
+void TfrmSaida::ExibeLogin() {
+    // Also the start-up's and a timer's entry point: a dialog that cannot be
+    // made (its user list failing) is reported and the window stays as it was.
+    tratar([this] {
+        // The old dialog may be the one whose code called us: let it finish first.
+        if (login_) {
+            login_->hide();
+            login_->deleteLater();
+        }
+        if (fabricaLogin) {
+            login_ = fabricaLogin(*this);
+        } else {
+            auto* d = new access::TFrmPedeSenha(ctx_, janelaLogin());
+            login_ = d;
+        }
+        if (!login_) return;
+        const QString usuario = edtUsuario->currentText();
+        if (auto* d = qobject_cast<access::TFrmPedeSenha*>(login_.data()))
+            d->setUsuario(usuario);
+        else if (auto* c = login_->findChild<QComboBox*>(QStringLiteral("editUsuario")))
+            c->setEditText(usuario);
+        login_->exec();
+    });
 }
 
 void TfrmSaida::BtnConfirmarClick() {
@@ -524,9 +537,8 @@ void TfrmSaida::BtnConfirmarClick() {
     const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ItensAjuste1, dados, *this, ctx_.plataforma);
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.
-        restaurando_ = true;
+        const QScopedValueRollback restaurando(restaurando_, true);
         RGTipo->setItemIndex(r.RGTipo);
-        restaurando_ = false;
         tipoLembrado_ = r.RGTipo;
     }
 }
@@ -561,6 +573,7 @@ CamposEntrada TfrmSaida::camposEntrada() const {
     c.LblAliquota = LblAliquota->text();
     c.LblDesconto = LblDesconto->text();
     c.lblPrecoCompra = lblPrecoCompra->text();
+    if (produtoMostrado_ >= 0 && codigoMostrado_ == c.EdtCodigo) c.produtoMostrado = produtoMostrado_;
     c.custoHabilitado = EdtValorCusto->isEnabled();
     c.vendaHabilitada = EdtValorVenda->isEnabled();
     c.referenciaHabilitada = EdtReferencia->isEnabled();
@@ -569,6 +582,7 @@ CamposEntrada TfrmSaida::camposEntrada() const {
 }
 
 void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
+    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) produtoMostrado_ = -1;
     EdtCodigo->setText(c.EdtCodigo);
     if (c.descricao.isEmpty()) dblDescricao->setChave(-1);
     EdtQtd->setText(c.EdtQtd);
@@ -603,7 +617,6 @@ void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
 }
 
 void TfrmSaida::saidaCampo(QObject* campo) {
-    if (EdtCodigo->text().trimmed().isEmpty()) return;  // no product chosen: nothing to check
     CamposEntrada c = camposEntrada();
     const Escolhas e = escolhas();
     const OpcoesAtualizacao o = opcoes();
@@ -626,16 +639,23 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
     if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         if (tecla == Qt::Key_Asterisk) {
-            EdtCodigoKeyPress(tecla);
+            tratar([&] { EdtCodigoKeyPress(tecla); });
             return true;  // the "*" is never typed into the code
         }
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) EdtCodigoKeyPress(tecla);
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) tratar([&] { EdtCodigoKeyPress(tecla); });
         return false;
     }
     if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
         // A box shown by an exit takes the focus too: that is no exit.
         const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
-        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) saidaCampo(alvo);
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
+            // The field finishes losing the focus first (it drops its
+            // selection then); only after that may the exit give it back
+            // with the text selected.
+            alvo->event(evento);
+            tratar([&] { saidaCampo(alvo); });
+            return true;
+        }
     }
     return QMainWindow::eventFilter(alvo, evento);
 }
@@ -658,59 +678,56 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
             cd = buscaProduto(*this);
         }
         if (!cd) return;
-        try {
-            mostrarProduto(*cd, entrada_->formatoQuantidade());
-        } catch (const db::ErroBanco& e) {
-            ctx_.plataforma.relatarErro(e.mensagem(), this);
-        }
+        mostrarProduto(*cd, entrada_->formatoQuantidade());
         EdtCodigo->setFocus();
         EdtCodigo->selectAll();
         return;
     }
-    try {
-        entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
-        const QString texto = EdtCodigo->text().trimmed();
-        if (texto.isEmpty()) return;
-        db::Consulta& procura = listas_->ADOQryProcura;
-        if (configuracao_.modoReferencia == QLatin1String("S")) {
-            // Reference mode: the typed text is the internal reference
-            // CDCODIGODIC, the column the product lists show as dsReferencia.
-            // The lookup list has no reference column, so the counting
-            // statement also finds the product: its only row is the one shown.
-            // The line's code comes later from incluirItemGrid's conversion.
-            db::Consulta ref(ctx_.conexao);
-            ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
-            ref.parametro(QStringLiteral("REFER")).setTexto(texto);
-            ref.abrir();
-            if (ref.quantidade() > 1) {
-                {
-                    common::SemEnterTab semEnter(ganchoEnter);
-                    ctx_.plataforma.mensagem(mensagens::kMaisDeUmaReferencia, this);
-                }
-                dblDescricao->setFocus();
-                return;
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+    const QString texto = EdtCodigo->text().trimmed();
+    if (texto.isEmpty()) return;
+    db::Consulta& procura = listas_->ADOQryProcura();
+    if (configuracao_.modoReferencia == QLatin1String("S")) {
+        // Reference mode: the typed text is the internal reference
+        // CDCODIGODIC, the column the detail row shows as dsReferencia.
+        // Exactly one product must carry it; that product is shown, and a
+        // line made now is made of it (incluirItemGrid).
+        db::Consulta ref(ctx_.conexao);
+        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
+        ref.parametro(QStringLiteral("REFER")).setTexto(texto);
+        ref.abrir();
+        if (ref.quantidade() > 1) {
+            {
+                common::SemEnterTab semEnter(ganchoEnter);
+                ctx_.plataforma.mensagem(mensagens::kMaisDeUmaReferencia, this);
             }
-            if (ref.vazia() || !mostrarProduto(ref.campo(QStringLiteral("cdproduto")).inteiro(), kPadraoDinheiro)) {
-                produtoNaoEncontrado();
-                return;
-            }
-            EdtCodigo->setText(texto);
+            dblDescricao->setFocus();
             return;
         }
-        // Up to six characters is a code; longer is a barcode, whose
-        // quantities are shown with two decimals whatever casasQtd says.
-        const bool porCodigo = texto.size() <= 6;
-        const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
-        if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
-                                      porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
-            produtoNaoEncontrado();
-    } catch (const db::ErroBanco& e) {
-        ctx_.plataforma.relatarErro(e.mensagem(), this);
+        if (ref.vazia() || !mostrarProduto(ref.campo(QStringLiteral("cdproduto")).inteiro(), kPadraoDinheiro)) {
+            {
+                common::SemEnterTab semEnter(ganchoEnter);
+                ctx_.plataforma.mensagem(mensagens::kReferenciaNaoEncontrada, this);
+            }
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            return;
+        }
+        EdtCodigo->setText(texto);
+        codigoMostrado_ = texto;
+        return;
     }
+    // Up to six characters is a code; longer is a barcode, whose
+    // quantities are shown with two decimals whatever casasQtd says.
+    const bool porCodigo = texto.size() <= 6;
+    const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
+    if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
+                                  porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
+        produtoNaoEncontrado();
 }
 
 bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade) {
-    db::Consulta& d = listas_->adoDadosProduto;
+    db::Consulta& d = listas_->adoDadosProduto();
     d.fechar();
     d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
     d.abrir();
@@ -729,21 +746,19 @@ bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade
     if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
     dblDescricao->setChave(cdProduto);
     EdtCodigo->setText(texto("cdProduto"));
+    produtoMostrado_ = cdProduto;
+    codigoMostrado_ = EdtCodigo->text();
     return true;
 }
 
 void TfrmSaida::dblDescricaoClick(int linha) {
     if (linha < 0) return;
-    try {
-        entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
-        const QString nome = dblDescricao->itemText(linha);
-        db::Consulta& procura = listas_->ADOQryProcura;
-        // A name missing from the lookup list changes nothing.
-        if (procura.localizar(QStringLiteral("nmProduto"), nome))
-            mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade());
-    } catch (const db::ErroBanco& e) {
-        ctx_.plataforma.relatarErro(e.mensagem(), this);
-    }
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+    const QString nome = dblDescricao->itemText(linha);
+    db::Consulta& procura = listas_->ADOQryProcura();
+    // A name missing from the lookup list changes nothing.
+    if (procura.localizar(QStringLiteral("nmProduto"), nome))
+        mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade());
 }
 
 void TfrmSaida::SgDadosDblClick(int linhaModelo) {

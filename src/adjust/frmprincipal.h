@@ -1,17 +1,19 @@
 #pragma once
 
-#include "access/janelalogin.h"
-#include "configuracaoprincipal.h"
-#include "lancamento.h"
-#include "regrasentrada.h"
-#include "db/consulta.h"
-
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "access/janelalogin.h"
+#include "configuracaoprincipal.h"
+#include "db/consulta.h"
+#include "lancamento.h"
+#include "common/contexto.h"
+#include "platform/guarda.h"
+#include "regrasentrada.h"
 
 class QAction;
 class QCheckBox;
@@ -29,7 +31,7 @@ class QToolButton;
 namespace brelmok::common {
 struct Contexto;
 class GanchoEnter;
-}
+}  // namespace brelmok::common
 
 namespace brelmok::adjust {
 
@@ -108,9 +110,6 @@ public:
     void EdtSenhaExit();
     void btnLogoffClick();
     void ExibeLogin();
-    // First step of "Confirmar": false (and the message shown) while no
-    // operator is confirmed.
-    bool portaoLancamento();
     void BtnConfirmarClick();
 
     // ---- item entry
@@ -120,7 +119,8 @@ public:
     void EdtCodigoKeyPress(int tecla);
     void dblDescricaoClick(int linha);
     // Shows the product of that code from the detail statement, quantities
-    // with the pattern given; false when absent.
+    // with the pattern given; false when absent. The product shown is the one
+    // a line of the reference mode is made of.
     bool mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade);
     void SgDadosDblClick(int linhaModelo);
     EntradaItem& entrada() { return *entrada_; }
@@ -259,6 +259,17 @@ protected:
 private:
     class Login;
 
+    // connect() for the window's handlers: an error ends the event with the
+    // default error report, never the program.
+    template <class Emissor, class Sinal, class F>
+    void ligar(Emissor* emissor, Sinal sinal, F f) {
+        plataforma::conectar(emissor, sinal, this, ctx_.plataforma, this, std::move(f));
+    }
+    template <class F>
+    bool tratar(F&& f) {
+        return plataforma::tratarEvento(ctx_.plataforma, this, std::forward<F>(f));
+    }
+
     // Building the controls (paginas.cpp).
     void montarTela();
     QWidget* montarFaixaOperador();
@@ -295,6 +306,12 @@ private:
     std::unique_ptr<EntradaItem> entrada_;
     int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
     bool restaurando_ = false;  // a choice being put back: no handling
+    bool criando_ = false;      // FormCreate: the screen is fresh, presets need no clearing
+    bool trocando_ = false;     // inside a choice change that has cleared the screen
+    // The product the entry fields show and the EdtCodigo text it was shown
+    // with (-1: none).
+    qint64 produtoMostrado_ = -1;
+    QString codigoMostrado_;
 };
 
 }  // namespace brelmok::adjust

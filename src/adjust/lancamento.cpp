@@ -11,6 +11,7 @@
 #include "db/erro.h"
 #include "db/transacao.h"
 #include "db/valor.h"
+#include "platform/guarda.h"
 #include "platform/plataforma.h"
 
 namespace brelmok::adjust {
@@ -333,12 +334,10 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(ItensAjuste& grade, cons
     r.RGTipo = p->RGTipo;
     tela.mostrarLancamento(numeroTexto(p->numero));  // the number written, while the message shows
     plataforma.mensagem(mensagens::kSucesso, dono);
-    tela.limparTela();
-    try {
-        tela.mostrarLancamento(numeroTexto(UltimoLancamento()));
-    } catch (const db::ErroBanco& ex) {
-        plataforma.relatarErro(ex.mensagem(), dono);
-    }
+    // Committed: what fails from here is shown as itself and leaves the
+    // posting posted.
+    plataforma::tratarEvento(plataforma, dono, [&] { tela.limparTela(); });
+    plataforma::tratarEvento(plataforma, dono, [&] { tela.mostrarLancamento(numeroTexto(UltimoLancamento())); });
     return r;
 }
 

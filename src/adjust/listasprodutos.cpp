@@ -40,9 +40,21 @@ QString linhas(const QStringList& l) {
 }  // namespace
 
 ListasProdutos::ListasProdutos(db::Conexao& conexao)
-    : ADOQryProcura(conexao), adoDadosProduto(conexao), qryDescricao(conexao), qryProdutoRelAjuste(conexao) {
-    qryDescricao.setSql(sqlDescricao());
-    qryProdutoRelAjuste.setSql(sqlRelatorioPadrao());
+    : conexao_(conexao), procura_(nova()), detalhe_(nova()), descricao_(nova()), relatorio_(nova()) {
+    descricao_->setSql(sqlDescricao());
+    relatorio_->setSql(sqlRelatorioPadrao());
+}
+
+ListasProdutos::~ListasProdutos() = default;
+
+std::unique_ptr<db::Consulta> ListasProdutos::nova(const db::Consulta* como) const {
+    auto q = std::make_unique<db::Consulta>(conexao_);
+    if (como) {
+        q->setSql(como->sql());
+        q->setTempoLimite(como->tempoLimite());
+        q->setFiltro(como->filtro());
+    }
+    return q;
 }
 
 QString ListasProdutos::sqlProcura(bool somenteAtivos) {
@@ -58,11 +70,13 @@ QString ListasProdutos::sqlDetalhe(bool somenteAtivos) {
     QStringList l{QString::fromUtf8(kDetalhe)};
     if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
     l << QStringLiteral("union")
-      << QStringLiteral("Select P.nmProduto,P.cdProduto,P.CDCODIGODIC AS dsReferencia,P.cdFabricante,I.vlPreco, "
-                        "P.vlCompra,P.dsUnidade,P.nrQtdReal, P.dsTipo_item,")
+      << QStringLiteral(
+             "Select P.nmProduto,P.cdProduto,P.CDCODIGODIC AS dsReferencia,P.cdFabricante,I.vlPreco, "
+             "P.vlCompra,P.dsUnidade,P.nrQtdReal, P.dsTipo_item,")
       << QStringLiteral("P.nrQtdContab,A.nrReducao,A.dsCodTributacao,A.vlAliquotaReduzida,A.dsFlag,G.vlComissao")
-      << QStringLiteral("FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH "
-                        "(NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK)")
+      << QStringLiteral(
+             "FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH "
+             "(NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK)")
       << QStringLiteral("ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo ")
       << QStringLiteral("Where I.dspromocao = 'S' and P.cdProduto = @CODPRODUTO");
     if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
@@ -90,25 +104,33 @@ QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo) {
 }
 
 void ListasProdutos::montar(bool somenteAtivos) {
-    ADOQryProcura.setSql(sqlProcura(somenteAtivos));
-    ADOQryProcura.abrir();
-    adoDadosProduto.setSql(sqlDetalhe(somenteAtivos));
+    auto procura = nova(), detalhe = nova(), descricao = nova(descricao_.get()), relatorio = nova(relatorio_.get());
+    procura->setSql(sqlProcura(somenteAtivos));
+    procura->abrir();
+    detalhe->setSql(sqlDetalhe(somenteAtivos));
     // The filter is set while the list is closed, so opening applies it once.
-    qryDescricao.fechar();
-    qryDescricao.setFiltro(somenteAtivos ? QStringLiteral("dsAtivo = 'S'") : QString());
-    qryDescricao.abrir();
-    qryProdutoRelAjuste.fechar();
-    qryProdutoRelAjuste.abrir();
+    descricao->setFiltro(somenteAtivos ? QStringLiteral("dsAtivo = 'S'") : QString());
+    descricao->abrir();
+    relatorio->abrir();
+    procura_.swap(procura);
+    detalhe_.swap(detalhe);
+    descricao_.swap(descricao);
+    relatorio_.swap(relatorio);
 }
 
 void ListasProdutos::reabrir() {
-    qryDescricao.abrir();
-    ADOQryProcura.abrir();
+    auto descricao = nova(descricao_.get()), procura = nova(procura_.get());
+    descricao->abrir();
+    procura->abrir();
+    descricao_.swap(descricao);
+    procura_.swap(procura);
 }
 
 void ListasProdutos::filtrarRelatorio(int indiceTipo) {
-    qryProdutoRelAjuste.setSql(sqlRelatorioPorTipo(indiceTipo));
-    qryProdutoRelAjuste.abrir();
+    auto relatorio = nova(relatorio_.get());
+    relatorio->setSql(sqlRelatorioPorTipo(indiceTipo));
+    relatorio->abrir();
+    relatorio_.swap(relatorio);
 }
 
 }  // namespace brelmok::adjust

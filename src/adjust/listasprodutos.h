@@ -1,8 +1,9 @@
 #pragma once
 
-#include "db/consulta.h"
-
 #include <QString>
+#include <memory>
+
+#include "db/consulta.h"
 
 namespace brelmok::db {
 class Conexao;
@@ -18,18 +19,23 @@ namespace brelmok::adjust {
 //   adoDadosProduto      one product's detail row (parameter CDPRODUTO), not opened here
 //   qryDescricao         description list behind dblDescricao
 //   qryProdutoRelAjuste  product list of the adjustments-report page
+//
+// Each rebuild reads into new queries and takes them only when every one has
+// opened: after a failure (the error propagates) the lists are those of
+// before, so the screen goes on finding what it shows.
 class ListasProdutos {
 public:
     explicit ListasProdutos(db::Conexao& conexao);
+    ~ListasProdutos();
 
-    db::Consulta ADOQryProcura;
-    db::Consulta adoDadosProduto;
-    db::Consulta qryDescricao;
-    db::Consulta qryProdutoRelAjuste;
+    db::Consulta& ADOQryProcura() { return *procura_; }
+    db::Consulta& adoDadosProduto() { return *detalhe_; }
+    db::Consulta& qryDescricao() { return *descricao_; }
+    db::Consulta& qryProdutoRelAjuste() { return *relatorio_; }
 
     // Rebuilds the lookup list and the detail statement, reopens the
     // description and report lists, and filters the description list on the
-    // client to active products when asked. Errors of the database propagate.
+    // client to active products when asked.
     void montar(bool somenteAtivos);
 
     // Reopens qryDescricao and ADOQryProcura with their current statements
@@ -46,6 +52,12 @@ public:
     static QString sqlDescricao();        // design statement, three lines
     static QString sqlRelatorioPadrao();  // design statement, five lines
     static QString sqlRelatorioPorTipo(int indiceTipo);
+
+private:
+    std::unique_ptr<db::Consulta> nova(const db::Consulta* como = nullptr) const;
+
+    db::Conexao& conexao_;
+    std::unique_ptr<db::Consulta> procura_, detalhe_, descricao_, relatorio_;
 };
 
 }  // namespace brelmok::adjust

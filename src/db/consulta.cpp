@@ -209,7 +209,8 @@ Consulta::~Consulta() {
 }
 
 void Consulta::liberarPreparadas() {
-    fechar();
+    // The rows already read are a copy and stay readable (the screens' lists
+    // outlive a lost connection); only the driver's statements go.
     preparadas_.clear();
     for (auto& [texto, st] : nativas_) sqlite3_finalize(static_cast<sqlite3_stmt*>(st));
     nativas_.clear();

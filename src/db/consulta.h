@@ -128,7 +128,8 @@ public:
     const QString& filtro() const { return filtro_; }
 
     Conexao& conexao() { return c_; }
-    // Called by the connection when it closes.
+    // Called by the connection when it closes: its statements go, the rows
+    // already read stay.
     void liberarPreparadas();
 
 private:

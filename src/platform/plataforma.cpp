@@ -1,5 +1,10 @@
 #include "plataforma.h"
 
+#include <cstdio>
+#include <new>
+
+#include "guarda.h"
+
 namespace brelmok::plataforma {
 
 namespace {
@@ -40,5 +45,29 @@ bool Plataforma::pergunta(const QString& texto, QWidget* dono, const QString& ti
 }
 
 void Plataforma::relatarErro(const QString& texto, QWidget* dono) { erro(texto, dono); }
+
+QString textoDoErro(const std::exception& e) {
+    const QString t = QString::fromUtf8(e.what());
+    return t.isEmpty() ? QStringLiteral("Erro inesperado.") : t;
+}
+
+void relatarExcecaoAtual(Plataforma& plataforma, QWidget* dono) noexcept {
+    QString texto;
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            texto = QStringLiteral("Memória insuficiente.");
+        } catch (const std::exception& e) {
+            texto = textoDoErro(e);
+        } catch (...) {
+            texto = QStringLiteral("Erro inesperado.");
+        }
+        plataforma.relatarErro(texto, dono);
+    } catch (...) {
+        // The report itself failed: the error must still not leave the handler.
+        std::fprintf(stderr, "brelmok: %s\n", texto.toLocal8Bit().constData());
+    }
+}
 
 }  // namespace brelmok::plataforma

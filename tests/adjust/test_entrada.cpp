@@ -426,22 +426,25 @@ TEST_F(Entrada, ConfirmarAlteracaoOpcoesSoPerguntaComLinhas) {
     EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kDescartarItens, mensagens::kDescartarItens}));
 }
 
-TEST_F(Entrada, ModoReferenciaTrocaAReferenciaPeloCodigo) {
+// The line is the product shown for the reference; with none shown for the
+// text in EdtCodigo nothing is added.
+TEST_F(Entrada, ModoReferenciaLancaOProdutoMostrado) {
     entrada->setModoReferencia(true);
     const Escolhas e{kBalancoNao, kAlterarEstoque, kTipoSomar};
     CamposEntrada f = produto(1, S("2"));
-    f.EdtCodigo = S("RF0037");  // dsReferencia of product 1
+    f.EdtCodigo = S("RF0037");
+    f.produtoMostrado = 1;
     EXPECT_EQ(entrada->incluirItemGrid(f, e, {}), AcaoEntrada::Incluida);
     ASSERT_EQ(grade.linhas(), 1);
     EXPECT_EQ(grade.celula(0, ColCodigo), S("1"));
 
     f = produto(2, S("2"));
-    f.EdtCodigo = S("NAO-EXISTE");
+    f.EdtCodigo = S("RF0037");
     EXPECT_EQ(entrada->incluirItemGrid(f, e, {}), AcaoEntrada::CodigoSelecionado);
     EXPECT_EQ(plataforma.textos(),
               QStringList{S("Referência não encontrada. Pressione  *  para pesquisar o produto pela descrição!")});
     EXPECT_EQ(grade.rowCount(), 2);
-    EXPECT_EQ(f.EdtCodigo, S("NAO-EXISTE"));
+    EXPECT_EQ(f.EdtCodigo, S("RF0037"));
 }
 
 }  // namespace

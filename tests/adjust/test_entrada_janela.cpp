@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <map>
 #include <memory>
 
 #include "adjust/frmprincipal.h"
@@ -199,36 +200,96 @@ TEST_F(EntradaJanela, AsteriscoChamaABuscaSemDigitar) {
     EXPECT_EQ(foco(), e);
 }
 
-TEST_F(EntradaJanela, ModoReferencia) {
+// Reference mode: the typed text is a product's internal reference
+// (CDCODIGODIC). A line, and what its posting writes, is always the product
+// found and shown, even when the text is another product's dsReferencia.
+TEST_F(EntradaJanela, ModoReferenciaLancaOProdutoMostrado) {
     executar(S("update Configuracao set campo_19 = 'korvan'"));
-    executar(S("update Produto set CDCODIGODIC = 'REF-A', dsReferencia = 'REF-A' where cdProduto = 1"));
-    executar(S("update Produto set CDCODIGODIC = 'REF-D' where cdProduto in (2, 4)"));
+    executar(S("update Produto set CDCODIGODIC = 'REF-UM', dsReferencia = 'REF-UM' where cdProduto = 1"));
+    executar(S("update Produto set CDCODIGODIC = 'REF-DOIS' where cdProduto in (2, 4)"));
+    // REF-X is product 7's own reference and product 5's dsReferencia.
     executar(S("update Produto set CDCODIGODIC = 'REF-X', dsReferencia = 'OUTRA' where cdProduto = 7"));
+    executar(S("update Produto set CDCODIGODIC = 'P5', dsReferencia = 'REF-X' where cdProduto = 5"));
     criar();
     ASSERT_EQ(frm->configuracao().modoReferencia, S("S"));
-
-    digitarCodigo(S("REF-D"));
-    EXPECT_EQ(plataforma.textos(), QStringList{S("Existe mais de um produto com essa referência. Consulte pela descrição!")});
-    EXPECT_EQ(foco(), w("dblDescricao"));
-
-    // Found by its reference, which stays typed; the line gets the code.
+    confirmarOperador(S("MARIA"), S("1234"));
     plataforma.limpar();
-    digitarCodigo(S("REF-A"));
-    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
-    EXPECT_EQ(texto("EdtCodigo"), S("REF-A"));
-    EXPECT_EQ(texto("LblUnidade"), S("UN"));
-    EXPECT_EQ(texto("LblEstoque").section(QLatin1Char(','), 1).size(), 2);  // two decimals
-    digitarQuantidade(S("5"));
-    ASSERT_EQ(grade().linhas(), 1);
-    EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("1"));
+    auto quantidades = [this](int cd) {
+        return std::pair{valor(S("select nrQtdContab from Produto where cdProduto = %1").arg(cd)).toDouble(),
+                         valor(S("select nrQtdReal from Produto where cdProduto = %1").arg(cd)).toDouble()};
+    };
+    std::map<int, std::pair<double, double>> antes;
+    for (int cd : {1, 2, 4, 5, 7}) antes[cd] = quantidades(cd);
 
-    // A reference the conversion cannot turn into a code adds nothing.
-    digitarCodigo(S("REF-X"));
-    digitarQuantidade(S("1"));
-    EXPECT_EQ(plataforma.textos(),
-              QStringList{S("Referência não encontrada. Pressione  *  para pesquisar o produto pela descrição!")});
-    EXPECT_EQ(grade().linhas(), 1);
+    const QString naoEncontrada = S("Referência não encontrada. Pressione  *  para pesquisar o produto pela descrição!");
+    struct Caso {
+        const char* digitado;
+        QString mensagem;     // shown on Enter; empty: the product is shown
+        const char* foco;     // after the message
+        int produto;          // the line's product
+        const char* unidade;  // of the product shown
+    };
+    const Caso casos[] = {
+        {"REF-UM", {}, nullptr, 1, "UN"},
+        {"REF-DOIS", S("Existe mais de um produto com essa referência. Consulte pela descrição!"), "dblDescricao", 0, ""},
+        {"REF-NADA", naoEncontrada, "EdtCodigo", 0, ""},
+        {"REF-X", {}, nullptr, 7, nullptr},
+    };
+    int linhas = 0;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.digitado);
+        plataforma.limpar();
+        digitarCodigo(S(k.digitado));
+        if (!k.mensagem.isEmpty()) {
+            EXPECT_EQ(plataforma.textos(), QStringList{k.mensagem});
+            EXPECT_EQ(foco(), w(k.foco));
+            continue;
+        }
+        EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+        EXPECT_EQ(texto("EdtCodigo"), S(k.digitado));  // the reference stays typed
+        EXPECT_EQ(frm->dblDescricao->chave(), k.produto);
+        if (k.unidade) {
+            EXPECT_EQ(texto("LblUnidade"), S(k.unidade));
+        }
+        EXPECT_EQ(texto("LblEstoque").section(QLatin1Char(','), 1).size(), 2);  // two decimals
+        digitarQuantidade(S("5"));
+        ASSERT_EQ(grade().linhas(), ++linhas);
+        EXPECT_EQ(grade().celula(linhas - 1, adjust::ColCodigo), QString::number(k.produto));
+        EXPECT_EQ(grade().celula(linhas - 1, adjust::ColDescricao),
+                  valor(S("select nmProduto from Produto where cdProduto = %1").arg(k.produto)).toString());
+    }
+
+    // A reference changed after its product was shown names no product shown:
+    // nothing is added, and the same product cannot come in twice.
+    plataforma.limpar();
+    digitarCodigo(S("REF-UM"));
+    w<QLineEdit>("EdtCodigo")->setText(S("REF-X"));
+    digitarQuantidade(S("3"));
+    EXPECT_EQ(plataforma.textos(), QStringList{naoEncontrada});
     EXPECT_EQ(foco(), w("EdtCodigo"));
+    plataforma.limpar();
+    digitarCodigo(S("REF-UM"));
+    digitarQuantidade(S("3"));
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Não é permitido ajustar dois produtos com o mesmo código no mesmo ajuste.")});
+    ASSERT_EQ(grade().linhas(), 2);
+
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
+    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    db::Consulta itens(conexao);
+    itens.setSql(S("select cdProduto from IteLcto where dsLancamento = '000042' order by cdProduto"));
+    itens.abrir();
+    QList<qint64> postados;
+    for (itens.primeiro(); !itens.eof(); itens.proximo()) postados << itens.campo(0).inteiro();
+    EXPECT_EQ(postados, (QList<qint64>{1, 7}));
+    // "Balanço" "Sim" on Estoque: the counted 5 replaces the stock of the
+    // products shown; the others are untouched.
+    for (int cd : {1, 7}) {
+        EXPECT_DOUBLE_EQ(quantidades(cd).first, 5) << cd;
+        EXPECT_DOUBLE_EQ(quantidades(cd).second, antes[cd].second) << cd;
+    }
+    for (int cd : {2, 4, 5}) EXPECT_EQ(quantidades(cd), antes[cd]) << cd;
 }
 
 TEST_F(EntradaJanela, OpcoesDeAtualizacaoHabilitamCampos) {
@@ -273,15 +334,44 @@ TEST_F(EntradaJanela, LinhaIncluidaRepetidaEFracionada) {
               QStringList{S("Incompatibilidade na quantidade digitada.  Este ítem não pode ser vendido fracionado!")});
     EXPECT_EQ(grade().linhas(), 1);
     EXPECT_EQ(foco(), w("EdtQtd"));
-    // Leaving again checks again: a whole quantity is taken.
+    // The refused text is selected: the next key replaces it. Leaving again
+    // checks again, and a whole quantity is taken.
     plataforma.limpar();
-    digitarQuantidade(S("1"));
-    EXPECT_EQ(grade().linhas(), 2);
+    QTest::keyClicks(w("EdtQtd"), S("2"));
+    EXPECT_EQ(texto("EdtQtd"), S("2"));
+    w("BtnCancelar")->setFocus();
+    ASSERT_EQ(grade().linhas(), 2);
+    EXPECT_EQ(grade().celula(1, adjust::ColQuantidade), S("2,000"));
 
     lancarLinha(S("21"), S("1,5"));  // "KG" is not
     EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(grade().linhas(), 3);
     EXPECT_EQ(grade().celula(2, adjust::ColQuantidade), S("1,500"));
+}
+
+// A field left with no code is still reformatted; no line comes of it.
+TEST_F(EntradaJanela, CampoDeixadoSemCodigoEReformatado) {
+    w<QCheckBox>("ChBVlCusto")->setChecked(true);
+    w<QCheckBox>("ChBvlVenda")->setChecked(true);
+    const struct {
+        const char* campo;
+        const char* digitado;
+        const char* mostrado;
+    } casos[] = {
+        {"EdtQtd", "2,5", "2,500"},  {"EdtQtd", "7", "7,000"},           {"EdtQtd", "abc", "0,000"},
+        {"EdtValorCusto", "3,1", "3,10"}, {"EdtValorVenda", "", "0,00"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(std::string(k.campo) + " " + k.digitado);
+        auto* e = w<QLineEdit>(k.campo);
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, S(k.digitado));
+        w("BtnCancelar")->setFocus();
+        EXPECT_EQ(e->text(), S(k.mostrado));
+    }
+    EXPECT_EQ(grade().linhas(), 0);
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
 }
 
 TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
@@ -304,10 +394,17 @@ TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
     EXPECT_EQ(w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
     EXPECT_EQ(grade().linhas(), 0);
 
-    // Without lines no question.
+    // Without lines no question, and the page is cleared all the same: a
+    // product shown but not yet added goes.
     plataforma.limpar();
+    digitarCodigo(S("21"));
+    ASSERT_EQ(texto("LblUnidade"), S("KG"));
     escolher("RgBalanco", adjust::kBalancoNao);
     EXPECT_TRUE(plataforma.textos().isEmpty());
+    for (const char* vazio : {"EdtCodigo", "LblUnidade", "LblAliquota", "EdtReferencia"}) EXPECT_EQ(texto(vazio), QString()) << vazio;
+    EXPECT_EQ(texto("LblEstoque"), S("0,000"));
+    EXPECT_EQ(texto("LblDesconto"), S("0,00"));
+    EXPECT_EQ(frm->dblDescricao->chave(), -1);
     EXPECT_FALSE(w("RGTipo")->isHidden());
     escolher("RGTipo", adjust::kTipoSubtrair);
     escolher("RgBalanco", adjust::kBalancoSim);

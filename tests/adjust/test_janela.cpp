@@ -304,7 +304,7 @@ TEST_F(Janela, ConfiguracaoSemLinhasNaoAplicaPreset) {
 TEST_F(Janela, SomenteAtivosTiraInativosDasDuasListas) {
     TfrmSaida& f = criar();
     auto* descricao = w<adjust::ListaConsulta>("dblDescricao");
-    auto naProcura = [&](int cd) { return f.listas().ADOQryProcura.localizar(S("cdProduto"), QString::number(cd)); };
+    auto naProcura = [&](int cd) { return f.listas().ADOQryProcura().localizar(S("cdProduto"), QString::number(cd)); };
     auto naDescricao = [&](int cd) { return descricao->modelo()->linhaDaChave(cd) >= 0; };
 
     // 66 inactive, 67 inactive and on promotion; 68 has no promotion row.
@@ -327,12 +327,12 @@ TEST_F(Janela, SomenteAtivosTiraInativosDasDuasListas) {
     EXPECT_TRUE(w<QLineEdit>("EdtCodigo")->text().isEmpty());
     EXPECT_EQ(descricao->chave(), -1);
     // The detail statement follows the box.
-    EXPECT_FALSE(f.listas().adoDadosProduto.sql().contains(S("dsAtivo")));
+    EXPECT_FALSE(f.listas().adoDadosProduto().sql().contains(S("dsAtivo")));
 
     w<QCheckBox>("ChkBxProdutoAtivos")->click();
     EXPECT_FALSE(naProcura(66));
     EXPECT_FALSE(naDescricao(67));
-    EXPECT_TRUE(f.listas().adoDadosProduto.sql().contains(S("and P.dsAtivo = 'S'")));
+    EXPECT_TRUE(f.listas().adoDadosProduto().sql().contains(S("and P.dsAtivo = 'S'")));
 }
 
 TEST_F(Janela, F5RelêAsListasEFiltroDoRelatorio) {
@@ -358,7 +358,7 @@ TEST_F(Janela, F5RelêAsListasEFiltroDoRelatorio) {
         EXPECT_EQ(produtos->count(), c.linhas) << c.indice;
         EXPECT_EQ(produtos->itemText(produtos->count() - 1), S("<<Todos>>")) << c.indice;
     }
-    EXPECT_TRUE(f.listas().qryProdutoRelAjuste.sql().startsWith(S("select cdProduto, nmProduto, 1 as ordem")));
+    EXPECT_TRUE(f.listas().qryProdutoRelAjuste().sql().startsWith(S("select cdProduto, nmProduto, 1 as ordem")));
 }
 
 // ---------------------------------------------------------------- pages, clearing, cancelling
@@ -612,10 +612,12 @@ TEST_F(Janela, PortaoDoLancamento) {
     EXPECT_EQ(plataforma.caixas().at(0).tipo, TipoMensagem::Simples);
     EXPECT_EQ(foco(), w("EdtCodigo"));
 
+    // A confirmed operator passes the gate: the posting goes on to find the
+    // grid empty.
     login(S("MARIA"), S("1234"));
     plataforma.limpar();
-    EXPECT_TRUE(frm->portaoLancamento());
-    EXPECT_TRUE(plataforma.textos().isEmpty());
+    QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Não há itens para lançar.")});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/cifra.h"
 #include "app/conexaoconfig.h"
 #include "app/datamodulo.h"
+#include "access/pedesenh.h"
 #include "adjust/frmprincipal.h"
+#include "adjust/itensajuste.h"
+#include "db/consulta.h"
 #include "app/criacaoprincipal.h"
 #include "app/inicializacao.h"
 #include "common/contexto.h"
@@ -17,6 +20,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -240,6 +249,145 @@ TEST_F(Inicio, FecharNoLoginDoInicioEncerraOPrograma) {
     guarda.start(10000);
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor, etapas), 0);
     EXPECT_EQ(plataforma.textos(), QStringList{"Deseja realmente sair do sistema?"});
+}
+
+// ---- the real start-up, login dialog and main window together ----
+
+// Drives the program as an operator: each step waits until its window is
+// there, then acts. Actions that open a modal dialog are posted, so the
+// driver's timer keeps running inside the dialog's loop.
+class Operador : public QObject {
+public:
+    struct Passo {
+        const char* nome;
+        std::function<bool()> pronto;
+        std::function<void()> agir;
+    };
+    explicit Operador(std::vector<Passo> passos) : passos_(std::move(passos)) {
+        connect(&relogio_, &QTimer::timeout, this, [this] { tique(); });
+        relogio_.start(20);
+        limite_.setSingleShot(true);
+        connect(&limite_, &QTimer::timeout, this, [this] {
+            ADD_FAILURE() << "step never ready: " << (feitos_ < passos_.size() ? passos_[feitos_].nome : "-");
+            QCoreApplication::exit(99);
+        });
+        limite_.start(60000);
+    }
+    size_t feitos() const { return feitos_; }
+
+private:
+    void tique() {
+        if (feitos_ >= passos_.size() || !passos_[feitos_].pronto()) return;
+        const Passo& p = passos_[feitos_++];
+        SCOPED_TRACE(p.nome);
+        p.agir();
+    }
+    std::vector<Passo> passos_;
+    size_t feitos_ = 0;
+    QTimer relogio_, limite_;
+};
+
+template <class T>
+T* visivel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
+    QTemporaryDir pasta;
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    class EditorNunca : public app::EditorConexao {
+    public:
+        QString editar(const QString& semente, QWidget*) override {
+            ADD_FAILURE() << "editor shown";
+            return semente;
+        }
+    } editor;
+
+    auto login = [] { return visivel<access::TFrmPedeSenha>(); };
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    auto entrar = [&](const char* usuario, const char* senha) {
+        access::TFrmPedeSenha* d = login();
+        auto* u = d->findChild<QComboBox*>("editUsuario");
+        auto* s = d->findChild<QLineEdit*>("EditSenha");
+        u->lineEdit()->clear();
+        QTest::keyClicks(u->lineEdit(), QString::fromLatin1(usuario));
+        s->setFocus();
+        QTest::keyClicks(s, QString::fromLatin1(senha));
+        QTest::keyClick(s, Qt::Key_Return);
+    };
+    auto operador = [&](const char* codigo, const char* usuario) {
+        return [=] {
+            adjust::TfrmSaida* f = principal();
+            return f && f->isEnabled() && !login() && f->CbCdFuncio->text() == QLatin1String(codigo) &&
+                   f->edtLogin->text() == QLatin1String(usuario);
+        };
+    };
+    auto logoff = [&] { QTimer::singleShot(0, principal()->btnLogoff, &QToolButton::click); };
+    int recusas = 0;
+    auto recusado = [&] { return login() && plataforma.textos().count("Acesso Negado!") > recusas; };
+
+    Operador op({
+        {"first login", [&] { return login() != nullptr; }, [&] {
+             EXPECT_FALSE(principal()->isEnabled());  // behind the login
+             entrar("MARIA", "1234");
+         }},
+        {"MARIA is the operator", operador("2", "MARIA"), [&] {
+             EXPECT_EQ(principal()->CBnmFuncio->currentText(), "MARIA DE LOURDES SANTOS");
+             logoff();
+         }},
+        {"login after logoff", [&] { return login() != nullptr; }, [&] { entrar("ADM", "1234"); }},
+        {"ADM is the operator", operador("1", "ADM"), logoff},
+        // JOAO lacks the include right of 611; PEDRO's password has no rights rows.
+        {"JOAO", [&] { return login() != nullptr; }, [&] { entrar("JOAO", "1234"); }},
+        {"JOAO refused", recusado, [&] {
+             ++recusas;
+             entrar("PEDRO", "1234");
+         }},
+        {"PEDRO refused", recusado, [&] {
+             ++recusas;
+             entrar("MARIA", "1234");
+         }},
+        // The operator posts a line, then leaves the program.
+        {"MARIA again", operador("2", "MARIA"), [&] {
+             adjust::TfrmSaida* f = principal();
+             QApplication::setActiveWindow(f);  // no window manager here to do it
+             ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+             f->EdtCodigo->setFocus();
+             QTest::keyClicks(f->EdtCodigo, "1");
+             QTest::keyClick(f->EdtCodigo, Qt::Key_Return);
+             f->EdtQtd->setFocus();
+             f->EdtQtd->setText("7");
+             f->BtnCancelar->setFocus();
+             ASSERT_EQ(f->ItensAjuste1->linhas(), 1);
+             plataforma.responder(plataforma::Botao::Sim);
+             f->BtnConfirmar->click();
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, f->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(op.feitos(), 8u);
+    EXPECT_EQ(recusas, 2);
+    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(plataforma.textos().last(), "Deseja realmente sair do sistema?");
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+
+    db::Conexao c;
+    c.setStringConexao("Provider=SQLite;Data Source=" + banco);
+    c.abrir();
+    db::Consulta q(c);
+    q.setSql("select L.cdPessoa, I.cdProduto, P.nrQtdContab from Lancto L join IteLcto I on I.dsLancamento = L.dsLancamento "
+             "join Produto P on P.cdProduto = I.cdProduto where L.dsLancamento = '000042'");
+    q.abrir();
+    ASSERT_EQ(q.quantidade(), 1);
+    EXPECT_EQ(q.campo(0).inteiro(), 2);
+    EXPECT_EQ(q.campo(1).inteiro(), 1);
+    EXPECT_DOUBLE_EQ(q.campo(2).real(), 7);
 }
 
 // ---- the data module ----

@@ -1,0 +1,305 @@
+// Database faults at each entry point of the main window: the error is shown
+// once with the database's own text, the program and the window go on, the
+// typed lines stay, and the database holds what it held (or exactly the
+// adjustment that was committed before the fault).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+#include <memory>
+
+#include "adjust/frmprincipal.h"
+#include "adjust/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "adjust/listaconsulta.h"
+#include "adjust/regrasentrada.h"
+#include "common/contexto.h"
+#include "common/tabelapermissoes.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "fixtures.h"
+#include "platform/plataformateste.h"
+#include "support/bancoteste.h"
+
+using namespace brelmok;
+using adjust::TfrmSaida;
+using plataforma::Botao;
+using plataforma::TipoMensagem;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+// One fresh demo database with the real main window over it, its login
+// dialog the real one; a second connection plays whoever breaks the database.
+class Cena {
+public:
+    Cena() {
+        const QString arquivo = teste::novoBancoDemo(pasta.caminho());
+        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + arquivo);
+        conexao.abrir();
+        outra = teste::abrirBanco(arquivo);
+        frm = std::make_unique<TfrmSaida>(ctx);
+        frm->FormCreate({});
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        (void)QTest::qWaitForWindowActive(frm.get());
+    }
+    ~Cena() {
+        frm.reset();
+        outra.reset();
+    }
+
+    template <class T = QWidget>
+    T* w(const char* nome) const {
+        T* x = frm->findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_TRUE(x) << nome;
+        return x;
+    }
+    QString texto(const char* nome) const {
+        if (auto* l = frm->findChild<QLabel*>(QString::fromLatin1(nome))) return l->text();
+        return w<QLineEdit>(nome)->text();
+    }
+    adjust::ItensAjuste& grade() const { return *frm->ItensAjuste1; }
+
+    void executarOutra(const QString& sql) {
+        db::Consulta q(*outra);
+        q.setSql(sql);
+        (void)q.executar();
+    }
+    void renomear(const char* tabela) { executarOutra(S("ALTER TABLE %1 RENAME TO %1_fora").arg(S(tabela))); }
+    void devolver(const char* tabela) { executarOutra(S("ALTER TABLE %1_fora RENAME TO %1").arg(S(tabela))); }
+
+    void confirmarOperador(const QString& usuario) {
+        frm->janelaLogin().setCredenciais(usuario, S("1234"));
+        frm->janelaLogin().EdtSenhaExit();
+        frm->janelaLogin().setLogin(usuario.toUpper());
+    }
+    void digitarCodigo(const QString& codigo) {
+        auto* e = w<QLineEdit>("EdtCodigo");
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, codigo);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    void digitarQuantidade(const QString& qtd) {
+        auto* q = w<QLineEdit>("EdtQtd");
+        q->setFocus();
+        q->setText(qtd);
+        w("BtnCancelar")->setFocus();
+    }
+    void lancarLinha(const QString& codigo, const QString& qtd) {
+        digitarCodigo(codigo);
+        digitarQuantidade(qtd);
+    }
+    void clicar(const char* nome) { QTest::mouseClick(w(nome), Qt::LeftButton); }
+
+    teste::PastaTemporaria pasta;
+    db::Conexao conexao;
+    std::unique_ptr<db::Conexao> outra;
+    plataforma::PlataformaTeste plataforma;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
+    std::unique_ptr<TfrmSaida> frm;
+};
+
+enum class Linhas { Mantidas, Limpas, MaisUma };
+enum class Banco { Inalterado, Lancado };
+
+struct Caso {
+    const char* nome;
+    std::function<void(Cena&)> preparar;  // before the fault: lines, operator
+    std::function<void(Cena&)> falhar;
+    std::function<void(Cena&)> evento;    // the entry point
+    std::function<void(Cena&)> desfazer;
+    const char* erro;  // part of the one error box; nullptr: no error box
+    Linhas linhas;
+    Banco banco = Banco::Inalterado;
+    std::function<void(Cena&)> depois = {};  // what else the handler must have done
+};
+
+void umaLinha(Cena& c) { c.lancarLinha(S("1"), S("5")); }
+void operadorEDuasLinhas(Cena& c) {
+    c.confirmarOperador(S("MARIA"));
+    c.lancarLinha(S("1"), S("5"));
+    c.lancarLinha(S("2"), S("3"));
+}
+void fecharConexao(Cena& c) { c.conexao.fechar(); }
+void abrirConexao(Cena& c) { c.conexao.abrir(); }
+auto renomeada(const char* t) {
+    return std::pair<std::function<void(Cena&)>, std::function<void(Cena&)>>{[t](Cena& c) { c.renomear(t); },
+                                                                              [t](Cena& c) { c.devolver(t); }};
+}
+void confirmar(Cena& c) {
+    c.plataforma.responder(Botao::Sim);
+    c.clicar("BtnConfirmar");
+}
+
+const char* const kSemTabela = "no such table";
+const char* const kFechada = "A conexão com o banco de dados não está aberta.";
+
+TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
+    const auto [semGrupo, comGrupo] = renomeada("Grupo");
+    const auto [semAliquotas, comAliquotas] = renomeada("Aliquotas");
+    const auto [semPromocao, comPromocao] = renomeada("ItePromocao");
+    const auto [semSequencial, comSequencial] = renomeada("Sequencial");
+    const auto [semSenha, comSenha] = renomeada("Senha");
+    const auto [semUnidade, comUnidade] = renomeada("UNIDADE");
+    const auto nada = [](Cena&) {};
+
+    const Caso casos[] = {
+        {"atualizar produtos", umaLinha, semGrupo, [](Cena& c) { c.clicar("btnAtualizarProdutos"); }, comGrupo, kSemTabela,
+         Linhas::Mantidas},
+        {"somente ativos", umaLinha, semPromocao, [](Cena& c) { c.clicar("ChkBxProdutoAtivos"); }, comPromocao, kSemTabela,
+         Linhas::Mantidas},
+        {"codigo com Enter", umaLinha, semAliquotas, [](Cena& c) { c.digitarCodigo(S("2")); }, comAliquotas, kSemTabela,
+         Linhas::Mantidas},
+        {"descricao escolhida", umaLinha, fecharConexao,
+         [](Cena& c) { emit c.frm->dblDescricao->activated(c.frm->dblDescricao->modelo()->linhaDaChave(2)); }, abrirConexao,
+         kFechada, Linhas::Mantidas},
+        // A fraction check that cannot read UNIDADE allows the fraction.
+        {"saida da quantidade", [](Cena& c) { c.digitarCodigo(S("2")); }, semUnidade,
+         [](Cena& c) { c.digitarQuantidade(S("1,5")); }, comUnidade, nullptr, Linhas::MaisUma},
+        {"escolha Pedido", umaLinha, semSequencial,
+         [](Cena& c) {
+             c.plataforma.responder(Botao::Sim);
+             c.w<QRadioButton>("RGAjustar_1")->click();
+         },
+         comSequencial, kSemTabela, Linhas::Limpas, Banco::Inalterado,
+         [](Cena& c) {
+             // The choice is made and its own handling ran around the failure.
+             EXPECT_EQ(c.w<adjust::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
+             EXPECT_EQ(c.w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
+         }},
+        {"escolha Nao com a lista falhando", umaLinha, semGrupo,
+         [](Cena& c) {
+             c.plataforma.responder(Botao::Sim);
+             c.w<QRadioButton>("RgBalanco_1")->click();
+         },
+         comGrupo, kSemTabela, Linhas::Limpas, Banco::Inalterado,
+         [](Cena& c) {
+             EXPECT_FALSE(c.w("RGTipo")->isHidden());
+             EXPECT_EQ(c.w<QLabel>("Label33")->text(), adjust::textoLabel33(adjust::kBalancoNao));
+         }},
+        {"cancelar", umaLinha, fecharConexao,
+         [](Cena& c) {
+             c.plataforma.responder(Botao::Sim);
+             c.clicar("BtnCancelar");
+         },
+         abrirConexao, kFechada, Linhas::Limpas},
+        {"logoff e a lista do login", umaLinha, semSenha, [](Cena& c) { c.clicar("btnLogoff"); }, comSenha, kSemTabela,
+         Linhas::Limpas},
+        // A refused operator asks for a new login from a timer; its user list fails.
+        {"login pedido pelo temporizador", nada,
+         [](Cena& c) {
+             c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
+                 if (caixa.texto == S("Acesso Negado!")) c.renomear("Senha");
+             });
+         },
+         [](Cena& c) { c.confirmarOperador(S("JOAO")); }, comSenha, kSemTabela, Linhas::Mantidas},
+        {"confirmar sem poder ler o numero", operadorEDuasLinhas, semSequencial, confirmar, comSequencial, kSemTabela,
+         Linhas::Mantidas},
+        {"confirmar com a gravacao falhando", operadorEDuasLinhas,
+         [](Cena& c) {
+             c.executarOutra(S("CREATE TRIGGER falha BEFORE INSERT ON IteLcto BEGIN SELECT RAISE(ABORT, 'falha injetada'); END"));
+         },
+         confirmar, [](Cena& c) { c.executarOutra(S("DROP TRIGGER falha")); }, "Não foi possível efetuar lançamentos!",
+         Linhas::Mantidas},
+        {"limpar a tela depois do lancamento", operadorEDuasLinhas,
+         [](Cena& c) {
+             c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
+                 if (caixa.texto == S("Lançamento efetuado com sucesso!")) c.renomear("Grupo");
+             });
+         },
+         confirmar, comGrupo, kSemTabela, Linhas::Limpas, Banco::Lancado,
+         [](Cena& c) { EXPECT_EQ(c.texto("EdtLancto"), S("000043")); }},
+    };
+
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Cena c;
+        k.preparar(c);
+        ASSERT_TRUE(c.plataforma.falhas().isEmpty());
+        const QStringList linhasAntes = [&] {
+            QStringList l;
+            for (int i = 0; i < c.grade().linhas(); ++i) l << c.grade().celula(i, adjust::ColCodigo);
+            return l;
+        }();
+        const QStringList bancoAntes = teste::copiaTabelas(c.conexao);
+        c.plataforma.limpar();
+        if (k.banco == Banco::Lancado) {
+            ASSERT_FALSE(linhasAntes.isEmpty());
+        }
+
+        // A login dialog that opens although its list failed is closed and counted.
+        int modais = 0;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (auto* m = QApplication::activeModalWidget()) {
+                ++modais;
+                m->close();
+            }
+        });
+        vigia.start(200);
+
+        k.falhar(c);
+        k.evento(c);
+        QTest::qWait(50);  // timers the handler started
+        vigia.stop();
+
+        QStringList erros;
+        for (const auto& cx : c.plataforma.caixas())
+            if (cx.tipo == TipoMensagem::Erro) erros << cx.texto;
+        if (k.erro) {
+            ASSERT_EQ(erros.size(), 1) << c.plataforma.textos().join('\n').toStdString();
+            EXPECT_TRUE(erros.first().contains(S(k.erro), Qt::CaseInsensitive)) << erros.first().toStdString();
+        } else {
+            EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+        }
+        EXPECT_EQ(modais, 0);
+        EXPECT_TRUE(c.plataforma.falhas().isEmpty()) << c.plataforma.falhas().join('\n').toStdString();
+
+        QStringList linhasDepois;
+        for (int i = 0; i < c.grade().linhas(); ++i) linhasDepois << c.grade().celula(i, adjust::ColCodigo);
+        switch (k.linhas) {
+            case Linhas::Mantidas:
+                EXPECT_EQ(linhasDepois, linhasAntes);
+                break;
+            case Linhas::Limpas:
+                EXPECT_TRUE(linhasDepois.isEmpty());
+                break;
+            case Linhas::MaisUma:
+                EXPECT_EQ(linhasDepois.size(), linhasAntes.size() + 1);
+                break;
+        }
+        if (k.depois) k.depois(c);
+
+        k.desfazer(c);
+        c.plataforma.aoMostrar({});
+        if (k.banco == Banco::Inalterado) {
+            EXPECT_EQ(teste::copiaTabelas(c.conexao), bancoAntes);
+        } else {
+            // Exactly the adjustment committed before the fault.
+            EXPECT_EQ(teste::valor(c.conexao, S("select count(*) from Lancto where dsLancamento = '000042'")).toInt(), 1);
+            EXPECT_EQ(teste::valor(c.conexao, S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(),
+                      linhasAntes.size());
+            EXPECT_EQ(teste::valor(c.conexao, S("select nrPedidos from Sequencial")).toInt(), 42);
+        }
+
+        // The window still answers: a product is looked up and shown.
+        c.plataforma.limpar();
+        ASSERT_TRUE(c.frm->isVisible());
+        c.digitarCodigo(S("1"));
+        EXPECT_TRUE(c.plataforma.textos().isEmpty()) << c.plataforma.textos().join('\n').toStdString();
+        EXPECT_EQ(c.texto("LblUnidade"), S("UN"));
+    }
+}
+
+}  // namespace
