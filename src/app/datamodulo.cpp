@@ -2,6 +2,7 @@
 
 #include "atualizacao.h"
 #include "common/funcoespadrao.h"
+#include "platform/guarda.h"
 
 #include <QThread>
 
@@ -13,7 +14,16 @@ TDModulo::TDModulo(const db::OpcoesConexao& opcoes, QObject* parent)
     adoThread.setTempoLimite(0);
     tmrAtualizacao.setObjectName(QStringLiteral("tmrAtualizacao"));
     tmrAtualizacao.setInterval(60000);
-    connect(&tmrAtualizacao, &QTimer::timeout, this, &TDModulo::tmrAtualizacaoTimer);
+    connect(&tmrAtualizacao, &QTimer::timeout, this, [this] {
+        // A tick is an entry point of the event loop: its error must not end the program.
+        if (plataforma_)
+            plataforma::tratarEvento(*plataforma_, nullptr, [this] { tmrAtualizacaoTimer(); });
+        else
+            try {
+                tmrAtualizacaoTimer();
+            } catch (...) {
+            }
+    });
     fabrica_ = [] { return new TAtualizacao; };
     tmrAtualizacao.start();
 }

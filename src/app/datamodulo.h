@@ -9,6 +9,10 @@
 
 class QThread;
 
+namespace brelmok::plataforma {
+class Plataforma;
+}
+
 namespace brelmok::app {
 
 // The data module: the program's connections, its two standing queries and
@@ -42,6 +46,8 @@ public:
     QTimer tmrAtualizacao;      // 60000 ms, running from creation
 
     void setFabricaAtualizacao(FabricaAtualizacao fabrica) { fabrica_ = std::move(fabrica); }
+    // Where an error of a timer tick is shown; the timer goes on either way.
+    void setPlataforma(plataforma::Plataforma* plataforma) { plataforma_ = plataforma; }
 
     // Timer handler: starts a new update worker. It neither stops the timer
     // nor checks for a worker already running; the worker does that.
@@ -49,6 +55,7 @@ public:
 
 private:
     FabricaAtualizacao fabrica_;
+    plataforma::Plataforma* plataforma_ = nullptr;
 };
 
 }  // namespace brelmok::app

@@ -2,6 +2,7 @@
 
 #include "cifra.h"
 #include "db/stringconexao.h"
+#include "platform/guarda.h"
 #include "platform/plataforma.h"
 
 #include <QComboBox>
@@ -141,9 +142,9 @@ TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const Q
     EdtSenha->setText(c.senha);
     EdtDriver->setText(c.driver);
 
-    connect(CbxProvedor, &QComboBox::currentIndexChanged, this, [this] { CbxProvedorChange(); });
-    connect(BtnProcurar, &QPushButton::clicked, this, [this] { BtnProcurarClick(); });
-    connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    plataforma::conectar(CbxProvedor, &QComboBox::currentIndexChanged, this, plataforma_, this, [this] { CbxProvedorChange(); });
+    plataforma::conectar(BtnProcurar, &QPushButton::clicked, this, plataforma_, this, [this] { BtnProcurarClick(); });
+    plataforma::conectar(BtnOk, &QPushButton::clicked, this, plataforma_, this, [this] { BtnOkClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     CbxProvedorChange();
 }

@@ -62,6 +62,7 @@ int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, Edit
 
     // 2. The data module; its timer starts counting now.
     TDModulo DModulo(TDModulo::opcoesEstacao(pasta));
+    DModulo.setPlataforma(&plataforma);
 
     // 3. The main window and its creation.
     common::TabelaPermissoes permissoes;

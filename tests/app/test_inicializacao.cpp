@@ -422,6 +422,24 @@ TEST(DataModulo, CadaToqueIniciaUmTrabalhadorNovo) {
     EXPECT_FALSE(dm.tmrAtualizacao.isActive());  // the handler leaves the timer alone
 }
 
+TEST(DataModulo, ErroDeUmToqueEMostradoEOTemporizadorContinua) {
+    app::TDModulo dm;
+    plataforma::PlataformaTeste plataforma;
+    dm.setPlataforma(&plataforma);
+    int toques = 0;
+    dm.setFabricaAtualizacao([&]() -> QThread* {
+        ++toques;
+        throw std::runtime_error("sem memória para o trabalhador");
+    });
+    dm.tmrAtualizacao.setInterval(0);
+    dm.tmrAtualizacao.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toques >= 2; }));
+    dm.tmrAtualizacao.stop();
+    EXPECT_TRUE(plataforma.textos().size() >= 2);
+    EXPECT_EQ(plataforma.caixas().first().tipo, plataforma::TipoMensagem::Erro);
+    EXPECT_EQ(plataforma.ultimoTexto(), "sem memória para o trabalhador");
+}
+
 TEST(DataModulo, DriverOdbcDaEstacao) {
     QTemporaryDir pasta;
     EXPECT_EQ(app::TDModulo::opcoesEstacao(pasta.path()).driverOdbcSqlServer, "FreeTDS");
