@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <cstdint>
 #include <random>
+#include <sqlite3.h>
+#include <string>
+#include <variant>
 
 using namespace brelmok::db;
 
@@ -26,6 +30,49 @@ const QString kRelAjuste = QStringLiteral(
     "Select cdProduto, nmProduto, 1 as ordem \nFrom Produto WITH (NOLOCK) Where dsAtivo = 'S' \nunion\n"
     "select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem\nOrder By 3, 2\n");
 
+// The floor any reader of these rows meets: SQLite's C API in this process,
+// on its own read-only connection, every column read into plain C++ values.
+using Celula = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+size_t lerPelaApiC(const QByteArray& arquivo, const QByteArray& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    auto falhar = [&](const char* onde) {
+        std::fprintf(stderr, "sqlite3 %s: %s\n", onde, db ? sqlite3_errmsg(db) : "no memory");
+        std::exit(1);
+    };
+    if (sqlite3_open_v2(arquivo.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) falhar("open");
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) falhar("prepare");
+    const int ncol = sqlite3_column_count(st);
+    std::vector<std::vector<Celula>> linhas;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Celula>& l = linhas.emplace_back();
+        l.reserve(size_t(ncol));
+        for (int i = 0; i < ncol; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER: l.emplace_back(std::int64_t(sqlite3_column_int64(st, i))); break;
+                case SQLITE_FLOAT: l.emplace_back(sqlite3_column_double(st, i)); break;
+                case SQLITE_TEXT: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    l.emplace_back(std::string(t, size_t(sqlite3_column_bytes(st, i))));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+                    l.emplace_back(std::string(b ? b : "", size_t(sqlite3_column_bytes(st, i))));
+                    break;
+                }
+                default: l.emplace_back(); break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) falhar("step");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return linhas.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,21 +84,35 @@ int main(int argc, char** argv) {
 
     const long rssAntes = bench::residenteKb();
 
-    // 1. Opening the lookup list.
+    // 1. Opening the lookup list, against SQLite's C API reading the same
+    // statement, as the dialect hands it over, from the same file.
     Consulta lista(c);
-    lista.setSql(kListaProdutos);
-    lista.abrir();  // warm the page cache for both sides
+    auto abrirLista = [&] {
+        lista.setSql(kListaProdutos);
+        lista.abrir();
+    };
     const QString traduzido = criarDialetoSqlite()->traduzir(kListaProdutos);
+    const QByteArray arquivoUtf8 = banco.toUtf8(), traduzidoUtf8 = traduzido.toUtf8();
+    size_t linhasApi = 0;
+    auto lerApi = [&] { linhasApi = lerPelaApiC(arquivoUtf8, traduzidoUtf8); };
+    for (int i = 0; i < 2; ++i) {  // warm the page cache, the allocator and our prepared statement
+        abrirLista();
+        lerApi();
+    }
+    if (linhasApi != size_t(lista.quantidade())) {
+        std::fprintf(stderr, "row counts differ: ours %d, C API %zu\n", lista.quantidade(), linhasApi);
+        return 1;
+    }
     const double razaoLista = bench::razaoMediana(
-        9,
-        [&] {
-            return bench::medianaMs(1, [&] {
-                lista.setSql(kListaProdutos);
-                lista.abrir();
-            });
-        },
-        [&] { return bench::shellMs(banco, traduzido, 1); });
-    bench::figura("lookup-list-open-100k", razaoLista, "x", "<= 1.2x");
+        15, [&] { return bench::medianaMs(3, abrirLista); }, [&] { return bench::medianaMs(3, lerApi); });
+    std::fprintf(stderr, "lookup list: %zu rows, ours %.1f ms, C API %.1f ms\n", linhasApi, bench::medianaMs(3, abrirLista),
+                 bench::medianaMs(3, lerApi));
+    bench::figura("lookup-list-open-100k", razaoLista, "x", "<= 1.3x");
+
+    // The same against the sqlite3 shell, its process start taken out.
+    const double razaoShell = bench::razaoMediana(
+        9, [&] { return bench::medianaMs(1, abrirLista); }, [&] { return bench::shellMs(banco, traduzido, 1); });
+    bench::figura("lookup-list-open-100k-vs-shell", razaoShell, "x", "<= 1.2x");
 
     // 2. Lookups by code and by barcode, against a bare hash map of the same rows.
     std::vector<QString> codigos, barras;
@@ -68,27 +129,25 @@ int main(int argc, char** argv) {
         porBarras.insert(barras[size_t(i)], i);
     }
     long achados = 0;
-    lista.localizar(QStringLiteral("cdProduto"), codigos[0]);  // the index is built on first use
-    lista.localizar(QStringLiteral("cdFabricante"), barras[0]);
+    auto nossasBuscas = [&] {
+        for (int i : ordem) {
+            achados += lista.localizar(QStringLiteral("cdProduto"), codigos[size_t(i)]);
+            achados += lista.localizar(QStringLiteral("cdFabricante"), barras[size_t(i)]);
+        }
+    };
+    auto buscasNoHash = [&] {
+        for (int i : ordem) {
+            achados += porCodigo.value(codigos[size_t(i)], -1) >= 0;
+            achados += porBarras.value(barras[size_t(i)], -1) >= 0;
+        }
+    };
+    nossasBuscas();  // the indexes are built on first use
+    buscasNoHash();
     const double razaoLoc = bench::razaoMediana(
-        9,
-        [&] {
-            return bench::medianaMs(1, [&] {
-                for (int i : ordem) {
-                    achados += lista.localizar(QStringLiteral("cdProduto"), codigos[size_t(i)]);
-                    achados += lista.localizar(QStringLiteral("cdFabricante"), barras[size_t(i)]);
-                }
-            });
-        },
-        [&] {
-            return bench::medianaMs(1, [&] {
-                for (int i : ordem) {
-                    achados += porCodigo.value(codigos[size_t(i)], -1) >= 0;
-                    achados += porBarras.value(barras[size_t(i)], -1) >= 0;
-                }
-            });
-        });
-    bench::figura("lookups-100k-code-and-barcode", razaoLoc, "x", "<= 2x");
+        15, [&] { return bench::medianaMs(3, nossasBuscas); }, [&] { return bench::medianaMs(3, buscasNoHash); });
+    std::fprintf(stderr, "lookups: ours %.1f ms, hash %.1f ms\n", bench::medianaMs(3, nossasBuscas),
+                 bench::medianaMs(3, buscasNoHash));
+    bench::figura("lookups-100k-code-and-barcode", razaoLoc, "x", "<= 1.5x");
 
     // 3. Resident memory with the window's lists loaded.
     Consulta descricao(c), relAjuste(c);

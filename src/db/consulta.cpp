@@ -180,6 +180,21 @@ int verificarPrazo(void* p) {
     return 0;
 }
 
+// A code typed or read back as plain digits, the common case, without the
+// locale-aware parse; anything else (signs, blanks, decimals, 19 digits and
+// more) is left to it.
+bool soDigitos(QStringView t, qint64& v) {
+    if (t.isEmpty() || t.size() > 18) return false;
+    qint64 r = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9') return false;
+        r = r * 10 + (u - u'0');
+    }
+    v = r;
+    return true;
+}
+
 }  // namespace
 
 QString textoComparavel(const QVariant& v) {
@@ -370,9 +385,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         const QSqlRecord rec = q.record();
         const int ncol = rec.count();
         colunas_.clear();
-        indiceColuna_.clear();
-        nomesUsados_.clear();
-        for (auto& r : recentes_) r = {};
+        esquecerNomes();
         for (int i = 0; i < ncol; ++i) {
             // The SQLite ODBC driver pads names with accented letters with a NUL
             // and stray bytes: the name ends at the first NUL.
@@ -398,9 +411,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         q.finish();
         dados_.clear();
         colunas_.clear();
-        indiceColuna_.clear();
-        nomesUsados_.clear();
-        for (auto& r : recentes_) r = {};
+        esquecerNomes();
         linhas_ = 0;
         if (prazo.estourou || odbcEstourou)
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), e.nativeErrorCode());
@@ -486,9 +497,7 @@ void Consulta::abrirNativo(void* h) {
 
     const int ncol = sqlite3_column_count(st);
     colunas_.clear();
-    indiceColuna_.clear();
-    nomesUsados_.clear();
-    for (auto& r : recentes_) r = {};
+    esquecerNomes();
     for (int i = 0; i < ncol; ++i) {
         const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
         colunas_ << nome;
@@ -524,7 +533,7 @@ void Consulta::abrirNativo(void* h) {
     if (rc != SQLITE_DONE) {
         dados_.clear();
         colunas_.clear();
-        indiceColuna_.clear();
+        esquecerNomes();
         linhas_ = 0;
         if (prazo.estourou)
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Tempo limite de execução do comando esgotado."), QString::number(rc));
@@ -546,9 +555,7 @@ void Consulta::fechar() {
     dados_.clear();
     dados_.shrink_to_fit();
     colunas_.clear();
-    indiceColuna_.clear();
-        nomesUsados_.clear();
-        for (auto& r : recentes_) r = {};
+    esquecerNomes();
     visiveis_.clear();
     indicesLocalizar_.clear();
     linhas_ = 0;
@@ -564,19 +571,26 @@ void Consulta::anterior() { if (pos_ > 0) --pos_; }
 void Consulta::ultimo() { pos_ = quantidade() > 0 ? quantidade() - 1 : 0; }
 void Consulta::irPara(int p) { pos_ = std::clamp(p, 0, quantidade()); }
 
+void Consulta::esquecerNomes() {
+    indiceColuna_.clear();
+    nomesUsados_.clear();
+    for (auto& r : recentes_) r = {};
+}
+
 int Consulta::colunaIndice(const QString& nome) const {
     for (const NomeRecente& r : recentes_)
-        if (r.dados == nome.constData() && r.tamanho == nome.size()) return r.coluna;
-    if (const auto u = nomesUsados_.constFind(nome); u != nomesUsados_.constEnd()) return u.value();
-    const auto it = indiceColuna_.constFind(nome.toLower());
-    const int i = it == indiceColuna_.constEnd() ? -1 : it.value();
-    if (i >= 0) {
+        if (r.coluna >= 0 && r.nome == nome) return r.coluna;
+    int i = -1;
+    if (const auto u = nomesUsados_.constFind(nome); u != nomesUsados_.constEnd()) {
+        i = u.value();
+    } else {
+        const auto it = indiceColuna_.constFind(nome.toLower());
+        if (it == indiceColuna_.constEnd()) return -1;
+        i = it.value();
         nomesUsados_.insert(nome, i);
-        if (const_cast<QString&>(nome).data_ptr().d_ptr() == nullptr && !nome.isNull()) {  // literal storage lives as long as the program
-            recentes_[proximoRecente_] = {nome.constData(), nome.size(), i};
-            proximoRecente_ = (proximoRecente_ + 1) % 4;
-        }
     }
+    recentes_[proximoRecente_] = {nome, i};
+    proximoRecente_ = (proximoRecente_ + 1) % 4;
     return i;
 }
 
@@ -633,8 +647,9 @@ bool Consulta::localizar(const QString& coluna, const QString& valor) {
     int achou = -1;
     if (ind.inteiro) {
         // Screen text: "0123" and "123,0" name the same code as 123.
-        bool ok = false;
-        qint64 chave = valor.toLongLong(&ok);
+        qint64 chave = 0;
+        bool ok = soDigitos(valor, chave);
+        if (!ok) chave = valor.toLongLong(&ok);
         if (!ok) {
             const double d = QString(valor).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             if (!ok || d != double(qint64(d))) return false;

@@ -170,11 +170,12 @@ private:
     };
     std::vector<std::unique_ptr<IndiceLocalizar>> indicesLocalizar_;  // by column, built on demand
     mutable QHash<QString, int> nomesUsados_;       // column names as callers spell them
-    // Callers pass the same literal names again and again: recognise them by
-    // their storage before hashing.
-    struct NomeRecente { const QChar* dados = nullptr; qsizetype tamanho = 0; int coluna = -1; };
+    // Callers pass the same few names again and again: an exact comparison
+    // with the last ones found spares folding case and hashing.
+    struct NomeRecente { QString nome; int coluna = -1; };
     mutable NomeRecente recentes_[4];
     mutable int proximoRecente_ = 0;
+    void esquecerNomes();
     IndiceLocalizar& indiceLocalizar(int col);
 };
 
