@@ -525,6 +525,8 @@ void TfrmSaida::ExibeLogin() {
         else if (auto* c = login_->findChild<QComboBox*>(QStringLiteral("editUsuario")))
             c->setEditText(usuario);
         login_->exec();
+        // The keyboard comes back here once the login is done with.
+        if (isVisible()) activateWindow();
     });
 }
 
@@ -617,6 +619,11 @@ void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
 }
 
 void TfrmSaida::saidaCampo(QObject* campo) {
+    // The number left in the field shows in its pattern before any message.
+    if (campo == EdtQtd)
+        EdtQtd->setText(formatarNumero(numeroTelaOuZero(EdtQtd->text()), kPadraoQuantidade));
+    else if (campo == EdtValorCusto || campo == EdtValorVenda)
+        static_cast<QLineEdit*>(campo)->setText(formatarNumero(numeroTelaOuZero(static_cast<QLineEdit*>(campo)->text()), kPadraoDinheiro));
     CamposEntrada c = camposEntrada();
     const Escolhas e = escolhas();
     const OpcoesAtualizacao o = opcoes();

@@ -194,8 +194,27 @@ std::unique_ptr<QMessageBox> PlataformaQt::construirCaixa(const Caixa& caixa, QW
     return box;
 }
 
+namespace {
+
+// Gives the keyboard back to the window that had it before a dialog. Window
+// managers do it themselves; without one, the window stays inactive and its
+// fields get no focus events (so no field exit would run).
+class DevolverAtivacao {
+public:
+    DevolverAtivacao() : janela_(QApplication::activeWindow()) {}
+    ~DevolverAtivacao() {
+        if (janela_ && janela_->isVisible() && QApplication::activeWindow() != janela_) janela_->activateWindow();
+    }
+
+private:
+    QPointer<QWidget> janela_;
+};
+
+}  // namespace
+
 Botao PlataformaQt::mostrar(const Caixa& caixa, QWidget* dono) {
     return naInterface([&] {
+        const DevolverAtivacao devolver;
         // A QPointer: the owner may be destroyed while the box is open, and
         // takes the box with it.
         QPointer<QMessageBox> box = construirCaixa(caixa, dono).release();
@@ -215,6 +234,7 @@ Botao PlataformaQt::mostrar(const Caixa& caixa, QWidget* dono) {
 
 QString PlataformaQt::entrada(const QString& titulo, const QString& rotulo, const QString& proposta, QWidget* dono) {
     return naInterface([&] {
+        const DevolverAtivacao devolver;
         bool ok = false;
         const QString texto = QInputDialog::getText(paiDe(dono), titulo, rotulo, QLineEdit::Normal, proposta, &ok);
         return ok ? texto : proposta;
@@ -222,13 +242,16 @@ QString PlataformaQt::entrada(const QString& titulo, const QString& rotulo, cons
 }
 
 QString PlataformaQt::abrirArquivo(const FiltroArquivo& f, QWidget* dono) {
-    return naInterface(
-        [&] { return QFileDialog::getOpenFileName(paiDe(dono), f.titulo, caminhoInicial(f), filtroQt(f.filtro)); });
+    return naInterface([&] {
+        const DevolverAtivacao devolver;
+        return QFileDialog::getOpenFileName(paiDe(dono), f.titulo, caminhoInicial(f), filtroQt(f.filtro));
+    });
 }
 
 QString PlataformaQt::salvarArquivo(const FiltroArquivo& f, QWidget* dono) {
     // The callers replace a chosen file that exists; they ask nothing more.
     return naInterface([&] {
+        const DevolverAtivacao devolver;
         return QFileDialog::getSaveFileName(paiDe(dono), f.titulo, caminhoInicial(f), filtroQt(f.filtro), nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     });

@@ -329,7 +329,11 @@ TEST_F(EntradaJanela, LinhaIncluidaRepetidaEFracionada) {
     EXPECT_EQ(foco(), w("EdtCodigo"));
 
     plataforma.limpar();
+    QString qtdNaCaixa;  // the quantity in its pattern while the message shows
+    plataforma.aoMostrar([&](const plataforma::Caixa&) { qtdNaCaixa = texto("EdtQtd"); });
     lancarLinha(S("2"), S("1,5"));  // "UN" is sold whole
+    plataforma.aoMostrar({});
+    EXPECT_EQ(qtdNaCaixa, S("1,500"));
     EXPECT_EQ(plataforma.textos(),
               QStringList{S("Incompatibilidade na quantidade digitada.  Este ítem não pode ser vendido fracionado!")});
     EXPECT_EQ(grade().linhas(), 1);
