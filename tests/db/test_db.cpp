@@ -143,7 +143,17 @@ TEST_P(BancoDb, LocalizarEFiltrar) {
     q.setSql(QStringLiteral("select cdProduto, nmProduto, cdFabricante, dsAtivo from Produto order by cdProduto"));
     q.abrir();
     EXPECT_EQ(q.quantidade(), 4);
-    EXPECT_TRUE(q.localizar(QStringLiteral("cdProduto"), QStringLiteral("3")));  // screen text against an integer column
+    // Screen text against an integer column: a whole number however written.
+    const struct { const char* texto; bool acha; } codigos[] = {
+        {"3", true}, {"0003", true}, {"3,0", true}, {"0000000000000000003", true},  // 19 digits
+        {"3,5", false}, {"x", false}, {"", false}, {"3x", false}, {"33", false},
+    };
+    for (const auto& k : codigos) {
+        q.primeiro();
+        EXPECT_EQ(q.localizar(QStringLiteral("cdProduto"), QString::fromUtf8(k.texto)), k.acha) << k.texto;
+        EXPECT_EQ(q.posicao(), k.acha ? 2 : 0) << k.texto;
+    }
+    EXPECT_TRUE(q.localizar(QStringLiteral("cdProduto"), QStringLiteral("3")));
     EXPECT_EQ(q.campo(QStringLiteral("nmProduto")).texto(), QStringLiteral("Açúcar"));
     EXPECT_TRUE(q.localizar(QStringLiteral("CDPRODUTO"), 2));
     EXPECT_EQ(q.campo(QStringLiteral("nmProduto")).texto(), QStringLiteral("Feijão"));
@@ -163,6 +173,26 @@ TEST_P(BancoDb, LocalizarEFiltrar) {
     q.setFiltro(QString());
     EXPECT_EQ(q.quantidade(), 4);
     EXPECT_THROW(q.setFiltro(QStringLiteral("dsAtivo like 'S%'")), ErroBanco);
+}
+
+TEST_P(BancoDb, NomesDeColunaSemCaixaEntreConsultas) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("select nmProduto, cdProduto, cdFabricante, dsAtivo from Produto where cdProduto = 2"));
+    q.abrir();
+    // More spellings than the recent names kept, twice over.
+    const struct { const char* nome; const char* texto; } campos[] = {
+        {"cdProduto", "2"}, {"CDPRODUTO", "2"}, {"nmproduto", "Feijão"},
+        {"cdFabricante", "7891000200206"}, {"DsAtivo", "N"}, {"cdproduto", "2"},
+    };
+    for (int volta = 0; volta < 2; ++volta)
+        for (const auto& k : campos) EXPECT_EQ(q.campo(QString::fromUtf8(k.nome)).texto(), QString::fromUtf8(k.texto)) << k.nome;
+    EXPECT_EQ(q.campo(QStringLiteral("cdProduto")).inteiro(), 2);
+    // The same names on a statement with the columns in another order.
+    q.setSql(QStringLiteral("select cdProduto, dsAtivo, nmProduto from Produto where cdProduto = 2"));
+    q.abrir();
+    EXPECT_EQ(q.campo(QStringLiteral("cdProduto")).inteiro(), 2);
+    EXPECT_EQ(q.campo(QStringLiteral("nmproduto")).texto(), QStringLiteral("Feijão"));
+    EXPECT_THROW(q.campo(QStringLiteral("cdFabricante")), ErroBanco);
 }
 
 TEST_P(BancoDb, TransacaoGuardaDesfazSemConfirmar) {
