@@ -25,6 +25,7 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
+#include "maos_operador.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -83,32 +84,10 @@ protected:
     ItensAjuste& grade() const { return *frm->ItensAjuste1; }
     void escolher(const char* grupo, int indice) { w<GrupoOpcoes>(grupo)->item(indice)->click(); }
 
-    // The operator's login hand-over, as the login dialog does it.
-    void confirmarOperador(const QString& usuario, const QString& senha) {
-        frm->janelaLogin().setCredenciais(usuario, senha);
-        frm->janelaLogin().EdtSenhaExit();
-        frm->janelaLogin().setLogin(usuario.toUpper());
-        QCoreApplication::processEvents();
-    }
-    // Code typed and Enter pressed in EdtCodigo.
-    void digitarCodigo(const QString& codigo) {
-        auto* e = w<QLineEdit>("EdtCodigo");
-        e->setFocus();
-        e->clear();
-        QTest::keyClicks(e, codigo);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    // Quantity typed in EdtQtd and the field left.
-    void digitarQuantidade(const QString& qtd) {
-        auto* q = w<QLineEdit>("EdtQtd");
-        q->setFocus();
-        q->setText(qtd);
-        w("BtnCancelar")->setFocus();
-    }
-    void lancarLinha(const QString& codigo, const QString& qtd) {
-        digitarCodigo(codigo);
-        digitarQuantidade(qtd);
-    }
+    void confirmarOperador(const QString& usuario, const QString& senha) { teste::confirmarOperador(*frm, usuario, senha); }
+    void digitarCodigo(const QString& codigo) { teste::digitarCodigo(*frm, codigo); }
+    void digitarQuantidade(const QString& qtd) { teste::digitarQuantidade(*frm, qtd); }
+    void lancarLinha(const QString& codigo, const QString& qtd) { teste::lancarLinha(*frm, codigo, qtd); }
     QWidget* foco() const { return QApplication::focusWidget(); }
 
     teste::PastaTemporaria pasta;

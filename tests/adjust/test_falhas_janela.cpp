@@ -25,6 +25,7 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "fixtures.h"
+#include "maos_operador.h"
 #include "platform/plataformateste.h"
 #include "support/bancoteste.h"
 
@@ -77,28 +78,10 @@ public:
     void renomear(const char* tabela) { executarOutra(S("ALTER TABLE %1 RENAME TO %1_fora").arg(S(tabela))); }
     void devolver(const char* tabela) { executarOutra(S("ALTER TABLE %1_fora RENAME TO %1").arg(S(tabela))); }
 
-    void confirmarOperador(const QString& usuario) {
-        frm->janelaLogin().setCredenciais(usuario, S("1234"));
-        frm->janelaLogin().EdtSenhaExit();
-        frm->janelaLogin().setLogin(usuario.toUpper());
-    }
-    void digitarCodigo(const QString& codigo) {
-        auto* e = w<QLineEdit>("EdtCodigo");
-        e->setFocus();
-        e->clear();
-        QTest::keyClicks(e, codigo);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    void digitarQuantidade(const QString& qtd) {
-        auto* q = w<QLineEdit>("EdtQtd");
-        q->setFocus();
-        q->setText(qtd);
-        w("BtnCancelar")->setFocus();
-    }
-    void lancarLinha(const QString& codigo, const QString& qtd) {
-        digitarCodigo(codigo);
-        digitarQuantidade(qtd);
-    }
+    void confirmarOperador(const QString& usuario) { teste::confirmarOperador(*frm, usuario, S("1234")); }
+    void digitarCodigo(const QString& codigo) { teste::digitarCodigo(*frm, codigo); }
+    void digitarQuantidade(const QString& qtd) { teste::digitarQuantidade(*frm, qtd); }
+    void lancarLinha(const QString& codigo, const QString& qtd) { teste::lancarLinha(*frm, codigo, qtd); }
     void clicar(const char* nome) { QTest::mouseClick(w(nome), Qt::LeftButton); }
 
     teste::PastaTemporaria pasta;

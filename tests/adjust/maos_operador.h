@@ -1,0 +1,43 @@
+#pragma once
+// The operator's hands on the main window, shared by the window tests: what
+// is typed goes through the real fields, filters and exits.
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QString>
+#include <QtTest/QTest>
+
+#include "access/janelalogin.h"
+#include "adjust/frmprincipal.h"
+
+namespace brelmok::teste {
+
+// The login dialog's hand-over of a user to the main window.
+inline void confirmarOperador(adjust::TfrmSaida& f, const QString& usuario, const QString& senha) {
+    f.janelaLogin().setCredenciais(usuario, senha);
+    f.janelaLogin().EdtSenhaExit();
+    f.janelaLogin().setLogin(usuario.toUpper());
+    QCoreApplication::processEvents();
+}
+
+// Code typed and Enter pressed in EdtCodigo.
+inline void digitarCodigo(adjust::TfrmSaida& f, const QString& codigo) {
+    f.EdtCodigo->setFocus();
+    f.EdtCodigo->clear();
+    QTest::keyClicks(f.EdtCodigo, codigo);
+    QTest::keyClick(f.EdtCodigo, Qt::Key_Return);
+}
+
+// Quantity typed in EdtQtd and the field left.
+inline void digitarQuantidade(adjust::TfrmSaida& f, const QString& qtd) {
+    f.EdtQtd->setFocus();
+    f.EdtQtd->setText(qtd);
+    f.BtnCancelar->setFocus();
+}
+
+inline void lancarLinha(adjust::TfrmSaida& f, const QString& codigo, const QString& qtd) {
+    digitarCodigo(f, codigo);
+    digitarQuantidade(f, qtd);
+}
+
+}  // namespace brelmok::teste
