@@ -74,9 +74,26 @@ int main(int argc, char** argv) {
     adjust::TfrmSaida frm(ctx);
     if (!frm.FormCreate({})) return 1;
     frm.limparTela();
-    const QString sqlListas = shell(listasProdutos);
+    // Against the same three lists read on SQLite's C API in this process:
+    // the floor any reader meets, steadier than a shell process whose start
+    // has to be taken out.
+    const auto dialeto = db::criarDialetoSqlite();
+    std::vector<QByteArray> traduzidas;
+    for (const QString& s : listasProdutos) traduzidas.push_back(dialeto->traduzir(s).toUtf8());
+    const QByteArray arquivo = banco.toUtf8();
+    auto lerApiC = [&] {
+        size_t n = 0;
+        for (const QByteArray& s : traduzidas) n += bench::lerPelaApiC(arquivo, s);
+        return n;
+    };
+    lerApiC();
     const double razaoLimpar = bench::razaoMediana(
-        7, [&] { return tempoMs([&] { frm.limparTela(); }); }, [&] { return bench::shellMs(banco, sqlListas, 1); });
+        9, [&] { return bench::medianaMs(3, [&] { frm.limparTela(); }); },
+        [&] { return bench::medianaMs(3, [&] { lerApiC(); }); });
     bench::figura("clear-screen-lists-100k", razaoLimpar, "x", "<= 1.2x");
+    const QString sqlListas = shell(listasProdutos);
+    const double razaoShell = bench::razaoMediana(
+        7, [&] { return tempoMs([&] { frm.limparTela(); }); }, [&] { return bench::shellMs(banco, sqlListas, 1); });
+    bench::figura("clear-screen-lists-100k-vs-shell", razaoShell, "x", "<= 1.2x");
     return 0;
 }

@@ -30,49 +30,6 @@ const QString kRelAjuste = QStringLiteral(
     "Select cdProduto, nmProduto, 1 as ordem \nFrom Produto WITH (NOLOCK) Where dsAtivo = 'S' \nunion\n"
     "select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem\nOrder By 3, 2\n");
 
-// The floor any reader of these rows meets: SQLite's C API in this process,
-// on its own read-only connection, every column read into plain C++ values.
-using Celula = std::variant<std::monostate, std::int64_t, double, std::string>;
-
-size_t lerPelaApiC(const QByteArray& arquivo, const QByteArray& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    auto falhar = [&](const char* onde) {
-        std::fprintf(stderr, "sqlite3 %s: %s\n", onde, db ? sqlite3_errmsg(db) : "no memory");
-        std::exit(1);
-    };
-    if (sqlite3_open_v2(arquivo.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) falhar("open");
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) falhar("prepare");
-    const int ncol = sqlite3_column_count(st);
-    std::vector<std::vector<Celula>> linhas;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<Celula>& l = linhas.emplace_back();
-        l.reserve(size_t(ncol));
-        for (int i = 0; i < ncol; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: l.emplace_back(std::int64_t(sqlite3_column_int64(st, i))); break;
-                case SQLITE_FLOAT: l.emplace_back(sqlite3_column_double(st, i)); break;
-                case SQLITE_TEXT: {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                    l.emplace_back(std::string(t, size_t(sqlite3_column_bytes(st, i))));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-                    l.emplace_back(std::string(b ? b : "", size_t(sqlite3_column_bytes(st, i))));
-                    break;
-                }
-                default: l.emplace_back(); break;
-            }
-        }
-    }
-    if (rc != SQLITE_DONE) falhar("step");
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return linhas.size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +51,7 @@ int main(int argc, char** argv) {
     const QString traduzido = criarDialetoSqlite()->traduzir(kListaProdutos);
     const QByteArray arquivoUtf8 = banco.toUtf8(), traduzidoUtf8 = traduzido.toUtf8();
     size_t linhasApi = 0;
-    auto lerApi = [&] { linhasApi = lerPelaApiC(arquivoUtf8, traduzidoUtf8); };
+    auto lerApi = [&] { linhasApi = bench::lerPelaApiC(arquivoUtf8, traduzidoUtf8); };
     for (int i = 0; i < 2; ++i) {  // warm the page cache, the allocator and our prepared statement
         abrirLista();
         lerApi();
