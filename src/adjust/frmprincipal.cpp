@@ -30,6 +30,7 @@
 #include "common/tabelapermissoes.h"
 #include "db/erro.h"
 #include "entradaitem.h"
+#include "frmbuscaproduto.h"
 #include "grupoopcoes.h"
 #include "itensajuste.h"
 #include "lancamento.h"
@@ -92,6 +93,9 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     setWindowTitle(QString::fromUtf8(kLegendaDesenho));
     ganchoEnter = new common::GanchoEnter(this);
     ganchoEnter->setObjectName(QStringLiteral("ganchoEnter"));
+    buscaProduto = [](TfrmSaida& f) {
+        return TBuscaObjeto::BuscaProduto(f.ctx_, f.CodigoOperador, QString(), false, &f);
+    };
     // Single border with system menu and minimise button; the size fits a
     // 1280 x 800 screen.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -643,6 +647,14 @@ void TfrmSaida::saidaCampo(QObject* campo) {
 }
 
 bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == EdtCodigo && evento->type() == QEvent::FocusIn && selecionarCodigoAoVoltar_) {
+        // Back from the search window: the activation's focus drops the
+        // selection the search left, so it is made again after it.
+        selecionarCodigoAoVoltar_ = false;
+        alvo->event(evento);
+        EdtCodigo->selectAll();
+        return true;
+    }
     if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         if (tecla == Qt::Key_Asterisk) {
@@ -679,15 +691,17 @@ void TfrmSaida::produtoNaoEncontrado() {
 void TfrmSaida::EdtCodigoKeyPress(int tecla) {
     if (tecla == Qt::Key_Asterisk) {
         if (!buscaProduto) return;
-        std::optional<qint64> cd;
+        std::optional<TDOMProduto> p;
         {
             common::SemEnterTab semEnter(ganchoEnter);
-            cd = buscaProduto(*this);
+            p = buscaProduto(*this);
         }
-        if (!cd) return;
-        mostrarProduto(*cd, entrada_->formatoQuantidade());
+        // The keyboard comes back here once the search is done with.
+        if (isVisible()) activateWindow();
+        if (!p || !mostrarProdutoBuscado(*p)) return;
         EdtCodigo->setFocus();
         EdtCodigo->selectAll();
+        selecionarCodigoAoVoltar_ = !isActiveWindow();
         return;
     }
     entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
@@ -755,6 +769,35 @@ bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade
     EdtCodigo->setText(texto("cdProduto"));
     produtoMostrado_ = cdProduto;
     codigoMostrado_ = EdtCodigo->text();
+    return true;
+}
+
+bool TfrmSaida::mostrarProdutoBuscado(const TDOMProduto& p) {
+    // A product the window's lists leave out (inactive, no promotion row)
+    // could not be posted as the lookup finds it: say so rather than drop it.
+    const QString codigo = QString::number(p.cdProduto);
+    if (!listas_->ADOQryProcura().localizar(QStringLiteral("cdProduto"), codigo)) {
+        produtoNaoEncontrado();
+        return false;
+    }
+    db::Consulta& d = listas_->adoDadosProduto();
+    d.fechar();
+    d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(p.cdProduto);
+    d.abrir();
+    const QString& fq = entrada_->formatoQuantidade();
+    EdtCodigo->setText(codigo);
+    dblDescricao->setChave(p.cdProduto);
+    LblEstoque->setText(formatarNumero(p.nrQtdContab, fq));
+    LblPedido->setText(formatarNumero(p.nrQtdReal, fq));
+    lblPrecoCompra->setText(formatarNumero(p.vlCompra, kPadraoDinheiro));
+    LblUnidade->setText(p.dsUnidade);
+    LblAliquota->setText(p.dsCodTributacao);
+    EdtReferencia->setText(p.dsReferencia);
+    edtCodigoBarras->setText(p.cdFabricante);
+    LblDesconto->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
+    if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
+    produtoMostrado_ = p.cdProduto;
+    codigoMostrado_ = codigo;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "configuracaoprincipal.h"
 #include "db/consulta.h"
 #include "lancamento.h"
+#include "produto.h"
 #include "common/contexto.h"
 #include "platform/guarda.h"
 #include "regrasentrada.h"
@@ -78,9 +79,10 @@ public:
     // Closing with Yes: stop the update worker's statements, then end.
     std::function<void()> aoCancelarAtualizacao;
     std::function<void()> aoEncerrar;
-    // The product search of the "*" key: the chosen product's code, or
-    // nothing when the operator chose none. Empty until the search exists.
-    std::function<std::optional<qint64>(TfrmSaida&)> buscaProduto;
+    // The product search of the "*" key: the chosen product, or nothing when
+    // the operator chose none. The window sets it to "Pesquisar Produto"
+    // (TBuscaObjeto::BuscaProduto); tests put a stand-in here.
+    std::function<std::optional<TDOMProduto>(TfrmSaida&)> buscaProduto;
 
     // ---- state shared with the login and the entry page
     int vqtd = 0;            // attempt counter of the login dialog
@@ -122,6 +124,9 @@ public:
     // with the pattern given; false when absent. The product shown is the one
     // a line of the reference mode is made of.
     bool mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade);
+    // Shows the product chosen in the search, its figures from the record;
+    // false (and "Produto não encontrado!") when the lookup list lacks it.
+    bool mostrarProdutoBuscado(const TDOMProduto& p);
     void SgDadosDblClick(int linhaModelo);
     EntradaItem& entrada() { return *entrada_; }
 
@@ -307,7 +312,8 @@ private:
     int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
     bool restaurando_ = false;  // a choice being put back: no handling
     bool criando_ = false;      // FormCreate: the screen is fresh, presets need no clearing
-    bool trocando_ = false;     // inside a choice change that has cleared the screen
+    bool trocando_ = false;
+    bool selecionarCodigoAoVoltar_ = false;  // the search chose a product while the window was inactive     // inside a choice change that has cleared the screen
     // The product the entry fields show and the EdtCodigo text it was shown
     // with (-1: none).
     qint64 produtoMostrado_ = -1;

@@ -162,7 +162,7 @@ TEST_F(EntradaJanela, DescricaoEscolhidaMostraOProduto) {
 
 TEST_F(EntradaJanela, AsteriscoChamaABuscaSemDigitar) {
     int chamadas = 0;
-    std::optional<qint64> resposta;
+    std::optional<adjust::TDOMProduto> resposta;
     frm->buscaProduto = [&](TfrmSaida&) {
         ++chamadas;
         return resposta;
@@ -172,7 +172,8 @@ TEST_F(EntradaJanela, AsteriscoChamaABuscaSemDigitar) {
     QTest::keyClick(e, Qt::Key_Asterisk);
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(e->text(), QString());  // no product: nothing changes
-    resposta = 21;
+    resposta = adjust::TDOMProduto::ler(conexao, 21);
+    ASSERT_TRUE(resposta);
     QTest::keyClick(e, Qt::Key_Asterisk);
     EXPECT_EQ(e->text(), S("21"));
     EXPECT_EQ(texto("LblUnidade"), S("KG"));

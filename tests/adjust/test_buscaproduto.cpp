@@ -1,0 +1,455 @@
+// "Pesquisar Produto" driven by object name on the demo database, and the
+// "*" key of the real main window from the search to a posted adjustment.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "adjust/frmbuscaproduto.h"
+#include "adjust/entradaitem.h"
+#include "adjust/frmprincipal.h"
+#include "adjust/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "adjust/listaconsulta.h"
+#include "adjust/regrasentrada.h"
+#include "common/contexto.h"
+#include "common/funcoespadrao.h"
+#include "common/tabelapermissoes.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "maos_operador.h"
+#include "platform/plataformateste.h"
+#include "support/bancoteste.h"
+
+using namespace brelmok;
+using adjust::TDOMProduto;
+using adjust::TFormBuscaProduto;
+using plataforma::Botao;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+class BuscaProduto : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
+        conexao.abrir();
+    }
+    void TearDown() override {
+        frm.reset();
+        EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+    }
+    void executar(const QString& sql) {
+        db::Consulta q(conexao);
+        q.setSql(sql);
+        (void)q.executar();
+    }
+    QVariant valor(const QString& sql) {
+        db::Consulta q(conexao);
+        q.setSql(sql);
+        q.abrir();
+        return q.vazia() || q.campo(0).nulo() ? QVariant() : QVariant(q.campo(0).texto());
+    }
+    // A new window, shown without waiting (the modal loop is the caller's).
+    TFormBuscaProduto& abrir() {
+        frm.reset();
+        produto.reset();
+        frm = std::make_unique<TFormBuscaProduto>(ctx, produto, S("2"), QString(), false);
+        frm->show();
+        QApplication::setActiveWindow(frm.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        return *frm;
+    }
+    void fechar() {
+        frm->reject();
+        frm.reset();
+    }
+    template <class T = QWidget>
+    T* w(const char* nome) const {
+        T* x = frm->findChild<T*>(S(nome));
+        EXPECT_TRUE(x) << nome;
+        return x;
+    }
+    std::vector<qint64> codigos() const {
+        std::vector<qint64> v;
+        for (int i = 0; i < frm->modelo->rowCount(); ++i) v.push_back(frm->modelo->texto(i, "Código").toLongLong());
+        return v;
+    }
+    QString celula(int linha, int coluna, int papel = Qt::DisplayRole) const {
+        return frm->modelo->data(frm->modelo->index(linha, coluna), papel).toString();
+    }
+    void digitar(const QString& texto) {
+        auto* e = w<QLineEdit>("EdtConsulta");
+        e->setFocus();
+        for (QChar c : texto) QTest::sendKeyEvent(QTest::KeyAction::Click, e, Qt::Key_unknown, c, Qt::NoModifier);
+    }
+    void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w("EdtConsulta"), Qt::Key(k), m); }
+    QString ini(const char* chave) {
+        return common::LeIni(pasta.caminho(), S("FormBuscaProduto"), S(chave), S("<nada>"));
+    }
+
+    teste::PastaTemporaria pasta;
+    db::Conexao conexao;
+    plataforma::PlataformaTeste plataforma;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
+    std::optional<TDOMProduto> produto;
+    std::unique_ptr<TFormBuscaProduto> frm;
+};
+
+// ---------------------------------------------------------------- the record
+
+TEST_F(BuscaProduto, RegistroDoProdutoOuNada) {
+    executar(S("update Produto set dsReferencia = 'FAB-1', CDCODIGODIC = 'INT-X' where cdProduto = 1"));
+    auto p = TDOMProduto::ler(conexao, 1);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->cdProduto, 1);
+    EXPECT_EQ(p->dsReferencia, S("FAB-1"));  // the manufacturer's, not the internal one
+    EXPECT_EQ(p->dsUnidade, S("UN"));
+    EXPECT_EQ(p->cdFabricante, valor(S("select cdFabricante from Produto where cdProduto = 1")).toString());
+    EXPECT_DOUBLE_EQ(p->vlPreco, 24.90);
+    EXPECT_DOUBLE_EQ(p->nrQtdContab, 120);
+
+    executar(S("update Produto set dsCodTributacao = 'ZZ' where cdProduto = 2"));
+    executar(S("update Produto set dsUnidade = 'XX' where cdProduto = 3"));
+    EXPECT_FALSE(TDOMProduto::ler(conexao, 68)) << "no ItePromocao row";
+    EXPECT_FALSE(TDOMProduto::ler(conexao, 2)) << "no Aliquotas row";
+    EXPECT_FALSE(TDOMProduto::ler(conexao, 99999));
+    ASSERT_TRUE(TDOMProduto::ler(conexao, 3));
+    EXPECT_EQ(TDOMProduto::ler(conexao, 3)->dsUnidade, QString()) << "no UNIDADE row: no unit";
+}
+
+// ---------------------------------------------------------------- searching
+
+TEST_F(BuscaProduto, ControlesEJanela) {
+    abrir();
+    EXPECT_EQ(frm->windowTitle(), S("Pesquisar Produto"));
+    EXPECT_EQ(w<QLineEdit>("EdtConsulta")->maxLength(), 35);
+    EXPECT_EQ(w("EdtConsulta")->toolTip(), S("Digite aqui o texto para filtro"));
+    EXPECT_EQ(w<QCheckBox>("CheckBox1")->text(), S("&Listar somente produtos ativos"));
+    EXPECT_TRUE(w<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), 1);
+    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->textoItem(7), S("Prateleira - Ctrl + P"));
+    EXPECT_EQ(w<QComboBox>("CBxTpItem")->currentText(), S("<<Todos>>"));
+    EXPECT_EQ(w<QComboBox>("CBxTpItem")->count(), 13);
+    EXPECT_EQ(w("DBGrid1")->toolTip(), S("Resultado da pesquisa"));
+    const std::pair<const char*, const char*> botoes[] = {
+        {"BtnMdPrimeiro", "&Primeiro"}, {"BtnMdProximo", "Pró&ximo"}, {"BtnMdAnterior", "An&terior"},
+        {"BtnMdUltimo", "Últi&mo"},     {"BtnMdSair", "Sai&r"},       {"BtnMdCancelar", "&Calcula"}};
+    for (auto [nome, texto] : botoes) EXPECT_EQ(w<QPushButton>(nome)->text(), S(texto)) << nome;
+    EXPECT_FALSE(w("BtnMdCancelar")->isEnabled());
+    EXPECT_EQ(w("BtnMdCancelar")->toolTip(), S("Calcula a quantidade nas pré-vendas"));
+    // Every active product is listed at creation; "Pedido" is hidden.
+    EXPECT_EQ(w<QLabel>("LblListados")->text(),
+              S("Listados--> ") + valor(S("select count(*) from Produto where dsAtivo = 'S'")).toString());
+    auto* grade = w<QTableView>("DBGrid1");
+    EXPECT_TRUE(grade->isColumnHidden(adjust::kColPedido));
+    EXPECT_TRUE(grade->isColumnHidden(adjust::kColRefInterna));
+    EXPECT_FALSE(grade->isColumnHidden(adjust::kColBarras));
+    EXPECT_EQ(frm->modelo->headerData(adjust::kColVarejo, Qt::Horizontal, Qt::DisplayRole).toString(), S("Varejo"));
+}
+
+TEST_F(BuscaProduto, CadaChavePorAtalho) {
+    const QString barras21 = valor(S("select cdFabricante from Produto where cdProduto = 21")).toString();
+    ASSERT_TRUE(barras21.startsWith(QLatin1Char('2')));
+    struct Caso {
+        int tecla;
+        Qt::KeyboardModifiers mod;
+        int indice;
+        QString texto;
+        std::vector<qint64> esperado;
+    };
+    const Caso casos[] = {
+        {Qt::Key_F2, Qt::NoModifier, 0, S("1"), {1}},
+        {Qt::Key_F3, Qt::NoModifier, 1, S("ARROZ"), {1, 2}},
+        {Qt::Key_F4, Qt::NoModifier, 2, S("7890201000014"), {1}},
+        {Qt::Key_F4, Qt::NoModifier, 2, barras21.left(7) + S("012345"), {21}},  // store-made: its first 7
+        {Qt::Key_F5, Qt::NoModifier, 3, S("RF0037"), {1}},
+        {Qt::Key_F6, Qt::NoModifier, 4, S("COLA2L"), {13}},
+        {Qt::Key_F7, Qt::NoModifier, 5, S("MINERAL"), {16, 17}},
+        {Qt::Key_F9, Qt::NoModifier, 6, S("INT-0001"), {1}},
+        {Qt::Key_P, Qt::ControlModifier, 7, S("A01"), {1, 2, 3, 4}},
+    };
+    abrir();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        digitar(S("xyz"));
+        tecla(c.tecla, c.mod);
+        EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), c.indice);
+        EXPECT_EQ(w<QLineEdit>("EdtConsulta")->text(), QString());  // a new key empties the text
+        EXPECT_EQ(QApplication::focusWidget(), w("EdtConsulta"));
+        digitar(c.texto);
+        EXPECT_EQ(codigos(), c.esperado);
+        EXPECT_EQ(w<QLabel>("LblListados")->text(), S("Listados--> %1").arg(c.esperado.size()));
+    }
+    // The active-only box and the item type filter too.
+    tecla(Qt::Key_F3);
+    digitar(S("BISCOITO"));
+    EXPECT_TRUE(codigos().empty());
+    w<QCheckBox>("CheckBox1")->click();
+    EXPECT_EQ(codigos(), std::vector<qint64>{66});
+    w<QCheckBox>("CheckBox1")->click();
+    tecla(Qt::Key_F7);
+    w<QComboBox>("CBxTpItem")->setCurrentIndex(4);
+    EXPECT_EQ(codigos(), (std::vector<qint64>{46, 59, 44}));
+    // Alt+Backspace empties the text.
+    digitar(S("x"));
+    tecla(Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(w<QLineEdit>("EdtConsulta")->text(), QString());
+}
+
+TEST_F(BuscaProduto, EnterEscEEstadoLembrado) {
+    abrir();
+    digitar(S("ZZZZ"));
+    ASSERT_TRUE(codigos().empty());
+    tecla(Qt::Key_Return);  // no row: nothing
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_FALSE(produto);
+
+    tecla(Qt::Key_F7);
+    digitar(S("LEITE"));
+    ASSERT_EQ(codigos(), (std::vector<qint64>{20, 19, 62}));
+    tecla(Qt::Key_Down);
+    tecla(Qt::Key_Down);
+    tecla(Qt::Key_Up);
+    EXPECT_EQ(frm->modelo->linhaAtual(), 1);
+    w<QComboBox>("CBxTpItem")->setCurrentIndex(0);
+    w<QCheckBox>("CheckBox1")->click();  // inactive ones too
+    ASSERT_EQ(codigos(), (std::vector<qint64>{67, 20, 19}));
+    tecla(Qt::Key_Down);
+    tecla(Qt::Key_Return);
+    EXPECT_FALSE(frm->isVisible());
+    ASSERT_TRUE(produto);
+    EXPECT_EQ(produto->cdProduto, 20);
+    EXPECT_EQ(ini("RadioGroup1.ItemIndex"), S("5"));
+    EXPECT_EQ(ini("CBxTpItem.ItemIndex"), S("0"));
+    EXPECT_EQ(ini("CmbConsulta.ItemIndex"), S("-1"));
+    EXPECT_EQ(ini("EdtConsulta.Text"), S("LEITE"));
+    EXPECT_EQ(ini("CheckBox1.checked"), S("False"));
+    EXPECT_EQ(ini("cdproduto.setado"), S("20"));
+
+    // The second opening shows the last search, with its row current.
+    abrir();
+    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), 5);
+    EXPECT_EQ(w<QComboBox>("CBxTpItem")->currentIndex(), 0);
+    EXPECT_EQ(w<QLineEdit>("EdtConsulta")->text(), S("LEITE"));
+    EXPECT_EQ(w<QLineEdit>("EdtConsulta")->selectedText(), S("LEITE"));
+    EXPECT_FALSE(w<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(codigos(), (std::vector<qint64>{67, 20, 19}));
+    EXPECT_EQ(frm->modelo->linhaAtual(), 1);
+    EXPECT_FALSE(produto);
+    tecla(Qt::Key_Escape);  // leaves without a product
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_FALSE(produto);
+}
+
+TEST_F(BuscaProduto, PrecosColunasECores) {
+    struct Caso {
+        const char* empresa;
+        int casas;
+        const char* padrao;
+    } casos[] = {{"", 3, "0.000"}, {"", 0, "0.00"}, {"ostevin", 9, "0.00"}, {"RAFELIQ", 6, ""}, {"BRUXANT", 2, "0.00"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.empresa + std::to_string(c.casas));
+        executar(S("update Configuracao set casasPreco = %1, campo_19 = '%2'").arg(c.casas).arg(S(c.empresa)));
+        abrir();
+        tecla(Qt::Key_F2);
+        digitar(S("2"));
+        ASSERT_EQ(codigos(), std::vector<qint64>{2});
+        EXPECT_EQ(celula(0, adjust::kColVarejo), adjust::formatarNumero(7.49, S(c.padrao)));
+        EXPECT_EQ(celula(0, adjust::kColEstoque), S("45,000"));
+        const bool ostevin = QString::fromUtf8(c.empresa).toUpper() == S("OSTEVIN");
+        EXPECT_EQ(w<QTableView>("DBGrid1")->isColumnHidden(adjust::kColBarras), ostevin);
+        EXPECT_EQ(w<QTableView>("DBGrid1")->isColumnHidden(adjust::kColRefInterna), !ostevin);
+        EXPECT_EQ(w<QCheckBox>("CheckBox1")->isEnabled(), S(c.empresa) != S("BRUXANT"));
+        if (S(c.empresa) == S("RAFELIQ")) {
+            EXPECT_EQ(w<QTableView>("DBGrid1")->columnWidth(adjust::kColRefFabrica), 100);
+        }
+        fechar();
+    }
+    // Stock not above zero is red; a promotion's prices green; the current row bold.
+    abrir();
+    tecla(Qt::Key_F2);
+    for (auto [cd, vermelho, verde] : {std::tuple{4, true, false}, {6, true, false}, {1, false, true}, {2, false, false}}) {
+        SCOPED_TRACE(cd);
+        w<QLineEdit>("EdtConsulta")->setText(QString::number(cd));
+        ASSERT_EQ(codigos(), std::vector<qint64>{cd});
+        const auto cor = frm->modelo->data(frm->modelo->index(0, adjust::kColDescricao), Qt::ForegroundRole).value<QColor>();
+        EXPECT_EQ(cor == QColor(Qt::red), vermelho);
+        const auto fundo = frm->modelo->data(frm->modelo->index(0, adjust::kColVarejo), Qt::BackgroundRole).value<QColor>();
+        EXPECT_EQ(fundo == QColor(0, 128, 0), verde);
+        EXPECT_TRUE(frm->modelo->data(frm->modelo->index(0, 0), Qt::FontRole).value<QFont>().bold());
+    }
+}
+
+TEST_F(BuscaProduto, SimilaresEErroDoBanco) {
+    abrir();
+    tecla(Qt::Key_F2);
+    digitar(S("13"));
+    tecla(Qt::Key_F8);
+    auto similares = codigos();
+    std::sort(similares.begin(), similares.end());
+    EXPECT_EQ(similares, (std::vector<qint64>{13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(w<QLabel>("LblListados")->text(), S("Listados--> 6"));
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+
+    // A failing search: the error's own text, an empty list, the window open.
+    executar(S("alter table CodAdicional rename to CodAdicional_x"));
+    tecla(Qt::Key_F6);
+    digitar(S("C"));
+    // One report for the key's empty search and one for the letter.
+    ASSERT_EQ(plataforma.textos().size(), 2);
+    for (const QString& t : plataforma.textos()) EXPECT_TRUE(t.contains(S("CodAdicional"))) << t.toStdString();
+    EXPECT_TRUE(codigos().empty());
+    EXPECT_TRUE(frm->isVisible());
+    tecla(Qt::Key_Return);
+    EXPECT_FALSE(produto);
+}
+
+TEST_F(BuscaProduto, VendaPerdida) {
+    auto perdidas = [this] { return valor(S("select count(*) from VendasPerdidas")).toInt(); };
+    const int antes = perdidas();
+    abrir();
+    // An empty list: no question.
+    digitar(S("ZZZZ"));
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(plataforma.entradas().isEmpty());
+    w<QLineEdit>("EdtConsulta")->setText(S("ARROZ INT"));
+    ASSERT_EQ(codigos(), std::vector<qint64>{2});
+
+    struct Caso {
+        const char* resposta;
+        const char* gravado;  // nullptr: nothing recorded
+    } casos[] = {{"abc", nullptr}, {"2.5", "2.5"}, {"x3,25y", "3.25"}};
+    int n = antes;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.resposta);
+        plataforma.limpar();
+        plataforma.responder(S(c.resposta));
+        tecla(Qt::Key_F10);
+        ASSERT_EQ(plataforma.entradas().size(), 1);
+        EXPECT_EQ(plataforma.entradas().first().titulo, S("Registro de venda perdida"));
+        EXPECT_EQ(plataforma.entradas().first().rotulo, S("Entre com a quantidade que o cliente solicitou do produto?"));
+        EXPECT_TRUE(plataforma.textos().isEmpty());
+        if (c.gravado) ++n;
+        EXPECT_EQ(perdidas(), n);
+        if (c.gravado) {
+            EXPECT_EQ(valor(S("select nrQtd from VendasPerdidas where rowid = (select max(rowid) from VendasPerdidas)"))
+                          .toDouble(),
+                      QString::fromLatin1(c.gravado).toDouble());
+            EXPECT_EQ(valor(S("select cdProduto || '/' || cdPessoa from VendasPerdidas where rowid = (select max(rowid) "
+                              "from VendasPerdidas)")),
+                      S("2/2"));
+        }
+    }
+    // A failing insert rolls back and says so.
+    executar(S("create trigger falha before insert on VendasPerdidas begin select raise(abort, 'recusado'); end"));
+    plataforma.limpar();
+    plataforma.responder(S("4"));
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Não foi possível salvar!")});
+    EXPECT_EQ(perdidas(), n);
+    EXPECT_FALSE(conexao.emTransacao());
+}
+
+// ---------------------------------------------------------------- main window
+
+TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
+    executar(S("update Produto set dsReferencia = 'FAB-21', CDCODIGODIC = 'INT-21' where cdProduto = 21"));
+    auto principal = std::make_unique<adjust::TfrmSaida>(ctx);
+    principal->fabricaLogin = [](adjust::TfrmSaida& f) { return new QDialog(&f); };
+    principal->FormCreate({});
+    principal->show();
+    QApplication::setActiveWindow(principal.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+    teste::confirmarOperador(*principal, S("MARIA"), S("1234"));
+    principal->RgBalanco->item(adjust::kBalancoNao)->click();
+    principal->RGAjustar->item(adjust::kAlterarEstoque)->click();
+    principal->RGTipo->item(adjust::kTipoSomar)->click();
+    plataforma.limpar();
+
+    // The search window is modal: it is driven once it is up.
+    auto naBusca = [](std::function<void(TFormBuscaProduto&)> f) {
+        auto passo = std::make_shared<std::function<void()>>();
+        *passo = [f, passo] {
+            if (auto* b = qobject_cast<TFormBuscaProduto*>(QApplication::activeModalWidget()); b && b->isVisible()) {
+                QApplication::setActiveWindow(b);  // its shortcuts need it active
+                f(*b);
+                if (b->isVisible()) {  // a step that went wrong must not leave the test waiting
+                    ADD_FAILURE() << "the search window stayed open";
+                    b->reject();
+                }
+            } else {
+                QTimer::singleShot(10, *passo);
+            }
+        };
+        QTimer::singleShot(0, *passo);
+    };
+    auto* codigo = principal->EdtCodigo;
+    // Leaving without a product changes nothing.
+    naBusca([](TFormBuscaProduto& b) { QTest::keyClick(b.EdtConsulta, Qt::Key_Escape); });
+    codigo->setFocus();
+    QTest::keyClick(codigo, Qt::Key_Asterisk);
+    EXPECT_EQ(codigo->text(), QString());
+
+    naBusca([](TFormBuscaProduto& b) {
+        QTest::keyClick(b.EdtConsulta, Qt::Key_F7);
+        QTest::keyClicks(b.EdtConsulta, S("MUSSARELA"));
+        QTest::keyClick(b.EdtConsulta, Qt::Key_Return);
+    });
+    codigo->setFocus();
+    QTest::keyClick(codigo, Qt::Key_Asterisk);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));  // the keyboard is back
+    EXPECT_EQ(QApplication::focusWidget(), codigo);
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(codigo->text(), S("21"));
+    EXPECT_EQ(codigo->selectedText(), S("21"));
+    EXPECT_EQ(principal->LblUnidade->text(), S("KG"));
+    EXPECT_EQ(principal->LblEstoque->text(),
+              adjust::formatarNumero(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(),
+                                     principal->entrada().formatoQuantidade()));
+    EXPECT_EQ(principal->LblDesconto->text(), S("49,90"));
+    EXPECT_EQ(principal->EdtReferencia->text(), S("FAB-21"));
+    EXPECT_EQ(principal->edtCodigoBarras->text(), valor(S("select cdFabricante from Produto where cdProduto = 21")).toString());
+    EXPECT_EQ(principal->dblDescricao->chave(), 21);
+
+    teste::digitarQuantidade(*principal, S("2,5"));
+    ASSERT_EQ(principal->ItensAjuste1->linhas(), 1) << plataforma.textos().join('\n').toStdString();
+    plataforma.responder(Botao::Sim);
+    const double antes = valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble();
+    QTest::mouseClick(principal->BtnConfirmar, Qt::LeftButton);
+    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(), antes + 2.5);
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042' and cdProduto = 21")).toInt(), 1);
+
+    // A product the window's lookup list leaves out is reported.
+    plataforma.limpar();
+    naBusca([](TFormBuscaProduto& b) {
+        QTest::keyClick(b.EdtConsulta, Qt::Key_F3);
+        b.CheckBox1->click();
+        QTest::keyClicks(b.EdtConsulta, S("BISCOITO"));
+        QTest::keyClick(b.EdtConsulta, Qt::Key_Return);
+    });
+    codigo->setFocus();
+    QTest::keyClick(codigo, Qt::Key_Asterisk);
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Produto não encontrado!")});
+    EXPECT_EQ(codigo->text(), QString());
+    principal.reset();
+}
+
+}  // namespace
