@@ -9,6 +9,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include "db/consulta.h"
 #include "db/procedimento.h"
 #include "db/transacao.h"
+#include "frmespecificacao.h"
 #include "grupoopcoes.h"
 #include "platform/guarda.h"
 #include "regrasentrada.h"
@@ -307,7 +311,8 @@ void TFormBuscaProduto::montar() {
         {"PerdaVenda1", "Registra perda de venda por estoque insuficiente", QKeySequence(Qt::Key_F10),
          [this] { registrarPerdaVenda(); }},
         {"ProcuraVendas1", "ProcuraVendas", QKeySequence(Qt::Key_F11), {}},
-        {"ConsultaEspecificacao1", "Consulta Especificação", QKeySequence(Qt::Key_F12), {}},
+        {"ConsultaEspecificacao1", "Consulta Especificação", QKeySequence(Qt::Key_F12),
+         [this] { consultarEspecificacao(); }},
         {"LimpaTexto1", "Limpa texto para pesquisa", QKeySequence(Qt::ALT | Qt::Key_Backspace),
          [this] {
              EdtConsulta->clear();
@@ -493,6 +498,64 @@ void TFormBuscaProduto::escolherChave(int indice) {
     EdtConsulta->clear();
     EdtConsulta->selectAll();
     EdtConsulta->setFocus();
+}
+
+void TFormBuscaProduto::consultarEspecificacao() {
+    const int linha = modelo->linhaAtual();
+    if (modelo->rowCount() == 0) return;
+    const qint64 codigo = modelo->texto(linha, "Código").toLongLong();
+    // Read everything before the window exists: a database error shows no window.
+    QStringList extras;
+    db::Consulta q(ctx_.conexao);
+    // The code is bound, not pasted into the text.
+    q.setSql(S("Select * from CodAdicional WITH (NOLOCK) where cdproduto = :CDPRODUTO"));
+    q.parametro(S("CDPRODUTO")).setInteiro(codigo);
+    q.abrir();
+    for (q.primeiro(); !q.eof(); q.proximo()) extras << q.campo(S("cdAdicional")).texto();
+    q.setSql(S("Select dsEspecificacao, dsCaminho From Produto WITH (NOLOCK) Where cdProduto = :CDPRODUTO                  "));
+    q.parametro(S("CDPRODUTO")).setInteiro(codigo);
+    q.abrir();
+    const QString especificacao = q.vazia() ? QString() : q.campo(S("dsEspecificacao")).texto();
+    const QString caminho = q.vazia() ? QString() : q.campo(S("dsCaminho")).texto().trimmed();
+
+    if (especificacao_) especificacao_->close();
+    auto* e = new TFrmEspecificacao2(this);
+    especificacao_ = e;
+    for (int i = 0; i < extras.size() && i < e->SgCodigos->columnCount(); ++i)
+        e->SgCodigos->setItem(0, i, new QTableWidgetItem(extras.at(i)));
+    e->Memo1->setPlainText(especificacao);
+    e->LblProduto->setText(modelo->texto(linha, "Descrição"));
+    e->LblCdBarras->setText(modelo->texto(linha, "Código_Barras"));
+    e->LblFab->setText(modelo->texto(linha, "Fabricante"));
+    e->LblRefer->setText(modelo->texto(linha, "Referência"));
+    e->LblCod->setText(modelo->texto(linha, "Código"));
+    plataforma::conectar(e->btnNext, &QPushButton::clicked, this, ctx_.plataforma, this, [this] { passoEspecificacao(1); });
+    plataforma::conectar(e->btnPrior, &QPushButton::clicked, this, ctx_.plataforma, this,
+                         [this] { passoEspecificacao(-1); });
+
+    e->Image1->clear();
+    bool ok = false;
+    if (!caminho.contains(QLatin1String("http"))) {
+        ok = !caminho.isEmpty() && e->mostrarFoto(QImage(caminho));
+    } else {
+        try {
+            ok = common::CarregaImagemLink(e->Image1, caminho, ctx_.plataforma);
+            const QPixmap foto = e->Image1->pixmap();
+            if (ok && !foto.isNull()) e->mostrarFoto(foto.toImage());
+        } catch (const common::ErroImagem&) {
+            ok = false;
+        }
+    }
+    if (!ok) ctx_.plataforma.informacao(S("Erro ao buscar a foto!"), this);
+    if (especificacao_) especificacao_->show();
+}
+
+TFrmEspecificacao2* TFormBuscaProduto::especificacao() const { return especificacao_.data(); }
+
+void TFormBuscaProduto::passoEspecificacao(int delta) {
+    irPara(modelo->linhaAtual() + delta);
+    if (especificacao_) especificacao_->close();
+    consultarEspecificacao();
 }
 
 void TFormBuscaProduto::selecionarProduto() {

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ class Procedimento;
 namespace brelmok::adjust {
 
 class GrupoOpcoes;
+class TFrmEspecificacao2;
 
 // The columns of DBGrid1, in order (a result column may show twice).
 enum ColunaBusca {
@@ -85,6 +87,8 @@ public:
     void produtosSimilares();   // F8
     void registrarPerdaVenda(); // F10
     void escolherChave(int indice);
+    void consultarEspecificacao();  // F12, for the current row
+    TFrmEspecificacao2* especificacao() const;  // the one open, or null
 
     QLineEdit* EdtConsulta;
     QCheckBox* CheckBox1;
@@ -130,6 +134,8 @@ private:
     common::GanchoEnter* ganchoEnter_ = nullptr;  // after the first lost sale
     bool mostrada_ = false;
     bool fechada_ = false;
+    QPointer<TFrmEspecificacao2> especificacao_;
+    void passoEspecificacao(int delta);
 };
 
 // Opens the search modally; the chosen product, or nothing.

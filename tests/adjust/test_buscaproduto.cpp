@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "adjust/frmbuscaproduto.h"
+#include "adjust/frmespecificacao.h"
 #include "adjust/entradaitem.h"
 #include "adjust/frmprincipal.h"
 #include "adjust/grupoopcoes.h"
@@ -32,7 +37,9 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "maos_operador.h"
+#include "platform/plataformaqt.h"
 #include "platform/plataformateste.h"
+#include "platform/servidorhttp.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -365,6 +372,79 @@ TEST_F(BuscaProduto, VendaPerdida) {
     EXPECT_EQ(plataforma.textos(), QStringList{S("Não foi possível salvar!")});
     EXPECT_EQ(perdidas(), n);
     EXPECT_FALSE(conexao.emTransacao());
+}
+
+TEST_F(BuscaProduto, EspecificacaoCodigosEFoto) {
+    // A photo served by a local server, one in a file, none for product 2.
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray foto;
+    QBuffer buf(&foto);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "JPEG"));
+    ASSERT_TRUE(img.save(pasta.arquivo(S("foto.jpg")), "JPEG"));
+    ServidorHttp servidor({{"/foto.jpg",
+                            {"HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(foto.size()) + "\r\n\r\n" + foto}},
+                           {"/nada.jpg", {"HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"}}});
+    plataforma::PlataformaQt rede;
+    plataforma.setBuscarUrl([&rede](const QUrl& u, qint64 l, int t) { return rede.buscarUrl(u, l, t); });
+    executar(S("update Produto set dsCaminho = 'http://127.0.0.1:%1/foto.jpg' where cdProduto = 1").arg(servidor.porta()));
+    executar(S("update Produto set dsCaminho = '%1', dsEspecificacao = 'Grão longo' where cdProduto = 2")
+                 .arg(pasta.arquivo(S("foto.jpg"))));
+
+    abrir();
+    tecla(Qt::Key_F3);
+    digitar(S("ARROZ"));
+    ASSERT_EQ(codigos(), (std::vector<qint64>{1, 2}));
+    auto extras = [](adjust::TFrmEspecificacao2& e) {
+        QStringList l;
+        for (int c = 0; c < e.SgCodigos->columnCount(); ++c)
+            l << (e.SgCodigos->item(0, c) ? e.SgCodigos->item(0, c)->text() : QString());
+        return l;
+    };
+    tecla(Qt::Key_F12);
+    auto* e = frm->especificacao();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->LblCod->text(), S("1"));
+    EXPECT_EQ(e->LblProduto->text(), S("ARROZ BRANCO TIPO 1 BOA MESA 5KG"));
+    EXPECT_EQ(extras(*e), (QStringList{S("ARZ5"), S("10001"), "", "", "", "", ""}));
+    EXPECT_FALSE(e->Image1->pixmap().isNull());
+    EXPECT_EQ(e->SgCodigos->horizontalHeaderItem(6)->text(), S("Código 7"));
+    EXPECT_EQ(e->btnNext->toolTip(), S("Próximo"));
+
+    // Next: the window opens again for product 2, its picture from a file.
+    QTest::mouseClick(e->btnNext, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    e = frm->especificacao();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(frm->modelo->linhaAtual(), 1);
+    EXPECT_EQ(e->LblCod->text(), S("2"));
+    EXPECT_EQ(e->Memo1->toPlainText(), S("Grão longo"));
+    EXPECT_EQ(extras(*e), QStringList(7, QString()));
+    EXPECT_FALSE(e->Image1->pixmap().isNull());
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+
+    // No picture path, then a picture that cannot be fetched: the message,
+    // and the window without a picture.
+    for (const QString& caminho : {QString(), S("http://127.0.0.1:%1/nada.jpg").arg(servidor.porta())}) {
+        SCOPED_TRACE(caminho.toStdString());
+        executar(S("update Produto set dsCaminho = '%1' where cdProduto = 1").arg(caminho));
+        plataforma.limpar();
+        QTest::mouseClick(e->btnPrior, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        e = frm->especificacao();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->LblCod->text(), S("1"));
+        EXPECT_EQ(plataforma.textos(), QStringList{S("Erro ao buscar a foto!")});
+        EXPECT_TRUE(e->Image1->pixmap().isNull());
+        EXPECT_TRUE(e->isVisible());
+    }
+    QTest::keyClick(e, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frm->especificacao());
 }
 
 // ---------------------------------------------------------------- main window
