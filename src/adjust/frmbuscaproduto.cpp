@@ -242,7 +242,9 @@ void TFormBuscaProduto::montar() {
     DBGrid1->setObjectName(S("DBGrid1"));
     DBGrid1->setModel(modelo);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The model paints the current row itself (sky blue, bold): a selection
+    // highlight would hide its red and green.
+    DBGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setToolTip(S("Resultado da pesquisa"));
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -589,7 +591,9 @@ void TFormBuscaProduto::FormShow() {
         CmbConsulta->setCurrentIndex(ler("CmbConsulta.ItemIndex", S("12")).toInt());
     }
     EdtConsulta->setText(ler("EdtConsulta.Text", QString()));
-    CheckBox1->setChecked(ler("CheckBox1.checked", S("True")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+    // Locked ("BRUXANT"): the box keeps its design state whatever was remembered.
+    if (CheckBox1->isEnabled())
+        CheckBox1->setChecked(ler("CheckBox1.checked", S("True")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
     const QString cd = ler("cdproduto.setado", S("-1"));
     for (int i = 0; i < modelo->rowCount(); ++i)
         if (modelo->texto(i, "Código") == cd) {

@@ -284,6 +284,12 @@ TEST_F(BuscaProduto, PrecosColunasECores) {
         EXPECT_EQ(w<QTableView>("DBGrid1")->isColumnHidden(adjust::kColBarras), ostevin);
         EXPECT_EQ(w<QTableView>("DBGrid1")->isColumnHidden(adjust::kColRefInterna), !ostevin);
         EXPECT_EQ(w<QCheckBox>("CheckBox1")->isEnabled(), S(c.empresa) != S("BRUXANT"));
+        if (S(c.empresa) == S("BRUXANT")) {
+            // Locked ticked, whatever the last opening left.
+            EXPECT_TRUE(w<QCheckBox>("CheckBox1")->isChecked());
+        } else {
+            w<QCheckBox>("CheckBox1")->setChecked(false);
+        }
         if (S(c.empresa) == S("RAFELIQ")) {
             EXPECT_EQ(w<QTableView>("DBGrid1")->columnWidth(adjust::kColRefFabrica), 100);
         }
