@@ -25,6 +25,7 @@
 #include "db/erro.h"
 #include "db/procedimento.h"
 #include "db/transacao.h"
+#include "adjust/produto.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok::db;
@@ -1025,6 +1026,19 @@ void casosTextoEBusca(std::vector<Caso>& v) {
                  L,
                  false,
                  [](Contexto& x) { EXPECT_EQ(x.q.quantidade(), 0); }});
+    // The record handed to the main window: nothing without a promotion row.
+    for (auto [id, cd, linhas] : {std::tuple{"search.product-record", 1, 1}, {"search.product-record-no-promotion", 68, 0}})
+        v.push_back({id, brelmok::adjust::TDOMProduto::sqlLeitura(), V{inteiro("cdproduto", cd)}, L, false, [linhas](Contexto& x) {
+                         ASSERT_EQ(x.q.quantidade(), linhas);
+                         if (linhas == 0) return;
+                         EXPECT_EQ(x.q.campo(S("dsUnidade")).texto(), S("UN"));
+                         EXPECT_TRUE(x.q.campo(S("dsReferencia")).texto().startsWith(S("RF0037")));
+                         EXPECT_NEAR(x.q.campo(S("vlPreco")).real(), 24.90, 1e-9);
+                     }});
+    v.push_back({"search.extra-codes-bound", S("Select * from CodAdicional WITH (NOLOCK) where cdproduto = :CDPRODUTO"),
+                 V{inteiro("CDPRODUTO", 21)}, L, false, [](Contexto& x) {
+                     EXPECT_EQ(textos(x.q, "cdAdicional"), (std::set<QString>{S("MUS01"), S("MUS02"), S("MUS03")}));
+                 }});
     v.push_back({"search.product-notes-and-picture", kEspecificacao, V{texto("CDPRODUTO", S("1"))}, L, false, [](Contexto& x) {
                      ASSERT_EQ(x.q.quantidade(), 1);
                      EXPECT_TRUE(x.q.campo(S("dsEspecificacao")).texto().startsWith(S("Arroz branco tipo 1")));
