@@ -471,20 +471,21 @@ TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
 
     // The search window is modal: it is driven once it is up.
     auto naBusca = [](std::function<void(TFormBuscaProduto&)> f) {
-        auto passo = std::make_shared<std::function<void()>>();
-        *passo = [f, passo] {
-            if (auto* b = qobject_cast<TFormBuscaProduto*>(QApplication::activeModalWidget()); b && b->isVisible()) {
-                QApplication::setActiveWindow(b);  // its shortcuts need it active
-                f(*b);
-                if (b->isVisible()) {  // a step that went wrong must not leave the test waiting
-                    ADD_FAILURE() << "the search window stayed open";
-                    b->reject();
-                }
-            } else {
-                QTimer::singleShot(10, *passo);
+        auto* relogio = new QTimer;
+        relogio->setInterval(10);
+        QObject::connect(relogio, &QTimer::timeout, [relogio, f] {
+            auto* b = qobject_cast<TFormBuscaProduto*>(QApplication::activeModalWidget());
+            if (!b || !b->isVisible()) return;
+            relogio->stop();
+            relogio->deleteLater();
+            QApplication::setActiveWindow(b);  // its shortcuts need it active
+            f(*b);
+            if (b->isVisible()) {  // a step that went wrong must not leave the test waiting
+                ADD_FAILURE() << "the search window stayed open";
+                b->reject();
             }
-        };
-        QTimer::singleShot(0, *passo);
+        });
+        relogio->start();
     };
     auto* codigo = principal->EdtCodigo;
     // Leaving without a product changes nothing.
