@@ -2,7 +2,7 @@
 // the key to the grid showing its first rows, against the same procedure
 // query read on SQLite's C API in this process: a prefix search
 // ("Descrição - F3") and "Descrição Contendo - F7".
-#include "comum.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,12 +10,12 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <optional>
-#include <sqlite3.h>
 
 #include "adjust/frmbuscaproduto.h"
 #include "adjust/grupoopcoes.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
+#include "comum.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "db/procedimento.h"
@@ -49,13 +49,19 @@ size_t procedimentoPelaApiC(sqlite3* db, const QByteArray& sql, int opcao, const
         l.reserve(size_t(ncol));
         for (int i = 0; i < ncol; ++i) {
             switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: l.emplace_back(std::int64_t(sqlite3_column_int64(st, i))); break;
-                case SQLITE_FLOAT: l.emplace_back(sqlite3_column_double(st, i)); break;
+                case SQLITE_INTEGER:
+                    l.emplace_back(std::int64_t(sqlite3_column_int64(st, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    l.emplace_back(sqlite3_column_double(st, i));
+                    break;
                 case SQLITE_TEXT:
                     l.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                                size_t(sqlite3_column_bytes(st, i))));
                     break;
-                default: l.emplace_back(); break;
+                default:
+                    l.emplace_back();
+                    break;
             }
         }
     }
@@ -118,8 +124,8 @@ int main(int argc, char** argv) {
             ref();
         }
         if (frm.EdtConsulta->text() != k.texto || linhasApi != size_t(frm.modelo->rowCount()) || linhasApi == 0) {
-            std::fprintf(stderr, "%s: rows differ: ours %d, C API %zu (text '%s')\n", k.nome, frm.modelo->rowCount(),
-                         linhasApi, qPrintable(frm.EdtConsulta->text()));
+            std::fprintf(stderr, "%s: rows differ: ours %d, C API %zu (text '%s')\n", k.nome, frm.modelo->rowCount(), linhasApi,
+                         qPrintable(frm.EdtConsulta->text()));
             return 1;
         }
         const double r = bench::razaoMediana(

@@ -10,15 +10,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
-#include <QPlainTextEdit>
-#include <QTableWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "common/contexto.h"
@@ -39,10 +39,10 @@ namespace {
 QString S(const char* t) { return QString::fromUtf8(t); }
 
 const char kSecao[] = "FormBuscaProduto";
-const QColor kInfoBk(255, 255, 225);      // clInfoBk
-const QColor kSkyBlue(166, 202, 240);     // clSkyBlue
+const QColor kInfoBk(255, 255, 225);        // clInfoBk
+const QColor kSkyBlue(166, 202, 240);       // clSkyBlue
 const QColor kBtnHighlight(255, 255, 255);  // clBtnHighlight
-const QColor kVerde(0, 128, 0);           // clGreen
+const QColor kVerde(0, 128, 0);             // clGreen
 
 // Result column shown in each grid column, and its title.
 struct DefColuna {
@@ -50,22 +50,39 @@ struct DefColuna {
     const char* titulo;
 };
 const DefColuna kColunas[kColunasBusca] = {
-    {"Código", "Código"},         {"Código_Barras", "Código Barras"}, {"cdcodigodic", "Ref. Interna"},
-    {"Referência", "Ref. Fábrica"}, {"Descrição", "Descrição"},         {"Fabricante", "Fabricante"},
-    {"Preco", "Varejo"},          {"Valor", "Atacado"},               {"Estoque", "Pedido"},
-    {"Estoque", "Estoque"},       {"Unidade", "Unidade"},             {"Embalagem", "Embalagem"},
-    {"Prateleira", "Prateleira"}, {"Grupo", "Grupo"},
+    {"Código", "Código"},
+    {"Código_Barras", "Código Barras"},
+    {"cdcodigodic", "Ref. Interna"},
+    {"Referência", "Ref. Fábrica"},
+    {"Descrição", "Descrição"},
+    {"Fabricante", "Fabricante"},
+    {"Preco", "Varejo"},
+    {"Valor", "Atacado"},
+    {"Estoque", "Pedido"},
+    {"Estoque", "Estoque"},
+    {"Unidade", "Unidade"},
+    {"Embalagem", "Embalagem"},
+    {"Prateleira", "Prateleira"},
+    {"Grupo", "Grupo"},
 };
 
-const char* const kChaves[] = {"Código - F2",           "Descrição - F3",          "Código de Barras - F4",
-                               "Referência Fábrica - F5", "Cod Adicional - F6",      "Descrição Contendo - F7",
-                               "Referência Interna - F9", "Prateleira - Ctrl + P"};
+const char* const kChaves[] = {
+    "Código - F2",        "Descrição - F3",          "Código de Barras - F4",   "Referência Fábrica - F5",
+    "Cod Adicional - F6", "Descrição Contendo - F7", "Referência Interna - F9", "Prateleira - Ctrl + P"};
 const int kOpcoes[] = {0, 1, 2, 3, 4, 5, 7, 8};
 
-const char* const kTiposItem[] = {"00 - Mercadoria para Revenda", "01 - Matéria-Prima", "02 - Embalagem",
-                                  "03 - Produto em Processo", "04 - Produto Acabado", "05 - Subproduto",
-                                  "06 - Produto Intermediário", "07 - Material de Uso e Consumo",
-                                  "08 - Ativo Imobilizado", "09 - Serviços", "10 - Outros insumos", "99 - Outras",
+const char* const kTiposItem[] = {"00 - Mercadoria para Revenda",
+                                  "01 - Matéria-Prima",
+                                  "02 - Embalagem",
+                                  "03 - Produto em Processo",
+                                  "04 - Produto Acabado",
+                                  "05 - Subproduto",
+                                  "06 - Produto Intermediário",
+                                  "07 - Material de Uso e Consumo",
+                                  "08 - Ativo Imobilizado",
+                                  "09 - Serviços",
+                                  "10 - Outros insumos",
+                                  "99 - Outras",
                                   "<<Todos>>"};
 constexpr int kTodos = 12;
 
@@ -111,9 +128,7 @@ QString ModeloBuscaProduto::texto(int linha, const char* coluna) const {
     return q_->campo(S(coluna)).texto();
 }
 
-int ModeloBuscaProduto::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !q_ ? 0 : q_->quantidade();
-}
+int ModeloBuscaProduto::rowCount(const QModelIndex& parent) const { return parent.isValid() || !q_ ? 0 : q_->quantidade(); }
 
 int ModeloBuscaProduto::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColunasBusca; }
 
@@ -170,9 +185,8 @@ bool TFormBuscaProduto::tratar(F&& f) {
 
 int TFormBuscaProduto::opcaoDaChave(int indice) { return indice >= 0 && indice < 8 ? kOpcoes[indice] : 1; }
 
-TFormBuscaProduto::TFormBuscaProduto(common::Contexto& ctx, std::optional<TDOMProduto>& produto,
-                                     const QString& cdOperador, const QString& tipoComposicao, bool somenteProdutos,
-                                     QWidget* parent)
+TFormBuscaProduto::TFormBuscaProduto(common::Contexto& ctx, std::optional<TDOMProduto>& produto, const QString& cdOperador,
+                                     const QString& tipoComposicao, bool somenteProdutos, QWidget* parent)
     : QDialog(parent),
       ctx_(ctx),
       produto_(produto),
@@ -313,8 +327,7 @@ void TFormBuscaProduto::montar() {
         {"PerdaVenda1", "Registra perda de venda por estoque insuficiente", QKeySequence(Qt::Key_F10),
          [this] { registrarPerdaVenda(); }},
         {"ProcuraVendas1", "ProcuraVendas", QKeySequence(Qt::Key_F11), {}},
-        {"ConsultaEspecificacao1", "Consulta Especificação", QKeySequence(Qt::Key_F12),
-         [this] { consultarEspecificacao(); }},
+        {"ConsultaEspecificacao1", "Consulta Especificação", QKeySequence(Qt::Key_F12), [this] { consultarEspecificacao(); }},
         {"LimpaTexto1", "Limpa texto para pesquisa", QKeySequence(Qt::ALT | Qt::Key_Backspace),
          [this] {
              EdtConsulta->clear();
@@ -468,8 +481,9 @@ void TFormBuscaProduto::registrarPerdaVenda() {
         dia.setSql(S("Select CONVERT(CHAR(10),GETDATE(),103) as data"));
         dia.abrir();
         db::Consulta ins(ctx_.conexao);
-        ins.setSql(S("Insert Into VendasPerdidas (cdProduto,nrQtd,data,cdPessoa) Values "
-                     "(:CODIGO,:QUANTD,:DATA,:CDPESSOA)                   "));
+        ins.setSql(
+            S("Insert Into VendasPerdidas (cdProduto,nrQtd,data,cdPessoa) Values "
+              "(:CODIGO,:QUANTD,:DATA,:CDPESSOA)                   "));
         ins.parametro(S("CODIGO")).setInteiro(codigo);
         // Screen text becomes a number and a date before binding: a decimal
         // comma in text would fail SQL Server's conversion, and a day-first
@@ -532,8 +546,7 @@ void TFormBuscaProduto::consultarEspecificacao() {
     e->LblRefer->setText(modelo->texto(linha, "Referência"));
     e->LblCod->setText(modelo->texto(linha, "Código"));
     plataforma::conectar(e->btnNext, &QPushButton::clicked, this, ctx_.plataforma, this, [this] { passoEspecificacao(1); });
-    plataforma::conectar(e->btnPrior, &QPushButton::clicked, this, ctx_.plataforma, this,
-                         [this] { passoEspecificacao(-1); });
+    plataforma::conectar(e->btnPrior, &QPushButton::clicked, this, ctx_.plataforma, this, [this] { passoEspecificacao(-1); });
 
     e->Image1->clear();
     bool ok = false;
@@ -649,8 +662,7 @@ bool TFormBuscaProduto::eventFilter(QObject* alvo, QEvent* e) {
 void TFormBuscaProduto::contextMenuEvent(QContextMenuEvent* e) { PopupMenu1->popup(e->globalPos()); }
 
 std::optional<TDOMProduto> TBuscaObjeto::BuscaProduto(common::Contexto& ctx, const QString& cdOperador,
-                                                      const QString& tipoComposicao, bool somenteProdutos,
-                                                      QWidget* dono) {
+                                                      const QString& tipoComposicao, bool somenteProdutos, QWidget* dono) {
     std::optional<TDOMProduto> produto;
     {
         TFormBuscaProduto frm(ctx, produto, cdOperador, tipoComposicao, somenteProdutos, dono);

@@ -34,8 +34,21 @@ class TFrmEspecificacao2;
 
 // The columns of DBGrid1, in order (a result column may show twice).
 enum ColunaBusca {
-    kColCodigo, kColBarras, kColRefInterna, kColRefFabrica, kColDescricao, kColFabricante, kColVarejo,
-    kColAtacado, kColPedido, kColEstoque, kColUnidade, kColEmbalagem, kColPrateleira, kColGrupo, kColunasBusca
+    kColCodigo,
+    kColBarras,
+    kColRefInterna,
+    kColRefFabrica,
+    kColDescricao,
+    kColFabricante,
+    kColVarejo,
+    kColAtacado,
+    kColPedido,
+    kColEstoque,
+    kColUnidade,
+    kColEmbalagem,
+    kColPrateleira,
+    kColGrupo,
+    kColunasBusca
 };
 
 // The rows of the product list as a table. Cells are read from the open
@@ -84,10 +97,10 @@ public:
 
     void executarConsulta();
     void selecionarProduto();
-    void produtosSimilares();   // F8
-    void registrarPerdaVenda(); // F10
+    void produtosSimilares();    // F8
+    void registrarPerdaVenda();  // F10
     void escolherChave(int indice);
-    void consultarEspecificacao();  // F12, for the current row
+    void consultarEspecificacao();              // F12, for the current row
     TFrmEspecificacao2* especificacao() const;  // the one open, or null
 
     QLineEdit* EdtConsulta;
@@ -110,8 +123,8 @@ public:
     QString nomeEmpresa;
 
 protected:
-    void showEvent(QShowEvent* e) override;      // FormShow
-    void done(int r) override;                   // FormClose
+    void showEvent(QShowEvent* e) override;  // FormShow
+    void done(int r) override;               // FormClose
     bool eventFilter(QObject* alvo, QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -141,8 +154,7 @@ private:
 // Opens the search modally; the chosen product, or nothing.
 struct TBuscaObjeto {
     static std::optional<TDOMProduto> BuscaProduto(common::Contexto& ctx, const QString& cdOperador,
-                                                   const QString& tipoComposicao, bool somenteProdutos,
-                                                   QWidget* dono = nullptr);
+                                                   const QString& tipoComposicao, bool somenteProdutos, QWidget* dono = nullptr);
 };
 
 }  // namespace brelmok::adjust

@@ -18,10 +18,10 @@ struct TDOMProduto {
     double nrQtdReal = 0;
     double vlCompra = 0;
     double vlPreco = 0;
-    QString dsUnidade;        // empty when the unit has no UNIDADE row
+    QString dsUnidade;  // empty when the unit has no UNIDADE row
     QString dsCodTributacao;
-    QString dsReferencia;     // the manufacturer's reference
-    QString cdFabricante;     // the barcode
+    QString dsReferencia;  // the manufacturer's reference
+    QString cdFabricante;  // the barcode
 
     // Reads the product of that code; nothing when the product, its tax rate
     // (Aliquotas) or its promotion row (ItePromocao) is missing. Database

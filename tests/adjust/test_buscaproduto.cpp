@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QBuffer>
-#include <QImage>
-#include <QPlainTextEdit>
-#include <QTableWidget>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include "adjust/entradaitem.h"
 #include "adjust/frmbuscaproduto.h"
 #include "adjust/frmespecificacao.h"
-#include "adjust/entradaitem.h"
 #include "adjust/frmprincipal.h"
 #include "adjust/grupoopcoes.h"
 #include "adjust/itensajuste.h"
@@ -106,9 +106,7 @@ protected:
         for (QChar c : texto) QTest::sendKeyEvent(QTest::KeyAction::Click, e, Qt::Key_unknown, c, Qt::NoModifier);
     }
     void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w("EdtConsulta"), Qt::Key(k), m); }
-    QString ini(const char* chave) {
-        return common::LeIni(pasta.caminho(), S("FormBuscaProduto"), S(chave), S("<nada>"));
-    }
+    QString ini(const char* chave) { return common::LeIni(pasta.caminho(), S("FormBuscaProduto"), S(chave), S("<nada>")); }
 
     teste::PastaTemporaria pasta;
     db::Conexao conexao;
@@ -155,9 +153,9 @@ TEST_F(BuscaProduto, ControlesEJanela) {
     EXPECT_EQ(w<QComboBox>("CBxTpItem")->currentText(), S("<<Todos>>"));
     EXPECT_EQ(w<QComboBox>("CBxTpItem")->count(), 13);
     EXPECT_EQ(w("DBGrid1")->toolTip(), S("Resultado da pesquisa"));
-    const std::pair<const char*, const char*> botoes[] = {
-        {"BtnMdPrimeiro", "&Primeiro"}, {"BtnMdProximo", "Pró&ximo"}, {"BtnMdAnterior", "An&terior"},
-        {"BtnMdUltimo", "Últi&mo"},     {"BtnMdSair", "Sai&r"},       {"BtnMdCancelar", "&Calcula"}};
+    const std::pair<const char*, const char*> botoes[] = {{"BtnMdPrimeiro", "&Primeiro"}, {"BtnMdProximo", "Pró&ximo"},
+                                                          {"BtnMdAnterior", "An&terior"}, {"BtnMdUltimo", "Últi&mo"},
+                                                          {"BtnMdSair", "Sai&r"},         {"BtnMdCancelar", "&Calcula"}};
     for (auto [nome, texto] : botoes) EXPECT_EQ(w<QPushButton>(nome)->text(), S(texto)) << nome;
     EXPECT_FALSE(w("BtnMdCancelar")->isEnabled());
     EXPECT_EQ(w("BtnMdCancelar")->toolTip(), S("Calcula a quantidade nas pré-vendas"));
@@ -362,9 +360,9 @@ TEST_F(BuscaProduto, VendaPerdida) {
         if (c.gravado) ++n;
         EXPECT_EQ(perdidas(), n);
         if (c.gravado) {
-            EXPECT_EQ(valor(S("select nrQtd from VendasPerdidas where rowid = (select max(rowid) from VendasPerdidas)"))
-                          .toDouble(),
-                      QString::fromLatin1(c.gravado).toDouble());
+            EXPECT_EQ(
+                valor(S("select nrQtd from VendasPerdidas where rowid = (select max(rowid) from VendasPerdidas)")).toDouble(),
+                QString::fromLatin1(c.gravado).toDouble());
             EXPECT_EQ(valor(S("select cdProduto || '/' || cdPessoa from VendasPerdidas where rowid = (select max(rowid) "
                               "from VendasPerdidas)")),
                       S("2/2"));
@@ -520,7 +518,8 @@ TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
     plataforma.responder(Botao::Sim);
     const double antes = valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble();
     QTest::mouseClick(principal->BtnConfirmar, Qt::LeftButton);
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+        << plataforma.textos().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(), antes + 2.5);
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042' and cdProduto = 21")).toInt(), 1);
 
