@@ -312,8 +312,8 @@ private:
     int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
     bool restaurando_ = false;  // a choice being put back: no handling
     bool criando_ = false;      // FormCreate: the screen is fresh, presets need no clearing
-    bool trocando_ = false;
-    bool selecionarCodigoAoVoltar_ = false;  // the search chose a product while the window was inactive     // inside a choice change that has cleared the screen
+    bool trocando_ = false;                  // inside a choice change that has cleared the screen
+    bool selecionarCodigoAoVoltar_ = false;  // the search chose a product while the window was inactive
     // The product the entry fields show and the EdtCodigo text it was shown
     // with (-1: none).
     qint64 produtoMostrado_ = -1;
