@@ -10,7 +10,7 @@ class QTableWidget;
 
 namespace brelmok::adjust {
 
-// The product's specification, extra codes and picture over the search
+// The product's general description (dsEspecificacao), extra codes and picture over the search
 // window. Borderless, not modal; Esc closes it. Fills nothing itself: the
 // search window puts the product in and steps through its list with the
 // buttons.
