@@ -40,6 +40,7 @@
 #include "platform/plataformaqt.h"
 #include "platform/plataformateste.h"
 #include "platform/servidorhttp.h"
+#include "banco_demo_teste.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -51,26 +52,11 @@ namespace {
 
 QString S(const char* t) { return QString::fromUtf8(t); }
 
-class BuscaProduto : public ::testing::Test {
+class BuscaProduto : public teste::BancoDemoTeste {
 protected:
-    void SetUp() override {
-        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
-        conexao.abrir();
-    }
     void TearDown() override {
         frm.reset();
-        EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
-    }
-    void executar(const QString& sql) {
-        db::Consulta q(conexao);
-        q.setSql(sql);
-        (void)q.executar();
-    }
-    QVariant valor(const QString& sql) {
-        db::Consulta q(conexao);
-        q.setSql(sql);
-        q.abrir();
-        return q.vazia() || q.campo(0).nulo() ? QVariant() : QVariant(q.campo(0).texto());
+        BancoDemoTeste::TearDown();
     }
     // A new window, shown without waiting (the modal loop is the caller's).
     TFormBuscaProduto& abrir() {
@@ -108,11 +94,6 @@ protected:
     void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w("EdtConsulta"), Qt::Key(k), m); }
     QString ini(const char* chave) { return common::LeIni(pasta.caminho(), S("FormBuscaProduto"), S(chave), S("<nada>")); }
 
-    teste::PastaTemporaria pasta;
-    db::Conexao conexao;
-    plataforma::PlataformaTeste plataforma;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
     std::optional<TDOMProduto> produto;
     std::unique_ptr<TFormBuscaProduto> frm;
 };

@@ -26,6 +26,7 @@
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
 #include "maos_operador.h"
+#include "banco_demo_teste.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -38,11 +39,10 @@ namespace {
 
 QString S(const char* t) { return QString::fromUtf8(t); }
 
-class EntradaJanela : public ::testing::Test {
+class EntradaJanela : public teste::BancoDemoTeste {
 protected:
     void SetUp() override {
-        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
-        conexao.abrir();
+        BancoDemoTeste::SetUp();
         criar();
     }
     // A new window, reading the configuration as the database holds it now.
@@ -55,22 +55,11 @@ protected:
         QApplication::setActiveWindow(frm.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
     }
-    void executar(const QString& sql) {
-        db::Consulta q(conexao);
-        q.setSql(sql);
-        (void)q.executar();
-    }
     void TearDown() override {
         frm.reset();
-        EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+        BancoDemoTeste::TearDown();
     }
 
-    QVariant valor(const QString& sql) {
-        db::Consulta q(conexao);
-        q.setSql(sql);
-        q.abrir();
-        return q.vazia() || q.campo(0).nulo() ? QVariant() : QVariant(q.campo(0).texto());
-    }
     template <class T = QWidget>
     T* w(const char* nome) const {
         T* x = frm->findChild<T*>(QString::fromLatin1(nome));
@@ -90,11 +79,6 @@ protected:
     void lancarLinha(const QString& codigo, const QString& qtd) { teste::lancarLinha(*frm, codigo, qtd); }
     QWidget* foco() const { return QApplication::focusWidget(); }
 
-    teste::PastaTemporaria pasta;
-    db::Conexao conexao;
-    plataforma::PlataformaTeste plataforma;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
     std::unique_ptr<TfrmSaida> frm;
 };
 

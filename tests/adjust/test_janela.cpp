@@ -12,6 +12,7 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
+#include "banco_demo_teste.h"
 #include "support/bancoteste.h"
 
 #include <QApplication>
@@ -62,22 +63,13 @@ private:
     std::function<void()> operador_;
 };
 
-class Janela : public ::testing::Test {
+class Janela : public teste::BancoDemoTeste {
 protected:
-    void SetUp() override {
-        conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
-        conexao.abrir();
-    }
     void TearDown() override {
         frm.reset();
-        EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+        BancoDemoTeste::TearDown();
     }
 
-    void executar(const QString& sql) {
-        db::Consulta q(conexao);
-        q.setSql(sql);
-        (void)q.executar();
-    }
 
     TfrmSaida& criar(const adjust::ConfiguracaoLocal& local = {}) {
         frm = std::make_unique<TfrmSaida>(ctx);
@@ -113,11 +105,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    teste::PastaTemporaria pasta;
-    db::Conexao conexao;
-    plataforma::PlataformaTeste plataforma;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{conexao, plataforma, permissoes, pasta.caminho()};
     std::unique_ptr<TfrmSaida> frm;
     QStringList logins;
     std::function<void()> proximoLogin;  // what the operator does in the next login dialog
