@@ -1,5 +1,7 @@
 #include "inicializacao.h"
 
+#include "adjust/exportacaotexto.h"
+#include "adjust/frmopcoesgerartexto.h"
 #include "adjust/frmprincipal.h"
 #include "common/contexto.h"
 #include "common/funcoespadrao.h"
@@ -54,6 +56,18 @@ QDateTime momentoUniversal(const QDate& data, const QTime& hora, const QTimeZone
 
 bool relogioAjustavel(const db::Conexao& conexao) { return !conexao.ehSqlite(); }
 
+adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela) {
+    struct Valores : QObject {
+        adjust::OpcoesExportacao o;
+    };
+    auto* valores = new Valores;
+    auto* dialogo = new adjust::TformOpcoesGerarTexto(&janela, valores->o.todosAtivosInativos,
+                                                      valores->o.somenteComCodigoDeBarras, valores->o.comReferencia);
+    // Given to the window after the dialog, so the window frees them after it.
+    valores->setParent(&janela);
+    return dialogo;
+}
+
 int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
                      const EtapasInicio& etapas) {
     // 1. The title message boxes and the update check go by.
@@ -73,7 +87,10 @@ int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, Edit
     if (criacao.FormCreate(frmSaida, editor, pasta) == ResultadoConexao::EncerrarPrograma) return 1;
 
     // 4-5. Options dialog of the text export, login dialog.
-    if (etapas.criarDialogos) etapas.criarDialogos(frmSaida);
+    if (etapas.criarDialogos)
+        etapas.criarDialogos(frmSaida);
+    else
+        criarOpcoesGerarTexto(frmSaida);
 
     frmSaida.show();
     // 6. The login dialog, modal over the main window.

@@ -20,6 +20,7 @@ class Plataforma;
 
 namespace brelmok::adjust {
 class TfrmSaida;
+class TformOpcoesGerarTexto;
 }
 
 namespace brelmok::app {
@@ -63,12 +64,18 @@ bool relogioAjustavel(const db::Conexao& conexao);
 // Steps of the start that belong to other windows; each runs once, in order.
 struct EtapasInicio {
     // Creates the options dialog of the text export and the login dialog,
-    // before the main window is shown.
+    // before the main window is shown; by default criarOpcoesGerarTexto (the
+    // login dialog comes with ExibeLogin).
     std::function<void(adjust::TfrmSaida&)> criarDialogos;
     // Shows the login dialog modally, with the main window visible behind it;
     // by default the window's ExibeLogin.
     std::function<void(adjust::TfrmSaida&)> mostrarLogin;
 };
+
+// The options dialog of the text export as the start creates it: once, owned
+// by the main window, hidden, writing into values that live as long as the
+// window. The export itself asks with a dialog of its own each time.
+adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela);
 
 // The whole start and the message loop: title, data module, main window and
 // its creation, the other dialogs, the loop. Returns the process exit code,

@@ -277,6 +277,22 @@ QString CodificaSenha(const QString& texto, const QString& modo, int base) {
     return r;
 }
 
+QByteArray para1252(const QString& texto) {
+    QByteArray r(texto.size(), Qt::Uninitialized);
+    char* o = r.data();
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto.at(i);
+        const char16_t u = c.unicode();
+        // ASCII and Latin-1 letters are their own code: only the rest looks in the table.
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) *o++ = char(u);
+        else if (c.isHighSurrogate() && i + 1 < n && texto.at(i + 1).isLowSurrogate()) *o++ = '?', ++i;
+        else *o++ = char(para1252(c));
+    }
+    r.truncate(o - r.constData());
+    return r;
+}
+
 QString TrocaPontoPorVirgula(const QString& texto) {
     QString r = texto;
     return r.replace(QLatin1Char('.'), QLatin1Char(','));

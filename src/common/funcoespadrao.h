@@ -131,6 +131,10 @@ QString ExtraiCampo(const QString& texto, const QString& separador, int n);
 // BaseSenha (ConfiguracaoEstacao), kBaseSenhaPadrao when unset.
 QString CodificaSenha(const QString& texto, const QString& modo, int base = kBaseSenhaPadrao);
 
+// The text as Windows-1252 bytes, one per character; a character outside the
+// code page (a pair of surrogates counting as one) becomes "?".
+QByteArray para1252(const QString& texto);
+
 QString TrocaPontoPorVirgula(const QString& texto);   // every "." becomes ","
 QString SomenteNumeroEVirgula(const QString& texto);  // only "0".."9", "," and "."
 QString SomenteNumeros(const QString& texto);         // only "0".."9"

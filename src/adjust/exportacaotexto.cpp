@@ -1,0 +1,177 @@
+#include "exportacaotexto.h"
+
+#include "common/funcoespadrao.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "db/erro.h"
+
+#include <QSaveFile>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace brelmok::adjust {
+
+namespace {
+
+// The statement's first line as the label programs' export always sent it,
+// trailing blanks included.
+constexpr char kSelecao[] = "select p.cdproduto, p.cdFabricante, p.nmProduto, pe.nmPessoa fornecedor,      p.nrqtdReal, p.vlPreco, p.dsReferencia,P.CDCODIGODIC                          from produto p with (nolock) inner join pessoa pe on p.cdpessoa = pe.cdpessoa where 1=1                                                                     ";
+
+// Progress goes out every this many rows: a callback per row would cost more
+// than the line it reports.
+constexpr int kPassoProgresso = 256;
+
+// "%.15g" in the C locale, read the store's way: decimal comma and an
+// exponent without "+" or leading zeros ("1e+20" -> "1E20", "1e-05" -> "1E-5").
+// Returns the length written into 'buf' (at least 32 bytes).
+int escreverNumeroGeral(char* buf, double v) {
+    if (v == 0) {  // -0.0 as well
+        buf[0] = '0';
+        return 1;
+    }
+    char tmp[40];
+    const int n = std::snprintf(tmp, sizeof tmp, "%.15g", v);
+    int o = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = tmp[i];
+        if (c == '.') {
+            buf[o++] = ',';
+        } else if (c == 'e') {
+            buf[o++] = 'E';
+            ++i;
+            if (tmp[i] == '-') buf[o++] = '-';
+            ++i;
+            while (i < n - 1 && tmp[i] == '0') ++i;
+            while (i < n) buf[o++] = tmp[i++];
+        } else {
+            buf[o++] = c;
+        }
+    }
+    return o;
+}
+
+// Four decimals at most, trailing zeros and a bare comma dropped; a value
+// that rounds to zero is "0" whatever its sign.
+int escreverPreco(char* buf, double v) {
+    if (!std::isfinite(v)) return escreverNumeroGeral(buf, v);
+    char tmp[400];
+    int n = std::snprintf(tmp, sizeof tmp, "%.4f", v);
+    if (n <= 0 || n >= int(sizeof tmp)) return escreverNumeroGeral(buf, v);
+    while (tmp[n - 1] == '0') --n;
+    if (tmp[n - 1] == '.') --n;
+    const bool negativo = tmp[0] == '-';
+    if (negativo && n == 2 && tmp[1] == '0') {
+        buf[0] = '0';
+        return 1;
+    }
+    for (int i = 0; i < n; ++i) buf[i] = tmp[i] == '.' ? ',' : tmp[i];
+    return n;
+}
+
+int coluna(const db::Consulta& q, const char* nome) {
+    const QLatin1StringView n(nome);
+    for (int i = 0; i < q.numeroColunas(); ++i)
+        if (q.nomeColuna(i).compare(n, Qt::CaseInsensitive) == 0) return i;
+    throw db::ErroBanco(QStringLiteral("ler campo"), QStringLiteral("Campo '%1' não encontrado.").arg(n));
+}
+
+}  // namespace
+
+QStringList sqlExportacao(const OpcoesExportacao& o) {
+    QStringList l{QString::fromLatin1(kSelecao)};
+    if (o.somenteComCodigoDeBarras) l << QStringLiteral("and cdFabricante <> ''  ");
+    if (o.todosAtivosInativos == 1) l << QStringLiteral("and p.dsAtivo = 'S' ");
+    else if (o.todosAtivosInativos == 2) l << QStringLiteral("and p.dsAtivo = 'N' ");
+    return l;
+}
+
+QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& o,
+                                  const std::function<void(int, int)>& progresso) {
+    QStringList linhas;
+    {
+        db::Consulta q(conexao);
+        for (const QString& l : sqlExportacao(o)) q.adicionarLinha(l);
+        q.abrir();
+        const int total = q.quantidade();
+        if (progresso) progresso(0, total);
+
+        // Names looked up once: eight names per row would cycle through the
+        // query's small cache of recent names and hash every one.
+        const int cProduto = coluna(q, "cdProduto");
+        const int cFabricante = coluna(q, "cdFabricante");
+        const int cNome = coluna(q, "nmProduto");
+        const int cFornecedor = coluna(q, "fornecedor");
+        const int cQtd = coluna(q, "nrQtdReal");
+        const int cPreco = coluna(q, "vlPreco");
+        const int cReferencia = o.comReferencia ? coluna(q, "dsReferencia") : -1;
+        const int cCodigoDic = o.comReferencia ? coluna(q, "CDCODIGODIC") : -1;
+
+        linhas.reserve(total);
+        char num[400];
+        QString l;
+        for (q.primeiro(); !q.eof(); q.proximo()) {
+            l.clear();
+            auto texto = [&](int c) {
+                const db::Campo f = q.campo(c);
+                if (!f.nulo()) l += f.texto();
+            };
+            auto numero = [&](int c, int (*escrever)(char*, double)) {
+                const db::Campo f = q.campo(c);
+                if (!f.nulo()) l += QLatin1StringView(num, escrever(num, f.real()));
+            };
+            if (const db::Campo f = q.campo(cProduto); !f.nulo()) l += QString::number(f.inteiro());
+            l += QLatin1Char('|');
+            texto(cFabricante);
+            l += QLatin1Char('|');
+            texto(cNome);
+            l += QLatin1Char('|');
+            texto(cFornecedor);
+            l += QLatin1Char('|');
+            numero(cQtd, escreverNumeroGeral);
+            l += QLatin1Char('|');
+            numero(cPreco, escreverPreco);
+            if (o.comReferencia) {
+                l += QLatin1Char('|');
+                texto(cReferencia);
+                l += QLatin1Char('|');
+                texto(cCodigoDic);
+            }
+            // A copy of the right size: 'l' keeps its capacity for the next row.
+            linhas << QString(l.constData(), l.size());
+            const int feitas = q.posicao() + 1;
+            if (progresso && feitas % kPassoProgresso == 0 && feitas < total) progresso(feitas, total);
+        }
+        if (progresso) progresso(total, total);
+    }
+    return linhas;
+}
+
+QByteArray bytesArquivoExportacao(const QStringList& linhas) {
+    if (linhas.isEmpty()) return {};
+    // One text and one conversion: cheaper than a conversion per line.
+    return common::para1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void gravarArquivoExportacao(const QString& caminho, const QByteArray& bytes) {
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        const QString motivo = f.errorString();
+        f.cancelWriting();
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, motivo).toStdString());
+    }
+}
+
+QString textoNumeroGeral(double v) {
+    char buf[40];
+    return QString::fromLatin1(buf, escreverNumeroGeral(buf, v));
+}
+
+QString textoPreco(double v) {
+    char buf[400];
+    return QString::fromLatin1(buf, escreverPreco(buf, v));
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,49 @@
+#pragma once
+// The "Gerar Texto" export: every product with its supplier, one line each,
+// fields joined by "|", in a Windows-1252 text file that the barcode label
+// programs read. No window here: the main window asks the options
+// (TformOpcoesGerarTexto) and the file name and calls these in turn.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace brelmok::db {
+class Conexao;
+}
+
+namespace brelmok::adjust {
+
+struct OpcoesExportacao {
+    int todosAtivosInativos = 0;  // 0 all, 1 active only, 2 inactive only
+    bool somenteComCodigoDeBarras = false;
+    bool comReferencia = true;
+};
+
+// The statement, line by line.
+QStringList sqlExportacao(const OpcoesExportacao& o);
+
+// Reads the export's rows into the file's lines (no line ends). Creates and
+// frees its own query on 'conexao'. 'progresso' (may be empty) is called with
+// (rows done, total rows) at the start, every few hundred rows and at the end.
+// Database errors (ErroBanco) reach the caller.
+QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& o,
+                                  const std::function<void(int feitas, int total)>& progresso = {});
+
+// The file's bytes: each line in Windows-1252 followed by CR LF; no lines ->
+// empty. A character outside the code page becomes "?".
+QByteArray bytesArquivoExportacao(const QStringList& linhas);
+
+// Writes the bytes, replacing an existing file; a failure never leaves half a
+// file. Throws std::runtime_error naming the path and the system's reason.
+void gravarArquivoExportacao(const QString& caminho, const QByteArray& bytes);
+
+// Number texts of the file, decimal comma and no thousands separator.
+// General format: up to 15 significant digits, no trailing zeros ("12", "2,5",
+// "0,001"); beyond that range an exponent ("1E20", "1E-5").
+QString textoNumeroGeral(double v);
+// The price: at most 4 decimals, trailing zeros dropped ("9,9", "12", "1,2346").
+QString textoPreco(double v);
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,301 @@
+// The "Gerar Texto" export: the statement, the lines read over both SQLite
+// paths (Qt's driver and ODBC) compared byte for byte with the file, the
+// number texts, the file writing and the options dialog.
+#include "adjust/exportacaotexto.h"
+#include "adjust/frmopcoesgerartexto.h"
+#include "adjust/grupoopcoes.h"
+#include "banco_demo_teste.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace brelmok::teste {
+namespace {
+
+using adjust::OpcoesExportacao;
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+TEST(SqlExportacao, LinhasExatasPorOpcao) {
+    const QString primeira = S("select p.cdproduto, p.cdFabricante, p.nmProduto, pe.nmPessoa fornecedor,") +
+                             QString(6, ' ') + S("p.nrqtdReal, p.vlPreco, p.dsReferencia,P.CDCODIGODIC") +
+                             QString(26, ' ') +
+                             S("from produto p with (nolock) inner join pessoa pe on p.cdpessoa = pe.cdpessoa where 1=1") +
+                             QString(69, ' ');
+    const QString codigo = S("and cdFabricante <> ''  ");
+    const QString ativos = S("and p.dsAtivo = 'S' ");
+    const QString inativos = S("and p.dsAtivo = 'N' ");
+    struct Caso {
+        OpcoesExportacao o;
+        QStringList esperado;
+    } casos[] = {
+        {{0, false, true}, {primeira}},
+        {{0, false, false}, {primeira}},  // the references change the lines, not the statement
+        {{1, false, true}, {primeira, ativos}},
+        {{2, false, true}, {primeira, inativos}},
+        {{0, true, true}, {primeira, codigo}},
+        {{2, true, false}, {primeira, codigo, inativos}},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(adjust::sqlExportacao(c.o), c.esperado)
+            << c.o.todosAtivosInativos << " " << c.o.somenteComCodigoDeBarras << " " << c.o.comReferencia;
+}
+
+TEST(TextoNumero, GeralEPreco) {
+    struct Caso {
+        double v;
+        const char* geral;
+        const char* preco;
+    } casos[] = {
+        {0, "0", "0"},
+        {-0.0, "0", "0"},
+        {12, "12", "12"},
+        {9.90, "9,9", "9,9"},
+        {2.5, "2,5", "2,5"},
+        {0.001, "0,001", "0,001"},
+        {-3.75, "-3,75", "-3,75"},
+        {1234567.5, "1234567,5", "1234567,5"},  // no thousands separator
+        {1.23456, "1,23456", "1,2346"},
+        {0.00005, "5E-5", "0,0001"},
+        {0.00001, "1E-5", "0"},
+        {-0.00001, "-1E-5", "0"},  // rounds to zero: no sign left
+        {0.0001, "0,0001", "0,0001"},
+        {1e20, "1E20", "100000000000000000000"},
+        {1.5e-7, "1,5E-7", "0"},
+        {123456789012345.0, "123456789012345", "123456789012345"},
+        {1234567890123456.0, "1,23456789012346E15", "1234567890123456"},
+        {0.1 + 0.2, "0,3", "0,3"},  // 15 significant digits hide the binary tail
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(adjust::textoNumeroGeral(c.v), S(c.geral)) << c.v;
+        EXPECT_EQ(adjust::textoPreco(c.v), S(c.preco)) << c.v;
+    }
+}
+
+TEST(BytesArquivo, Windows1252ComCrLf) {
+    EXPECT_TRUE(adjust::bytesArquivoExportacao({}).isEmpty());
+    EXPECT_EQ(adjust::bytesArquivoExportacao({S("")}), QByteArray("\r\n"));
+    // Latin-1 letters, the code page's own 0x80..0x9F and what it lacks.
+    EXPECT_EQ(adjust::bytesArquivoExportacao({S("Ação €"), S("“x” – ŷ 中")}),
+              QByteArray("A\xE7\xE3o \x80\r\n\x93x\x94 \x96 ? ?\r\n"));
+    // A character beyond 16 bits is one "?", not one per half.
+    EXPECT_EQ(adjust::bytesArquivoExportacao({S("a😀b")}), QByteArray("a?b\r\n"));
+}
+
+// ------------------------------------------------------------ the lines from the database
+
+enum class Via { QtSqlite, OdbcSqlite };
+
+class Exportacao : public BancoDemoTeste, public testing::WithParamInterface<Via> {
+protected:
+    void SetUp() override {
+        BancoDemoTeste::SetUp();
+        executar(S("delete from Produto"));
+        executar(S("delete from Pessoa where cdPessoa in (1, 2, 99)"));
+        executar(S("insert into Pessoa (cdPessoa, nmPessoa) values (1, 'Fornecedor Ágil'), (2, 'Distribuidora')"));
+        const char* produtos[] = {
+            "(10, '7891000100103', 'Caçarola €', 12, 9.90, 'REF-1', 'DIC1', 'S', 1)",
+            "(11, '', 'Tubo 1|2 pol', 2.5, 12, 'R2', NULL, 'N', 1)",
+            "(12, NULL, ' Espaço ', -3, 1.23456, NULL, NULL, 'X', 2)",
+            "(13, '789', 'Sem fornecedor', 1, 1, 'R4', 'D4', 'S', 99)",  // no Pessoa row: never exported
+            "(14, '0001', 'Nulo ativo', NULL, NULL, '', 'D5', NULL, 2)",
+            "(15, '55', 'Inativo', 0.001, 0.5, 'RN', 'DN', 'N', 2)",
+        };
+        for (const char* p : produtos)
+            executar(S("insert into Produto (cdProduto, cdFabricante, nmProduto, nrQtdReal, vlPreco, dsReferencia, "
+                       "CDCODIGODIC, dsAtivo, cdPessoa) values ") + S(p));
+        if (GetParam() == Via::OdbcSqlite) {
+            const QString arquivo = conexao.stringConexao().section(S("Data Source="), 1);
+            odbc = std::make_unique<db::Conexao>();
+            odbc->setStringConexao(S("Provider=MSDASQL;Driver=SQLite3;Database=") + arquivo);
+            odbc->abrir();
+        }
+    }
+    db::Conexao& banco() { return odbc ? *odbc : conexao; }
+    QByteArray exportar(const OpcoesExportacao& o) {
+        return adjust::bytesArquivoExportacao(adjust::gerarLinhasExportacao(banco(), o));
+    }
+
+    std::unique_ptr<db::Conexao> odbc;
+};
+
+// Each product's line, with references ('r') and without.
+struct Linha {
+    QByteArray r, semRef;
+};
+const Linha k10{"10|7891000100103|Ca\xE7" "arola \x80|Fornecedor \xC1gil|12|9,9|REF-1|DIC1",
+                "10|7891000100103|Ca\xE7" "arola \x80|Fornecedor \xC1gil|12|9,9"};
+const Linha k11{"11||Tubo 1|2 pol|Fornecedor \xC1gil|2,5|12|R2|", "11||Tubo 1|2 pol|Fornecedor \xC1gil|2,5|12"};
+const Linha k12{"12|| Espa\xE7o |Distribuidora|-3|1,2346||", "12|| Espa\xE7o |Distribuidora|-3|1,2346"};
+const Linha k14{"14|0001|Nulo ativo|Distribuidora||||D5", "14|0001|Nulo ativo|Distribuidora||"};
+const Linha k15{"15|55|Inativo|Distribuidora|0,001|0,5|RN|DN", "15|55|Inativo|Distribuidora|0,001|0,5"};
+
+QByteArray arquivo(std::initializer_list<const Linha*> linhas, bool comReferencia) {
+    QByteArray b;
+    for (const Linha* l : linhas) b += (comReferencia ? l->r : l->semRef) + "\r\n";
+    return b;
+}
+
+TEST_P(Exportacao, ArquivoPorOpcao) {
+    struct Caso {
+        const char* nome;
+        OpcoesExportacao o;
+        std::initializer_list<const Linha*> linhas;
+    } casos[] = {
+        {"todos", {0, false, true}, {&k10, &k11, &k12, &k14, &k15}},
+        {"todos sem referencias", {0, false, false}, {&k10, &k11, &k12, &k14, &k15}},
+        // 'X' and NULL are neither active nor inactive.
+        {"ativos", {1, false, true}, {&k10}},
+        {"inativos", {2, false, false}, {&k11, &k15}},
+        // Empty and NULL barcodes stay out.
+        {"com codigo de barras", {0, true, true}, {&k10, &k14, &k15}},
+        {"inativos com codigo de barras", {2, true, true}, {&k15}},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(exportar(c.o), arquivo(c.linhas, c.o.comReferencia)) << c.nome;
+}
+
+TEST_P(Exportacao, SemProdutosArquivoVazio) {
+    executar(S("delete from Produto"));
+    EXPECT_TRUE(exportar({}).isEmpty());
+}
+
+TEST_P(Exportacao, ProgressoAteOTotal) {
+    executar(S("delete from Produto"));
+    executar(S("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+               "insert into Produto (cdProduto, nmProduto, cdPessoa) select i, 'P' || i, 1 from n"));
+    QList<std::pair<int, int>> chamadas;
+    const QStringList linhas =
+        adjust::gerarLinhasExportacao(banco(), {}, [&](int feitas, int total) { chamadas.append({feitas, total}); });
+    EXPECT_EQ(linhas.size(), 600);
+    EXPECT_EQ(linhas.value(599), S("600||P600|Fornecedor Ágil||||"));
+    const QList<std::pair<int, int>> esperadas{{0, 600}, {256, 600}, {512, 600}, {600, 600}};
+    EXPECT_EQ(chamadas, esperadas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, Exportacao, testing::Values(Via::QtSqlite, Via::OdbcSqlite),
+                         [](const testing::TestParamInfo<Via>& i) {
+                             return i.param == Via::QtSqlite ? "QtSqlite" : "OdbcSqlite";
+                         });
+
+// ------------------------------------------------------------ the file
+
+TEST(GravarArquivo, SubstituiArquivoMaiorPorInteiro) {
+    PastaTemporaria pasta;
+    const QString caminho = pasta.arquivo(S("etiquetas.txt"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    }
+    adjust::gravarArquivoExportacao(caminho, "1|2\r\n");
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("1|2\r\n"));
+}
+
+TEST(GravarArquivo, PastaInexistenteExplicaOMotivo) {
+    PastaTemporaria pasta;
+    const QString caminho = pasta.arquivo(S("nao existe/etiquetas.txt"));
+    try {
+        adjust::gravarArquivoExportacao(caminho, "1\r\n");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        const QString t = QString::fromUtf8(e.what());
+        EXPECT_TRUE(t.startsWith(S("Não foi possível gravar o arquivo ") + caminho + S(": "))) << t.toStdString();
+        EXPECT_GT(t.size(), (S("Não foi possível gravar o arquivo ") + caminho + S(": ")).size() + 3) << t.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(caminho));
+}
+
+// ------------------------------------------------------------ the options dialog
+
+struct Valores {
+    int todos = -7;  // the dialog must not read them
+    bool somente = true;
+    bool comRef = false;
+};
+
+TEST(OpcoesGerarTexto, ControlesTextosEPadroes) {
+    QWidget dono;
+    Valores v;
+    adjust::TformOpcoesGerarTexto f(&dono, v.todos, v.somente, v.comRef);
+    EXPECT_EQ(f.objectName(), S("formOpcoesGerarTexto"));
+    EXPECT_EQ(f.windowTitle(), S("Opções"));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed border";
+
+    auto* grupo = f.findChild<QGroupBox*>(S("GroupBox1"));
+    auto* rg = f.findChild<adjust::GrupoOpcoes*>(S("rgAtivos"));
+    auto* codigo = f.findChild<QCheckBox*>(S("chkComCodigoBarras"));
+    auto* referencia = f.findChild<QCheckBox*>(S("chkbxReferencia"));
+    auto* ok = f.findChild<QPushButton*>(S("Button1"));
+    ASSERT_TRUE(grupo && rg && codigo && referencia && ok);
+    EXPECT_EQ(grupo->title(), S("Produtos"));
+    EXPECT_TRUE(grupo->isAncestorOf(rg) && grupo->isAncestorOf(codigo) && grupo->isAncestorOf(referencia));
+    EXPECT_FALSE(grupo->isAncestorOf(ok));
+    ASSERT_EQ(rg->quantidade(), 3);
+    EXPECT_EQ(rg->textoItem(0), S("Todos"));
+    EXPECT_EQ(rg->textoItem(1), S("Somente os ativos"));
+    EXPECT_EQ(rg->textoItem(2), S("Somente os não ativos"));
+    EXPECT_EQ(rg->itemIndex(), 0);
+    EXPECT_EQ(codigo->text(), S("Somente produtos que possuem código de barras"));
+    EXPECT_FALSE(codigo->isChecked());
+    EXPECT_EQ(referencia->text(), S("Imprimir com as referências"));
+    EXPECT_TRUE(referencia->isChecked());
+    EXPECT_EQ(ok->text(), S("Ok"));
+    EXPECT_TRUE(ok->isDefault());
+
+    // Tab order: the chosen radio button, the two boxes, Ok.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QStringList ordem;
+    QWidget* w = rg->item(0);
+    w->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        ordem << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(ordem, (QStringList{S("rgAtivos_0"), S("chkComCodigoBarras"), S("chkbxReferencia"), S("Button1")}));
+    f.close();
+}
+
+TEST(OpcoesGerarTexto, FecharDeQualquerModoDevolveAsEscolhas) {
+    enum class Modo { Ok, CaixaFechar, Esc };
+    for (Modo modo : {Modo::Ok, Modo::CaixaFechar, Modo::Esc}) {
+        QWidget dono;
+        Valores v;
+        adjust::TformOpcoesGerarTexto f(&dono, v.todos, v.somente, v.comRef);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.rgAtivos->item(2)->click();
+        f.chkbxReferencia->click();
+        f.chkComCodigoBarras->click();
+        switch (modo) {
+            case Modo::Ok: f.Button1->click(); break;
+            case Modo::CaixaFechar: f.close(); break;
+            case Modo::Esc: QTest::keyClick(&f, Qt::Key_Escape); break;
+        }
+        EXPECT_FALSE(f.isVisible()) << int(modo);
+        EXPECT_EQ(v.todos, 2) << int(modo);
+        EXPECT_TRUE(v.somente) << int(modo);
+        EXPECT_FALSE(v.comRef) << int(modo);
+    }
+}
+
+TEST(OpcoesGerarTexto, PadroesDevolvidosSemMexer) {
+    QWidget dono;
+    Valores v;
+    adjust::TformOpcoesGerarTexto f(&dono, v.todos, v.somente, v.comRef);
+    f.close();  // never shown: the close box's event alone
+    EXPECT_EQ(v.todos, 0);
+    EXPECT_FALSE(v.somente);
+    EXPECT_TRUE(v.comRef);
+}
+
+}  // namespace
+}  // namespace brelmok::teste
