@@ -6,9 +6,8 @@
 #include "db/erro.h"
 
 #include <QSaveFile>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace brelmok::adjust {
@@ -25,14 +24,15 @@ constexpr int kPassoProgresso = 256;
 
 // "%.15g" in the C locale, read the store's way: decimal comma and an
 // exponent without "+" or leading zeros ("1e+20" -> "1E20", "1e-05" -> "1E-5").
-// Returns the length written into 'buf' (at least 32 bytes).
+// std::to_chars gives printf's text without its cost. Returns the length
+// written into 'buf' (at least 32 bytes).
 int escreverNumeroGeral(char* buf, double v) {
     if (v == 0) {  // -0.0 as well
         buf[0] = '0';
         return 1;
     }
-    char tmp[40];
-    const int n = std::snprintf(tmp, sizeof tmp, "%.15g", v);
+    char tmp[64];
+    const int n = int(std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 15).ptr - tmp);
     int o = 0;
     for (int i = 0; i < n; ++i) {
         const char c = tmp[i];
@@ -52,17 +52,17 @@ int escreverNumeroGeral(char* buf, double v) {
     return o;
 }
 
-// Four decimals at most, trailing zeros and a bare comma dropped; a value
-// that rounds to zero is "0" whatever its sign.
+// Four decimals at most (as "%.4f" rounds), trailing zeros and a bare comma
+// dropped; a value that rounds to zero is "0" whatever its sign.
 int escreverPreco(char* buf, double v) {
     if (!std::isfinite(v)) return escreverNumeroGeral(buf, v);
     char tmp[400];
-    int n = std::snprintf(tmp, sizeof tmp, "%.4f", v);
-    if (n <= 0 || n >= int(sizeof tmp)) return escreverNumeroGeral(buf, v);
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 4);
+    if (r.ec != std::errc()) return escreverNumeroGeral(buf, v);
+    int n = int(r.ptr - tmp);
     while (tmp[n - 1] == '0') --n;
     if (tmp[n - 1] == '.') --n;
-    const bool negativo = tmp[0] == '-';
-    if (negativo && n == 2 && tmp[1] == '0') {
+    if (tmp[0] == '-' && n == 2 && tmp[1] == '0') {
         buf[0] = '0';
         return 1;
     }
@@ -111,17 +111,24 @@ QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& 
         linhas.reserve(total);
         char num[400];
         QString l;
+        l.reserve(256);
+        // The values are read in the type the driver gave, without QVariant's
+        // conversions: most of the export's time is spent per field.
+        auto texto = [&](int c) {
+            const QVariant v = q.campo(c).variante();
+            if (v.typeId() == QMetaType::QString) l += *static_cast<const QString*>(v.constData());
+            else if (!v.isNull()) l += v.toString();
+        };
+        auto numero = [&](int c, int (*escrever)(char*, double)) {
+            const QVariant v = q.campo(c).variante();
+            if (v.isNull()) return;
+            const double d = v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : q.campo(c).real();
+            l += QLatin1StringView(num, escrever(num, d));
+        };
         for (q.primeiro(); !q.eof(); q.proximo()) {
-            l.clear();
-            auto texto = [&](int c) {
-                const db::Campo f = q.campo(c);
-                if (!f.nulo()) l += f.texto();
-            };
-            auto numero = [&](int c, int (*escrever)(char*, double)) {
-                const db::Campo f = q.campo(c);
-                if (!f.nulo()) l += QLatin1StringView(num, escrever(num, f.real()));
-            };
-            if (const db::Campo f = q.campo(cProduto); !f.nulo()) l += QString::number(f.inteiro());
+            l.truncate(0);  // keeps the capacity, unlike clear()
+            if (const db::Campo f = q.campo(cProduto); !f.nulo())
+                l += QLatin1StringView(num, std::to_chars(num, num + 32, f.inteiro()).ptr - num);
             l += QLatin1Char('|');
             texto(cFabricante);
             l += QLatin1Char('|');
