@@ -156,9 +156,30 @@ QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& 
 }
 
 QByteArray bytesArquivoExportacao(const QStringList& linhas) {
-    if (linhas.isEmpty()) return {};
-    // One text and one conversion: cheaper than a conversion per line.
-    return common::para1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    qsizetype tamanho = 0;
+    for (const QString& l : linhas) tamanho += l.size() + 2;
+    QByteArray bytes(tamanho, Qt::Uninitialized);
+    char* o = bytes.data();
+    for (const QString& l : linhas) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(l.utf16());
+        const qsizetype n = l.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = s[i];
+            // ASCII and Latin-1 letters are their own code; the rare rest (a
+            // surrogate pair as one character) goes through the shared table.
+            if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+                *o++ = char(u);
+            } else {
+                const qsizetype k = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]) ? 2 : 1;
+                *o++ = common::para1252(QString(reinterpret_cast<const QChar*>(s + i), k)).at(0);
+                i += k - 1;
+            }
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    bytes.truncate(o - bytes.constData());
+    return bytes;
 }
 
 void gravarArquivoExportacao(const QString& caminho, const QByteArray& bytes) {
