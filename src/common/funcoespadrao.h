@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "configuracaoestacao.h"
+#include "texto.h"
 
 class QLabel;
 class QTableWidget;
@@ -114,11 +115,7 @@ public:
 
 // ------------------------------------------------------------ text
 
-// Field n (from 1) of a text split by a one-character separator, with blanks
-// and control characters removed at both ends. Empty when n < 1, when the
-// separator is longer than one character or when the text has fewer fields.
-// An empty separator leaves the whole text as field 1.
-QString ExtraiCampo(const QString& texto, const QString& separador, int n);
+// ExtraiCampo (field splitting) and the Windows-1252 routines: texto.h.
 
 // The password encoding of the dsSenha columns. Mode "C" encodes; any other
 // mode decodes. Only the first six characters count and the result has at
