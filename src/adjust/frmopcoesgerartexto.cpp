@@ -83,6 +83,7 @@ void TformOpcoesGerarTexto::closeEvent(QCloseEvent* e) {
 
 void TformOpcoesGerarTexto::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // Centred on the owner's window, wherever the platform would put it.
     if (QWidget* dono = parentWidget()) {
         QRect r = frameGeometry();
         r.moveCenter(dono->window()->frameGeometry().center());

@@ -250,9 +250,12 @@ TEST(OpcoesGerarTexto, ControlesTextosEPadroes) {
     EXPECT_EQ(ok->text(), S("Ok"));
     EXPECT_TRUE(ok->isDefault());
 
-    // Tab order: the chosen radio button, the two boxes, Ok.
+    // Centred on the owner; tab order: the chosen radio button, the two boxes, Ok.
+    dono.setGeometry(300, 200, 900, 700);
+    dono.show();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_LE((f.frameGeometry().center() - dono.frameGeometry().center()).manhattanLength(), 2);
     QStringList ordem;
     QWidget* w = rg->item(0);
     w->setFocus();

@@ -2,6 +2,7 @@
 #include "app/conexaoconfig.h"
 #include "app/datamodulo.h"
 #include "access/pedesenh.h"
+#include "adjust/frmopcoesgerartexto.h"
 #include "adjust/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "db/consulta.h"
@@ -236,6 +237,28 @@ TEST_F(Inicio, FecharPerguntaENaoMantemAJanela) {
 }
 
 // Esc in the first login and Yes end the program before its main loop runs.
+// By default the start creates the export's options dialog once, in the
+// window, hidden, before the login.
+TEST_F(Inicio, DialogoDeOpcoesDoTextoCriadoNaJanelaAntesDoLogin) {
+    gravarConfSqlBoa();
+    app::EtapasInicio etapas;
+    QList<adjust::TformOpcoesGerarTexto*> dialogos;
+    bool visivel = true;
+    etapas.mostrarLogin = [&](adjust::TfrmSaida& f) {
+        dialogos = f.findChildren<adjust::TformOpcoesGerarTexto*>(Qt::FindDirectChildrenOnly);
+        visivel = !dialogos.isEmpty() && dialogos.first()->isVisible();
+        plataforma.responder(plataforma::Botao::Sim);
+        f.close();
+    };
+    QTimer guarda;  // leaves a main loop that should not have started
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guarda.start(10000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor, etapas), 0);
+    EXPECT_EQ(dialogos.size(), 1);
+    EXPECT_FALSE(visivel);
+}
+
 TEST_F(Inicio, FecharNoLoginDoInicioEncerraOPrograma) {
     gravarConfSqlBoa();
     app::EtapasInicio etapas;
