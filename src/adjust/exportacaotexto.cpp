@@ -14,8 +14,8 @@ namespace brelmok::adjust {
 
 namespace {
 
-// The statement's first line as the label programs' export always sent it,
-// trailing blanks included.
+// The statement's first line, trailing blanks included: the text is kept
+// exactly as the server has always received it.
 constexpr char kSelecao[] = "select p.cdproduto, p.cdFabricante, p.nmProduto, pe.nmPessoa fornecedor,      p.nrqtdReal, p.vlPreco, p.dsReferencia,P.CDCODIGODIC                          from produto p with (nolock) inner join pessoa pe on p.cdpessoa = pe.cdpessoa where 1=1                                                                     ";
 
 // Progress goes out every this many rows: a callback per row would cost more
