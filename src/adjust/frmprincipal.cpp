@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -105,6 +106,12 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     entrada_->setDono(this);
     ligarEventos();
     setFixedSize(1260, 740);
+    // The file dialogs start in the operator's home folder.
+    for (plataforma::FiltroArquivo* d : {&SaveDialog1, &OpenDialog1}) {
+        d->filtro = QStringLiteral("Arquivo Texto (*.txt)|*.txt");
+        d->pastaInicial = QDir::homePath();
+    }
+    SaveDialog1.nomeInicial = QStringLiteral("produtos.txt");
 }
 
 TfrmSaida::~TfrmSaida() {
@@ -134,6 +141,9 @@ void TfrmSaida::ligarEventos() {
     ligar(BtnConfirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });
     ligar(btnLogoff, &QToolButton::clicked, [this] { btnLogoffClick(); });
     ligar(btnAtualizarProdutos, &QPushButton::clicked, [this] { montarListasProdutos(); });
+    ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
+    ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
+    ligarPainelImportacao();
     ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
     ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
     ligar(RgBalanco, &GrupoOpcoes::itemIndexAlterado, [this] { RgBalancoClick(); });

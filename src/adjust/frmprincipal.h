@@ -20,6 +20,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFrame;
+class QPlainTextEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,6 +39,7 @@ class GanchoEnter;
 namespace brelmok::adjust {
 
 class EntradaItem;
+struct ResumoImportacao;
 struct CamposEntrada;
 enum class AcaoEntrada;
 class GrupoOpcoes;
@@ -130,6 +133,21 @@ public:
     void SgDadosDblClick(int linhaModelo);
     EntradaItem& entrada() { return *entrada_; }
 
+    // ---- text file operations of the first page
+    // "Gerar Texto": the options, the product file, the save dialog.
+    void BtnGerarTextoClick();
+    // "Importar Texto": a count file into the grid in balance mode, as keyed
+    // in; the panel under the grid then says what each line became.
+    void btnImportarTextoClick();
+    // A message box whose Yes, No and Cancel read "Cód Produto", "Cód Barras"
+    // and "Cancelar"; returns the button pressed. There is no help file here.
+    plataforma::Botao dialogoCodigoOuBarras(const QString& mensagem, const QString& titulo,
+                                            plataforma::TipoMensagem tipo, const QList<plataforma::Botao>& botoes,
+                                            plataforma::Botao padrao, int contextoAjuda);
+    // The window's file dialogs; each keeps the last name chosen.
+    plataforma::FiltroArquivo SaveDialog1;
+    plataforma::FiltroArquivo OpenDialog1;
+
     // TelaLancamento
     void mostrarLancamento(const QString& numero) override;
     void focarCodigo() override;
@@ -213,6 +231,12 @@ public:
     QPushButton* BtnLista;
     QPushButton* BtnConfirmar;
     QPushButton* BtnCancelar;
+    // What the last import did; hidden until then.
+    QFrame* PnlImportacao;
+    QPlainTextEdit* MemoImportacao;
+    QPushButton* BtnCopiarImportacao;
+    QPushButton* BtnSalvarImportacao;
+    QPushButton* BtnFecharImportacao;
 
     // ---- "Pesquisas dos Ajustes" (daily report)
     QLabel* Label19;
@@ -309,6 +333,17 @@ private:
     void atualizarImpressora();
     void habilitarOpcoes();
     std::unique_ptr<EntradaItem> entrada_;
+
+    // Text file operations (textoprincipal.cpp).
+    QWidget* montarPainelImportacao(QWidget* pai);
+    void ligarPainelImportacao();
+    void salvarResumoImportacao();
+    void mostrarResumoImportacao(const ResumoImportacao& r);
+    void importarContagem(const QString& caminho, const QString& separador, ResumoImportacao& resumo);
+    // Shows the product of a code the import found; false when the entry
+    // fields do not show that product afterwards.
+    bool mostrarCodigoImportado(const QString& codigo);
+    bool operacaoTexto_ = false;  // an export or import is running
     int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
     bool restaurando_ = false;  // a choice being put back: no handling
     bool criando_ = false;      // FormCreate: the screen is fresh, presets need no clearing

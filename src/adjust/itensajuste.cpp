@@ -62,6 +62,7 @@ int ItensAjuste::incluir(const LinhaGrade& celulas) {
     if (!celulas[ColCodigo].isEmpty()) {
         ++linhas_;
         contar(celulas[ColCodigo], +1);
+        indexar(alvo);
     }
     emit dataChanged(index(alvo, 0), index(alvo, kColunasGrade - 1));
     return alvo;
@@ -70,6 +71,7 @@ int ItensAjuste::incluir(const LinhaGrade& celulas) {
 void ItensAjuste::remover(int i) {
     if (i < 0 || i >= int(rows_.size())) return;
     const bool eraLinha = i < linhas_;
+    indiceValido_ = false;
     if (eraLinha) {
         contar(rows_[size_t(i)][ColCodigo], -1);
         --linhas_;
@@ -132,6 +134,7 @@ void ItensAjuste::agruparItensRepetidos() {
     novas.resize(novas.size() + size_t(removidas));
 
     beginResetModel();
+    indiceValido_ = false;
     rows_ = std::move(novas);
     linhas_ -= removidas;
     contagem_.clear();
@@ -142,11 +145,35 @@ void ItensAjuste::agruparItensRepetidos() {
     endResetModel();
 }
 
+void ItensAjuste::indexar(int linha) {
+    if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
+}
+
+int ItensAjuste::somarQuantidade(const QString& codigo, double quantidade) {
+    if (ocorrencias(codigo) == 0) return 0;
+    if (!indiceValido_) {
+        linhasDoCodigo_.clear();
+        indiceValido_ = true;
+        for (int i = 0; i < linhas_; ++i) indexar(i);
+    }
+    const QList<int> linhas = linhasDoCodigo_.value(codigo);
+    double soma = quantidade;
+    for (const int i : linhas) {
+        QString& celula = rows_[size_t(i)][ColQuantidade];
+        celula = formatarNumero(numeroTelaOuZero(celula) + soma, QString());
+        soma = 0;
+        emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
+    }
+    return int(linhas.size());
+}
+
 void ItensAjuste::limpar() {
     beginResetModel();
     rows_.assign(1, LinhaGrade{});
     linhas_ = 0;
     contagem_.clear();
+    linhasDoCodigo_.clear();
+    indiceValido_ = true;
     endResetModel();
 }
 

@@ -94,11 +94,23 @@ public:
     // number throws db::ErroBanco before anything changes.
     void agruparItensRepetidos();
 
+    // The count-file import's merge: every line holding the code gets its
+    // "Quantidade" rewritten in the general form ("5", "2,5") as the number it
+    // holds (0 when it holds none) plus 'quantidade' for the first such line
+    // and plus 0 for the others. Returns the number of lines changed.
+    int somarQuantidade(const QString& codigo, double quantidade);
+
     // The grid of limparTela: one empty row.
     void limpar();
 
 private:
     void contar(const QString& codigo, int delta);
+    void indexar(int linha);
+
+    // code -> its lines in grid order; kept while lines are only added, built
+    // again after a removal or a merge moves rows.
+    QHash<QString, QList<int>> linhasDoCodigo_;
+    bool indiceValido_ = true;
 
     std::vector<LinhaGrade> rows_;
     int linhas_ = 0;

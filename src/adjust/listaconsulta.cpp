@@ -10,6 +10,7 @@ void ModeloListaConsulta::carregar(db::Consulta& q, const QString& colunaTexto, 
     beginResetModel();
     textos_.clear();
     chaves_.clear();
+    indexado_ = false;
     const int n = q.quantidade();
     textos_.reserve(size_t(n));
     chaves_.reserve(size_t(n));
@@ -26,6 +27,7 @@ void ModeloListaConsulta::limpar() {
     beginResetModel();
     textos_.clear();
     chaves_.clear();
+    indexado_ = false;
     endResetModel();
 }
 
@@ -39,9 +41,13 @@ QVariant ModeloListaConsulta::data(const QModelIndex& indice, int papel) const {
 }
 
 int ModeloListaConsulta::linhaDaChave(qint64 chave) const {
-    for (size_t i = 0; i < chaves_.size(); ++i)
-        if (chaves_[i] == chave) return int(i);
-    return -1;
+    if (!indexado_) {
+        linhaDaChave_.clear();
+        linhaDaChave_.reserve(qsizetype(chaves_.size()));
+        for (size_t i = chaves_.size(); i-- > 0;) linhaDaChave_[chaves_[i]] = int(i);  // backwards: the first row wins
+        indexado_ = true;
+    }
+    return linhaDaChave_.value(chave, -1);
 }
 
 ListaConsulta::ListaConsulta(const QString& nome, int linhasVisiveis, QWidget* parent)

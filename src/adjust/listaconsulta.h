@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
 private:
     std::vector<QString> textos_;
     std::vector<qint64> chaves_;
+    // key -> its first row, built at the first lookup after a load: an import
+    // shows thousands of products one after another in a 100,000-row list.
+    mutable QHash<qint64, int> linhaDaChave_;
+    mutable bool indexado_ = false;
 };
 
 // A drop-down list over a query, shown by one column and keyed by another

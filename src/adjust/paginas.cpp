@@ -386,6 +386,7 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     SgDados->horizontalHeader()->setHighlightSections(false);
     SgDados->setAlternatingRowColors(true);
     principal->addWidget(SgDados, 1);
+    principal->addWidget(montarPainelImportacao(p));
 
     auto* base = new QHBoxLayout;
     auto* tLancto = rotulo("LblTitLancto", QStringLiteral("Lançamento"), p);

@@ -384,17 +384,16 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
     if (ok && comResultado) {
         const QSqlRecord rec = q.record();
         const int ncol = rec.count();
-        colunas_.clear();
-        esquecerNomes();
+        QStringList nomes;
+        nomes.reserve(ncol);
         for (int i = 0; i < ncol; ++i) {
             // The SQLite ODBC driver pads names with accented letters with a NUL
             // and stray bytes: the name ends at the first NUL.
             QString nome = rec.fieldName(i);
             if (const qsizetype z = nome.indexOf(QChar(0)); z >= 0) nome.truncate(z);
-            colunas_ << nome;
-            const QString chave = nome.toLower();
-            if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
+            nomes << nome;
         }
+        definirColunas(std::move(nomes));
         dados_.clear();
         linhas_ = 0;
         while (q.next()) {
@@ -496,14 +495,10 @@ void Consulta::abrirNativo(void* h) {
     } fim{db, st};
 
     const int ncol = sqlite3_column_count(st);
-    colunas_.clear();
-    esquecerNomes();
-    for (int i = 0; i < ncol; ++i) {
-        const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
-        colunas_ << nome;
-        const QString chave = nome.toLower();
-        if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
-    }
+    QStringList nomes;
+    nomes.reserve(ncol);
+    for (int i = 0; i < ncol; ++i) nomes << QString::fromUtf8(sqlite3_column_name(st, i));
+    definirColunas(std::move(nomes));
     dados_.clear();
     // The same list is usually reopened with about as many rows.
     dados_.reserve(size_t(linhasAnteriores_) * size_t(ncol) + size_t(ncol));
@@ -554,8 +549,7 @@ void Consulta::fechar() {
     ativa_ = false;
     dados_.clear();
     dados_.shrink_to_fit();
-    colunas_.clear();
-    esquecerNomes();
+    colunas_.clear();  // the names looked up stay for the next opening
     visiveis_.clear();
     indicesLocalizar_.clear();
     linhas_ = 0;
@@ -572,12 +566,30 @@ void Consulta::ultimo() { pos_ = quantidade() > 0 ? quantidade() - 1 : 0; }
 void Consulta::irPara(int p) { pos_ = std::clamp(p, 0, quantidade()); }
 
 void Consulta::esquecerNomes() {
+    nomesIndexados_.clear();
     indiceColuna_.clear();
     nomesUsados_.clear();
     for (auto& r : recentes_) r = {};
 }
 
+void Consulta::definirColunas(QStringList nomes) {
+    // A statement reopened (a lookup per product) keeps its columns: the
+    // names already looked up stay valid.
+    if (!nomes.isEmpty() && nomes == nomesIndexados_) {
+        colunas_ = nomesIndexados_;
+        return;
+    }
+    esquecerNomes();
+    colunas_ = std::move(nomes);
+    nomesIndexados_ = colunas_;
+    for (int i = 0; i < colunas_.size(); ++i) {
+        const QString chave = colunas_[i].toLower();
+        if (!indiceColuna_.contains(chave)) indiceColuna_.insert(chave, i);
+    }
+}
+
 int Consulta::colunaIndice(const QString& nome) const {
+    if (colunas_.isEmpty()) return -1;  // closed
     for (const NomeRecente& r : recentes_)
         if (r.coluna >= 0 && r.nome == nome) return r.coluna;
     int i = -1;

@@ -156,6 +156,7 @@ private:
 
     QStringList colunas_;
     QHash<QString, int> indiceColuna_;   // lower-case name -> index
+    QStringList nomesIndexados_;         // the columns indiceColuna_ was built for
     std::vector<QVariant> dados_;        // row-major, linhas_ x colunas
     int linhas_ = 0;
     int linhasAnteriores_ = 0;           // rows of the last result, to size the next
@@ -176,6 +177,7 @@ private:
     mutable NomeRecente recentes_[4];
     mutable int proximoRecente_ = 0;
     void esquecerNomes();
+    void definirColunas(QStringList nomes);
     IndiceLocalizar& indiceLocalizar(int col);
 };
 

@@ -1,0 +1,123 @@
+// "Importar Texto" of a 10,000-line count file on a 100,000-product database,
+// through the real main window: whether the time per line stays flat as the
+// grid grows, and the whole import against the same 10,000 product lookups
+// done on SQLite's C API in this process.
+#include "adjust/frmprincipal.h"
+#include "adjust/itensajuste.h"
+#include "adjust/listasprodutos.h"
+#include "comum.h"
+#include "common/contexto.h"
+#include "common/tabelapermissoes.h"
+#include "db/conexao.h"
+#include "platform/plataformateste.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <random>
+#include <vector>
+
+using namespace brelmok;
+
+namespace {
+
+constexpr int kLinhas = 10000;
+constexpr int kTrecho = 1000;
+
+// The lookups alone: the import's statement prepared once, bound and read
+// for every line.
+void buscarPelaApiC(const QByteArray& arquivo, const std::vector<QByteArray>& codigos) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_open_v2(arquivo.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const char* sql = "select cdProduto, nmProduto from produto where 1 = 1 and cdProduto = ?";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::exit(1);
+    std::int64_t soma = 0;
+    for (const QByteArray& c : codigos) {
+        sqlite3_bind_text(st, 1, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            soma += sqlite3_column_int64(st, 0);
+            soma += sqlite3_column_bytes(st, 1);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (soma == 0) std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString banco = bench::bancoGrande(100000);
+    db::Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
+    c.abrir();
+    plataforma::PlataformaTeste plataforma;
+    common::TabelaPermissoes permissoes;
+    common::Contexto ctx{c, plataforma, permissoes, QDir::tempPath()};
+    adjust::TfrmSaida frm(ctx);
+    if (!frm.FormCreate({})) return 1;
+
+    // A count of 10,000 products the screen lists, in shelf (random) order.
+    std::vector<QByteArray> codigos;
+    db::Consulta& lista = frm.listas().ADOQryProcura();
+    for (lista.primeiro(); !lista.eof(); lista.proximo()) codigos.push_back(lista.campo(QStringLiteral("cdProduto")).texto().toLatin1());
+    std::mt19937 aleatorio(42);
+    std::shuffle(codigos.begin(), codigos.end(), aleatorio);
+    codigos.resize(kLinhas);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("contagem.txt"));
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        for (size_t i = 0; i < codigos.size(); ++i) f.write(codigos[i] + "|" + QByteArray::number(int(i % 50) + 1) + "\r\n");
+    }
+
+    // Each line added stamps the clock.
+    std::vector<qint64> marcas;
+    marcas.reserve(kLinhas + 1);
+    QElapsedTimer relogio;
+    QObject::connect(frm.ItensAjuste1, &QAbstractItemModel::dataChanged, [&] { marcas.push_back(relogio.nsecsElapsed()); });
+    auto importar = [&] {
+        frm.limparTela();
+        marcas.clear();
+        plataforma.limpar();
+        plataforma.responder(QStringLiteral("|"));
+        plataforma.responder(plataforma::Botao::Sim);
+        plataforma.responder(arquivo);
+        relogio.start();
+        marcas.push_back(0);
+        frm.btnImportarTextoClick();
+        const double ms = double(relogio.nsecsElapsed()) / 1e6;
+        if (frm.ItensAjuste1->linhas() != kLinhas || marcas.size() != size_t(kLinhas) + 1 || !plataforma.textos().filter(QStringLiteral("Erro")).isEmpty()) {
+            std::fprintf(stderr, "import: %d lines, boxes: %s\n", frm.ItensAjuste1->linhas(),
+                         qPrintable(plataforma.textos().join(QLatin1Char('\n'))));
+            std::exit(1);
+        }
+        return ms;
+    };
+    const QByteArray banco8 = banco.toUtf8();
+    buscarPelaApiC(banco8, codigos);  // warm the page cache for both sides
+    importar();
+
+    std::vector<double> crescimento;
+    const double razaoTotal = bench::razaoMediana(
+        5,
+        [&] {
+            const double ms = importar();
+            // dataChanged comes once per line added: the first and the last thousand.
+            const qint64 primeiras = marcas[kTrecho] - marcas[0];
+            const qint64 ultimas = marcas[kLinhas] - marcas[kLinhas - kTrecho];
+            crescimento.push_back(double(ultimas) / double(primeiras));
+            return ms;
+        },
+        [&] { return bench::medianaMs(1, [&] { buscarPelaApiC(banco8, codigos); }); });
+    std::sort(crescimento.begin(), crescimento.end());
+    std::fprintf(stderr, "import %.1f ms, lookups %.1f ms\n", importar(), bench::medianaMs(3, [&] { buscarPelaApiC(banco8, codigos); }));
+    bench::figura("import-10k-lines-last-vs-first-1000", crescimento[crescimento.size() / 2], "x", "<= 1.2x");
+    bench::figura("import-10k-lines-vs-lookups", razaoTotal, "x", "<= 2x");
+    return 0;
+}
