@@ -1,7 +1,8 @@
 // "Importar Texto" of a 10,000-line count file on a 100,000-product database,
 // through the real main window: whether the time per line stays flat as the
-// grid grows, and the whole import against the same 10,000 product lookups
-// done on SQLite's C API in this process.
+// grid grows, and the whole import against the database work of its 10,000
+// product lookups (the product by code, then its detail row) done on SQLite's
+// C API in this process.
 #include "adjust/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
@@ -9,6 +10,7 @@
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
 #include "db/conexao.h"
+#include "db/dialeto.h"
 #include "platform/plataformateste.h"
 
 #include <QApplication>
@@ -24,24 +26,34 @@ namespace {
 constexpr int kLinhas = 10000;
 constexpr int kTrecho = 1000;
 
-// The lookups alone: the import's statement prepared once, bound and read
-// for every line.
-void buscarPelaApiC(const QByteArray& arquivo, const std::vector<QByteArray>& codigos) {
+// The lookups alone: what the import asks the database for each line, the
+// product by its code and the detail row the entry fields show, each
+// statement prepared once and bound and read for every line.
+void buscarPelaApiC(const QByteArray& arquivo, const QByteArray& sqlDetalhe, const std::vector<QByteArray>& codigos) {
     sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* busca = nullptr;
+    sqlite3_stmt* detalhe = nullptr;
     sqlite3_open_v2(arquivo.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const char* sql = "select cdProduto, nmProduto from produto where 1 = 1 and cdProduto = ?";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::exit(1);
+    if (sqlite3_prepare_v2(db, sql, -1, &busca, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sqlDetalhe.constData(), int(sqlDetalhe.size()), &detalhe, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     std::int64_t soma = 0;
     for (const QByteArray& c : codigos) {
-        sqlite3_bind_text(st, 1, c.constData(), int(c.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            soma += sqlite3_column_int64(st, 0);
-            soma += sqlite3_column_bytes(st, 1);
-        }
-        sqlite3_reset(st);
+        sqlite3_bind_text(busca, 1, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(busca) != SQLITE_ROW) std::exit(1);
+        const std::int64_t cd = sqlite3_column_int64(busca, 0);
+        soma += sqlite3_column_bytes(busca, 1);
+        sqlite3_reset(busca);
+        sqlite3_bind_int64(detalhe, 1, cd);
+        while (sqlite3_step(detalhe) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(detalhe); ++i) soma += sqlite3_column_bytes(detalhe, i);
+        sqlite3_reset(detalhe);
     }
-    sqlite3_finalize(st);
+    sqlite3_finalize(busca);
+    sqlite3_finalize(detalhe);
     sqlite3_close(db);
     if (soma == 0) std::exit(1);
 }
@@ -100,7 +112,10 @@ int main(int argc, char** argv) {
         return ms;
     };
     const QByteArray banco8 = banco.toUtf8();
-    buscarPelaApiC(banco8, codigos);  // warm the page cache for both sides
+    // The detail statement as SQLite runs it; its two uses of the code are one parameter.
+    QString detalhe = db::criarDialetoSqlite()->traduzir(adjust::ListasProdutos::sqlDetalhe(true));
+    const QByteArray sqlDetalhe = detalhe.replace(QStringLiteral(":CDPRODUTO"), QStringLiteral("?1")).toUtf8();
+    buscarPelaApiC(banco8, sqlDetalhe, codigos);  // warm the page cache for both sides
     importar();
 
     std::vector<double> crescimento;
@@ -114,9 +129,8 @@ int main(int argc, char** argv) {
             crescimento.push_back(double(ultimas) / double(primeiras));
             return ms;
         },
-        [&] { return bench::medianaMs(1, [&] { buscarPelaApiC(banco8, codigos); }); });
+        [&] { return bench::medianaMs(1, [&] { buscarPelaApiC(banco8, sqlDetalhe, codigos); }); });
     std::sort(crescimento.begin(), crescimento.end());
-    std::fprintf(stderr, "import %.1f ms, lookups %.1f ms\n", importar(), bench::medianaMs(3, [&] { buscarPelaApiC(banco8, codigos); }));
     bench::figura("import-10k-lines-last-vs-first-1000", crescimento[crescimento.size() / 2], "x", "<= 1.2x");
     bench::figura("import-10k-lines-vs-lookups", razaoTotal, "x", "<= 2x");
     return 0;

@@ -47,6 +47,12 @@ namespace {
 
 const QString kTodos = QStringLiteral("<<Todos>>");
 
+// QLineEdit lays its text out again even when it is unchanged; an import
+// shows thousands of products one after another.
+void mudarTexto(QLineEdit* e, const QString& t) {
+    if (e->text() != t || e->hasSelectedText()) e->setText(t);
+}
+
 // "<<Todos>>" appended and chosen; the code field beside the list emptied.
 void comTodos(QComboBox* lista, QLineEdit* codigo) {
     const QSignalBlocker b(lista);
@@ -599,13 +605,13 @@ CamposEntrada TfrmSaida::camposEntrada() const {
 
 void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
     if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) produtoMostrado_ = -1;
-    EdtCodigo->setText(c.EdtCodigo);
+    mudarTexto(EdtCodigo, c.EdtCodigo);
     if (c.descricao.isEmpty()) dblDescricao->setChave(-1);
-    EdtQtd->setText(c.EdtQtd);
-    EdtValorCusto->setText(c.EdtValorCusto);
-    EdtValorVenda->setText(c.EdtValorVenda);
-    EdtReferencia->setText(c.EdtReferencia);
-    edtCodigoBarras->setText(c.edtCodigoBarras);
+    mudarTexto(EdtQtd, c.EdtQtd);
+    mudarTexto(EdtValorCusto, c.EdtValorCusto);
+    mudarTexto(EdtValorVenda, c.EdtValorVenda);
+    mudarTexto(EdtReferencia, c.EdtReferencia);
+    mudarTexto(edtCodigoBarras, c.edtCodigoBarras);
     LblEstoque->setText(c.LblEstoque);
     LblPedido->setText(c.LblPedido);
     LblUnidade->setText(c.LblUnidade);
@@ -771,12 +777,12 @@ bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade
     lblPrecoCompra->setText(formatarNumero(real("vlCompra"), kPadraoDinheiro));
     LblUnidade->setText(texto("dsUnidade"));
     LblAliquota->setText(texto("dsCodTributacao"));
-    EdtReferencia->setText(texto("dsReferencia"));
-    edtCodigoBarras->setText(texto("cdFabricante"));
+    mudarTexto(EdtReferencia, texto("dsReferencia"));
+    mudarTexto(edtCodigoBarras, texto("cdFabricante"));
     LblDesconto->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
-    if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
+    if (ChkImpressora->isChecked()) mudarTexto(EdtValorVenda, formatarNumero(real("vlPreco"), kPadraoDinheiro));
     dblDescricao->setChave(cdProduto);
-    EdtCodigo->setText(texto("cdProduto"));
+    mudarTexto(EdtCodigo, texto("cdProduto"));
     produtoMostrado_ = cdProduto;
     codigoMostrado_ = EdtCodigo->text();
     return true;
