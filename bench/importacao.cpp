@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     common::Contexto ctx{c, plataforma, permissoes, QDir::tempPath()};
     adjust::TfrmSaida frm(ctx);
     if (!frm.FormCreate({})) return 1;
+    frm.show();  // the operator's window is on the screen
 
     // A count of 10,000 products the screen lists, in shelf (random) order.
     std::vector<QByteArray> codigos;

@@ -315,6 +315,13 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     edtCodigoBarras = campo("edtCodigoBarras", p);
     edtCodigoBarras->setEnabled(false);
     for (QLineEdit* e : {EdtQtd, EdtValorCusto, EdtValorVenda}) e->setAlignment(Qt::AlignRight);
+    // Codes and figures need no text shaping, which is most of the cost of
+    // changing a field's text: an import changes them thousands of times.
+    for (QLineEdit* e : {EdtCodigo, EdtQtd, EdtValorCusto, EdtValorVenda, EdtReferencia, edtCodigoBarras}) {
+        QFont f = e->font();
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        e->setFont(f);
+    }
     struct Coluna {
         const char* nome;
         const char* titulo;
