@@ -57,16 +57,29 @@ AcaoEntrada EntradaItem::EdtReferenciaExit(CamposEntrada& campos, const Escolhas
     return incluirItemGrid(campos, escolhas, opcoes);
 }
 
+namespace {
+// The two checks of incluirItemGrid that may stop to ask or warn.
+bool verificaNegativo(const Escolhas& e) { return !e.balanco() && e.subtrair(); }
+bool perguntaZerar(double q, const Escolhas& e, const OpcoesAtualizacao& o) {
+    return e.balanco() && q == 0 && (o.ChBVlCusto || o.ChBvlVenda || o.CkbReferencia);
+}
+}  // namespace
+
+bool EntradaItem::incluirPodePerguntar(const CamposEntrada& campos, const Escolhas& escolhas,
+                                       const OpcoesAtualizacao& opcoes) const {
+    return verificaNegativo(escolhas) || perguntaZerar(numeroTelaOuZero(campos.EdtQtd), escolhas, opcoes) ||
+           (modoReferencia_ && campos.produtoMostrado < 0);
+}
+
 AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) {
     const double q = numeroTelaOuZero(campos.EdtQtd);
-    if (!escolhas.balanco() && escolhas.subtrair() &&
+    if (verificaNegativo(escolhas) &&
         !isQtdAjustadaValida(escolhas.RGAjustar, q, numeroTelaOuZero(campos.LblPedido), numeroTelaOuZero(campos.LblEstoque),
                              bloqEstqNegativo_)) {
         plataforma_.aviso(mensagens::kQtdNegativa, dono_);
         return AcaoEntrada::Recusada;
     }
-    if (escolhas.balanco() && q == 0 && (opcoes.ChBVlCusto || opcoes.ChBvlVenda || opcoes.CkbReferencia) &&
-        !confirmarZerarItem(plataforma_, itensAlterar().value(escolhas.RGAjustar), dono_)) {
+    if (perguntaZerar(q, escolhas, opcoes) && !confirmarZerarItem(plataforma_, itensAlterar().value(escolhas.RGAjustar), dono_)) {
         limparCampos(campos);
         return AcaoEntrada::Descartada;
     }

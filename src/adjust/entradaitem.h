@@ -87,6 +87,9 @@ public:
     // incluirItemGrid: the negative check, the zero-line question, the
     // reference's product, the line, the clearing of the fields.
     AcaoEntrada incluirItemGrid(CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes);
+    // Whether incluirItemGrid would show a message or a question for these
+    // fields: the screen must show them first.
+    bool incluirPodePerguntar(const CamposEntrada& campos, const Escolhas& escolhas, const OpcoesAtualizacao& opcoes) const;
 
     // The cells of the line for the fields as they are (no checks).
     static LinhaGrade montarLinha(const CamposEntrada& campos);

@@ -603,21 +603,28 @@ CamposEntrada TfrmSaida::camposEntrada() const {
     return c;
 }
 
-void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
-    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) produtoMostrado_ = -1;
-    mudarTexto(EdtCodigo, c.EdtCodigo);
+void TfrmSaida::escreverEntrada(const CamposEntrada& c, bool manterSelecao) {
+    auto escrever = [manterSelecao](QLineEdit* e, const QString& t) {
+        if (!manterSelecao || e->text() != t) mudarTexto(e, t);
+    };
+    escrever(EdtCodigo, c.EdtCodigo);
     if (c.descricao.isEmpty()) dblDescricao->setChave(-1);
-    mudarTexto(EdtQtd, c.EdtQtd);
-    mudarTexto(EdtValorCusto, c.EdtValorCusto);
-    mudarTexto(EdtValorVenda, c.EdtValorVenda);
-    mudarTexto(EdtReferencia, c.EdtReferencia);
-    mudarTexto(edtCodigoBarras, c.edtCodigoBarras);
+    escrever(EdtQtd, c.EdtQtd);
+    escrever(EdtValorCusto, c.EdtValorCusto);
+    escrever(EdtValorVenda, c.EdtValorVenda);
+    escrever(EdtReferencia, c.EdtReferencia);
+    escrever(edtCodigoBarras, c.edtCodigoBarras);
     LblEstoque->setText(c.LblEstoque);
     LblPedido->setText(c.LblPedido);
     LblUnidade->setText(c.LblUnidade);
     LblAliquota->setText(c.LblAliquota);
     LblDesconto->setText(c.LblDesconto);
     lblPrecoCompra->setText(c.lblPrecoCompra);
+}
+
+void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
+    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) produtoMostrado_ = -1;
+    escreverEntrada(c, false);
     switch (acao) {
         case AcaoEntrada::Nenhuma:
             break;
@@ -763,29 +770,45 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
         produtoNaoEncontrado();
 }
 
-bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade) {
+bool TfrmSaida::lerProduto(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {
     db::Consulta& d = listas_->adoDadosProduto();
     d.fechar();
     d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
     d.abrir();
     if (d.vazia()) return false;
-    auto texto = [&d](const char* c) { return d.campo(QString::fromLatin1(c)).texto(); };
-    auto real = [&d](const char* c) { return d.campo(QString::fromLatin1(c)).real(); };
+    auto texto = [&d](const char* col) { return d.campo(QString::fromLatin1(col)).texto(); };
+    auto real = [&d](const char* col) { return d.campo(QString::fromLatin1(col)).real(); };
     const QString& fq = padraoQuantidade;
-    LblEstoque->setText(formatarNumero(real("nrQtdContab"), fq));
-    LblPedido->setText(formatarNumero(real("nrQtdReal"), fq));
-    lblPrecoCompra->setText(formatarNumero(real("vlCompra"), kPadraoDinheiro));
-    LblUnidade->setText(texto("dsUnidade"));
-    LblAliquota->setText(texto("dsCodTributacao"));
-    mudarTexto(EdtReferencia, texto("dsReferencia"));
-    mudarTexto(edtCodigoBarras, texto("cdFabricante"));
-    LblDesconto->setText(formatarNumero(real("vlPreco"), kPadraoDinheiro));
-    if (ChkImpressora->isChecked()) mudarTexto(EdtValorVenda, formatarNumero(real("vlPreco"), kPadraoDinheiro));
-    dblDescricao->setChave(cdProduto);
-    mudarTexto(EdtCodigo, texto("cdProduto"));
-    produtoMostrado_ = cdProduto;
-    codigoMostrado_ = EdtCodigo->text();
+    c.LblEstoque = formatarNumero(real("nrQtdContab"), fq);
+    c.LblPedido = formatarNumero(real("nrQtdReal"), fq);
+    c.lblPrecoCompra = formatarNumero(real("vlCompra"), kPadraoDinheiro);
+    c.LblUnidade = texto("dsUnidade");
+    c.LblAliquota = texto("dsCodTributacao");
+    c.EdtReferencia = texto("dsReferencia");
+    c.edtCodigoBarras = texto("cdFabricante");
+    c.LblDesconto = formatarNumero(real("vlPreco"), kPadraoDinheiro);
+    if (ChkImpressora->isChecked()) c.EdtValorVenda = c.LblDesconto;
+    const ModeloListaConsulta* nomes = dblDescricao->modelo();
+    c.descricao = nomes->texto(nomes->linhaDaChave(cdProduto));
+    c.EdtCodigo = texto("cdProduto");
+    c.produtoMostrado = cdProduto;
     return true;
+}
+
+bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade) {
+    CamposEntrada c = camposEntrada();
+    if (!lerProduto(cdProduto, padraoQuantidade, c)) return false;
+    sincronizarEntrada(c);
+    return true;
+}
+
+void TfrmSaida::sincronizarEntrada(const CamposEntrada& c) {
+    escreverEntrada(c, true);
+    if (c.produtoMostrado >= 0) {
+        dblDescricao->setChave(c.produtoMostrado);
+        produtoMostrado_ = c.produtoMostrado;
+        codigoMostrado_ = c.EdtCodigo;
+    }
 }
 
 bool TfrmSaida::mostrarProdutoBuscado(const TDOMProduto& p) {

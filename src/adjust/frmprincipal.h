@@ -127,6 +127,8 @@ public:
     // with the pattern given; false when absent. The product shown is the one
     // a line of the reference mode is made of.
     bool mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade);
+    // The same figures into entry texts, the screen untouched; false when absent.
+    bool lerProduto(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& campos);
     // Shows the product chosen in the search, its figures from the record;
     // false (and "Produto não encontrado!") when the lookup list lacks it.
     bool mostrarProdutoBuscado(const TDOMProduto& p);
@@ -327,6 +329,10 @@ private:
     // Item entry.
     CamposEntrada camposEntrada() const;
     void aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao);
+    // The entry fields show 'c', the product it names selected in the list;
+    // a selection in a field whose text stays is kept.
+    void sincronizarEntrada(const CamposEntrada& c);
+    void escreverEntrada(const CamposEntrada& c, bool manterSelecao);
     void saidaCampo(QObject* campo);
     void produtoNaoEncontrado();
     bool trocarEscolha(GrupoOpcoes* grupo, int& lembrado);
@@ -340,9 +346,9 @@ private:
     void salvarResumoImportacao();
     void mostrarResumoImportacao(const ResumoImportacao& r);
     void importarContagem(const QString& caminho, const QString& separador, ResumoImportacao& resumo);
-    // Shows the product of a code the import found; false when the entry
-    // fields do not show that product afterwards.
-    bool mostrarCodigoImportado(const QString& codigo);
+    // The product of a code the import found into 'campos'; false, after
+    // "Produto não encontrado!", when the screen's lists lack it.
+    bool lerCodigoImportado(const QString& codigo, CamposEntrada& campos);
     bool operacaoTexto_ = false;  // an export or import is running
     int balancoLembrado_ = -1, alterarLembrado_ = -1, tipoLembrado_ = -1;
     bool restaurando_ = false;  // a choice being put back: no handling

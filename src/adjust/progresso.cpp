@@ -21,6 +21,7 @@ void Progresso::avancar(int feitas) {
     const qint64 agora = relogio_.elapsed();
     if (agora < kEsperaMs || agora - ultimaPintura_ < kIntervaloMs) return;
     ultimaPintura_ = agora;
+    if (antesDePintar_) antesDePintar_();
     if (!dialogo_) mostrar();
     // Esc hides a progress dialog: it must stay, or the window would take input.
     if (dialogo_->isHidden()) dialogo_->show();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -23,6 +24,8 @@ public:
     Progresso& operator=(const Progresso&) = delete;
 
     void setTotal(int total) { total_ = total; }
+    // Runs before each repaint: work that keeps the screen behind catches up.
+    void setAntesDePintar(std::function<void()> f) { antesDePintar_ = std::move(f); }
     void avancar(int feitas);
     bool visivel() const { return dialogo_ != nullptr; }
 
@@ -36,6 +39,7 @@ private:
     QElapsedTimer relogio_;
     qint64 ultimaPintura_ = 0;
     QPointer<QProgressDialog> dialogo_;
+    std::function<void()> antesDePintar_;
 };
 
 }  // namespace brelmok::adjust

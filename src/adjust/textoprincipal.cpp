@@ -264,7 +264,31 @@ void TfrmSaida::importarContagem(const QString& caminho, const QString& separado
     procura.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
     procura.adicionarLinha(resumo.porCodigo ? QStringLiteral("and cdProduto = :cdfabricante")
                                             : QStringLiteral("and cdfabricante = :cdfabricante"));
+
+    // The entry fields as the operator's keying would leave them line after
+    // line. The screen catches up before anything is asked or shown, at each
+    // repaint and at the end: laying a field's text out again for every line
+    // would cost more than the lookups themselves.
+    struct Entrada {
+        TfrmSaida& j;
+        CamposEntrada c;
+        AcaoEntrada ultima = AcaoEntrada::Nenhuma;
+        bool atrasada = false;
+        void mostrar() {
+            if (atrasada) j.sincronizarEntrada(c);
+            atrasada = false;
+        }
+        ~Entrada() {
+            mostrar();
+            if (ultima != AcaoEntrada::Nenhuma) j.aplicarEntrada(c, ultima);
+        }
+    } entrada{*this, camposEntrada()};
+    CamposEntrada& c = entrada.c;
+    const Escolhas e = escolhas();
+    const OpcoesAtualizacao o = opcoes();
+
     Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"), int(linhas.size()));
+    progresso.setAntesDePintar([&entrada] { entrada.mostrar(); });
     for (const LinhaContagem& l : linhas) {
         progresso.avancar(l.numero);
         resumo.lidas = l.numero;
@@ -299,9 +323,15 @@ void TfrmSaida::importarContagem(const QString& caminho, const QString& separado
         const bool somada = !codigo.isEmpty() && ItensAjuste1->somarQuantidade(codigo, l.quantidade) > 0;
         if (somada) quantidade = QStringLiteral("0");
 
-        EdtCodigo->setText(codigo);
-        const bool mostrado = mostrarCodigoImportado(codigo);
-        EdtQtd->setText(quantidade);
+        // The code as typed and Enter: the product shown, or the message.
+        entrada.atrasada = true;
+        entrada.ultima = AcaoEntrada::Nenhuma;
+        if (c.EdtCodigo != codigo) {
+            c.EdtCodigo = codigo;
+            c.produtoMostrado = -1;
+        }
+        const bool mostrado = lerCodigoImportado(codigo, c);
+        c.EdtQtd = quantidade;
         auto ignorar = [&](const QString& motivo) { resumo.ignoradas.append({l.numero, l.campo1, motivo}); };
         if (codigo.isEmpty()) {
             ignorar(QStringLiteral("produto não encontrado"));
@@ -317,13 +347,13 @@ void TfrmSaida::importarContagem(const QString& caminho, const QString& separado
             ignorar(QStringLiteral("produto fora da lista de produtos da tela"));
             continue;
         }
-        CamposEntrada c = camposEntrada();
+        if (entrada_->incluirPodePerguntar(c, e, o)) entrada.mostrar();
         AcaoEntrada a;
         {
             common::SemEnterTab semEnter(ganchoEnter);
-            a = entrada_->incluirItemGrid(c, escolhas(), opcoes());
+            a = entrada_->incluirItemGrid(c, e, o);
         }
-        aplicarEntrada(c, a);
+        entrada.ultima = a;
         if (a == AcaoEntrada::Incluida)
             ++resumo.incluidas;
         else if (a == AcaoEntrada::Descartada)
@@ -333,21 +363,18 @@ void TfrmSaida::importarContagem(const QString& caminho, const QString& separado
     }
 }
 
-bool TfrmSaida::mostrarCodigoImportado(const QString& codigo) {
-    const bool codigoCurto = codigo.trimmed().size() <= 6;
-    if (codigo.isEmpty() || (configuracao_.modoReferencia != QLatin1String("S") && codigoCurto)) {
-        EdtCodigoKeyPress(Qt::Key_Return);  // as the operator's Enter; an empty code does nothing
-    } else {
-        // A product code is neither a reference nor, however long, a
-        // barcode: the product is shown by its code, as a short code would be.
-        entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
-        db::Consulta& procura = listas_->ADOQryProcura();
-        if (!procura.localizar(QStringLiteral("cdProduto"), codigo) ||
-            !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade()))
-            produtoNaoEncontrado();
-    }
-    return !codigo.isEmpty() && produtoMostrado_ >= 0 && QString::number(produtoMostrado_) == codigo &&
-           codigoMostrado_ == EdtCodigo->text();
+bool TfrmSaida::lerCodigoImportado(const QString& codigo, CamposEntrada& c) {
+    if (codigo.isEmpty()) return false;  // as Enter on an empty code: nothing
+    // A product code, whatever its length and in reference mode too: the
+    // product is found by its code, as a short code typed is.
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+    db::Consulta& procura = listas_->ADOQryProcura();
+    if (procura.localizar(QStringLiteral("cdProduto"), codigo) &&
+        lerProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade(), c))
+        return true;
+    sincronizarEntrada(c);
+    produtoNaoEncontrado();
+    return false;
 }
 
 }  // namespace brelmok::adjust
