@@ -7,7 +7,7 @@ namespace brelmok::adjust {
 
 namespace {
 constexpr qint64 kEsperaMs = 500;
-constexpr qint64 kIntervaloMs = 100;
+constexpr qint64 kIntervaloMs = 200;
 }  // namespace
 
 Progresso::Progresso(QWidget* dono, QString titulo, QString formato, int total)

@@ -12,7 +12,7 @@ namespace brelmok::adjust {
 
 // Progress of a long operation run on the user-interface thread. Nothing
 // shows for the first half second; then a dialog modal to the owner's window
-// shows the count, and the screen is repainted about ten times a second, so
+// shows the count, and the screen is repainted five times a second, so
 // the window stays alive while no other input reaches it. avancar() costs a
 // clock read between repaints: call it for every line.
 class Progresso {
