@@ -15,6 +15,7 @@
 #include "adjust/grupoopcoes.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
+#include "ambiente.h"
 #include "comum.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
@@ -72,15 +73,10 @@ size_t procedimentoPelaApiC(sqlite3* db, const QByteArray& sql, int opcao, const
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString banco = bench::bancoGrande(100000);
-    db::Conexao c;
-    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
-    c.abrir();
-    plataforma::PlataformaTeste plat;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{c, plat, permissoes, QDir::tempPath()};
+    bench::Ambiente ambiente(argc, argv);
+    const QString& banco = ambiente.banco;
+    db::Conexao& c = ambiente.conexao;
+    common::Contexto& ctx = ambiente.ctx;
 
     sqlite3* api = nullptr;
     if (sqlite3_open_v2(banco.toUtf8().constData(), &api, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;

@@ -6,6 +6,7 @@
 #include "adjust/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
+#include "ambiente.h"
 #include "comum.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
@@ -61,15 +62,10 @@ void buscarPelaApiC(const QByteArray& arquivo, const QByteArray& sqlDetalhe, con
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString banco = bench::bancoGrande(100000);
-    db::Conexao c;
-    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
-    c.abrir();
-    plataforma::PlataformaTeste plataforma;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{c, plataforma, permissoes, QDir::tempPath()};
+    bench::Ambiente ambiente(argc, argv);
+    const QString& banco = ambiente.banco;
+    plataforma::PlataformaTeste& plataforma = ambiente.plataforma;
+    common::Contexto& ctx = ambiente.ctx;
     adjust::TfrmSaida frm(ctx);
     if (!frm.FormCreate({})) return 1;
     frm.show();  // the operator's window is on the screen

@@ -5,6 +5,7 @@
 #include "adjust/listasprodutos.h"
 #include "adjust/configuracaoprincipal.h"
 #include "adjust/operador.h"
+#include "ambiente.h"
 #include "comum.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
@@ -34,15 +35,9 @@ QString shell(const QStringList& sqls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString banco = bench::bancoGrande(100000);
-    db::Conexao c;
-    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
-    c.abrir();
-    plataforma::PlataformaTeste plataforma;
-    common::TabelaPermissoes permissoes;
-    common::Contexto ctx{c, plataforma, permissoes, QDir::tempPath()};
+    bench::Ambiente ambiente(argc, argv);
+    const QString& banco = ambiente.banco;
+    common::Contexto& ctx = ambiente.ctx;
 
     // The statements of the creation, in its order.
     const QStringList listasProdutos{adjust::ListasProdutos::sqlProcura(true), adjust::ListasProdutos::sqlDescricao(),

@@ -2,15 +2,32 @@
 // The operator's hands on the main window, shared by the window tests: what
 // is typed goes through the real fields, filters and exits.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <gtest/gtest.h>
+#include <memory>
 #include <QLineEdit>
 #include <QString>
 #include <QtTest/QTest>
 
 #include "access/janelalogin.h"
 #include "adjust/frmprincipal.h"
+#include "common/contexto.h"
 
 namespace brelmok::teste {
+
+// A main window created on that context and active, its login dialog an
+// empty stand-in (the tests hand the operator over themselves).
+inline std::unique_ptr<adjust::TfrmSaida> janelaAtiva(common::Contexto& ctx) {
+    auto frm = std::make_unique<adjust::TfrmSaida>(ctx);
+    frm->fabricaLogin = [](adjust::TfrmSaida& f) { return new QDialog(&f); };
+    frm->FormCreate({});
+    frm->show();
+    QApplication::setActiveWindow(frm.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    return frm;
+}
 
 // The login dialog's hand-over of a user to the main window.
 inline void confirmarOperador(adjust::TfrmSaida& f, const QString& usuario, const QString& senha) {

@@ -48,12 +48,7 @@ protected:
     // A new window, reading the configuration as the database holds it now.
     void criar() {
         frm.reset();
-        frm = std::make_unique<TfrmSaida>(ctx);
-        frm->fabricaLogin = [](TfrmSaida& f) { return new QDialog(&f); };
-        frm->FormCreate({});
-        frm->show();
-        QApplication::setActiveWindow(frm.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm = teste::janelaAtiva(ctx);
     }
     void TearDown() override {
         frm.reset();

@@ -43,12 +43,7 @@ class ImportacaoJanela : public teste::BancoDemoTeste {
 protected:
     void SetUp() override {
         BancoDemoTeste::SetUp();
-        frm = std::make_unique<TfrmSaida>(ctx);
-        frm->fabricaLogin = [](TfrmSaida& f) { return new QDialog(&f); };
-        frm->FormCreate({});
-        frm->show();
-        QApplication::setActiveWindow(frm.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        frm = teste::janelaAtiva(ctx);
         teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
         plataforma.limpar();
     }

@@ -35,6 +35,13 @@ using app::ResultadoConexao;
 
 namespace {
 
+// Leaves a main loop that should not have started, after ten seconds.
+void sairDeLacoIndevido(QTimer& guarda) {
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guarda.start(10000);
+}
+
 QDateTime utc(int a, int m, int d, int h, int min) { return QDateTime(QDate(a, m, d), QTime(h, min), Qt::UTC); }
 
 // ---- server clock ----
@@ -250,10 +257,8 @@ TEST_F(Inicio, DialogoDeOpcoesDoTextoCriadoNaJanelaAntesDoLogin) {
         plataforma.responder(plataforma::Botao::Sim);
         f.close();
     };
-    QTimer guarda;  // leaves a main loop that should not have started
-    guarda.setSingleShot(true);
-    QObject::connect(&guarda, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guarda.start(10000);
+    QTimer guarda;
+    sairDeLacoIndevido(guarda);
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor, etapas), 0);
     EXPECT_EQ(dialogos.size(), 1);
     EXPECT_FALSE(visivel);
@@ -266,10 +271,8 @@ TEST_F(Inicio, FecharNoLoginDoInicioEncerraOPrograma) {
         plataforma.responder(plataforma::Botao::Sim);
         f.close();
     };
-    QTimer guarda;  // leaves a main loop that should not have started
-    guarda.setSingleShot(true);
-    QObject::connect(&guarda, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guarda.start(10000);
+    QTimer guarda;
+    sairDeLacoIndevido(guarda);
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor, etapas), 0);
     EXPECT_EQ(plataforma.textos(), QStringList{"Deseja realmente sair do sistema?"});
 }
