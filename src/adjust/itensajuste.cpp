@@ -173,7 +173,7 @@ void ItensAjuste::limpar() {
     linhas_ = 0;
     contagem_.clear();
     linhasDoCodigo_.clear();
-    indiceValido_ = true;
+    indiceValido_ = false;
     endResetModel();
 }
 

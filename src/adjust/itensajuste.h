@@ -107,10 +107,11 @@ private:
     void contar(const QString& codigo, int delta);
     void indexar(int linha);
 
-    // code -> its lines in grid order; kept while lines are only added, built
-    // again after a removal or a merge moves rows.
+    // code -> its lines in grid order, built at the first merge that needs
+    // it, then kept while lines are only added; built again after a removal
+    // or a grouping moves rows.
     QHash<QString, QList<int>> linhasDoCodigo_;
-    bool indiceValido_ = true;
+    bool indiceValido_ = false;
 
     std::vector<LinhaGrade> rows_;
     int linhas_ = 0;

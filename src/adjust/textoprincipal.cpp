@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -55,15 +54,30 @@ struct FalhaLinha : std::runtime_error {
 // converts it and refuses what is not an int; SQLite would just find no row,
 // skipping the line silently. Every backend refuses it as the server does.
 void exigirInteiroComoServidor(const QString& texto) {
-    static const QRegularExpression inteiro(QStringLiteral("^ *([+-]?)0*([0-9]+) *$"));
-    const QRegularExpressionMatch m = inteiro.match(texto);
-    if (!m.hasMatch())
+    // Blanks around, a sign, decimal digits; the value within int.
+    const QString& t = texto;
+    qsizetype i = 0, fim = t.size();
+    while (i < fim && t[i] == QLatin1Char(' ')) ++i;
+    while (fim > i && t[fim - 1] == QLatin1Char(' ')) --fim;
+    const bool negativo = i < fim && t[i] == QLatin1Char('-');
+    if (i < fim && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
+    qint64 valor = 0;
+    bool estourou = false;
+    const qsizetype inicio = i;
+    for (; i < fim; ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch < u'0' || ch > u'9') break;
+        valor = valor * 10 + (ch - u'0');
+        if (valor > 2147483648LL) {
+            estourou = true;
+            valor = 2147483648LL;
+        }
+    }
+    if (i == inicio || i != fim)
         throw db::ErroBanco(QStringLiteral("consultar"),
                             QStringLiteral("Conversion failed when converting the nvarchar value '%1' to data type int.")
                                 .arg(texto));
-    const QString digitos = m.captured(2);
-    const qint64 limite = m.captured(1) == QLatin1String("-") ? 2147483648LL : 2147483647LL;
-    if (digitos.size() > 10 || digitos.toLongLong() > limite)
+    if (estourou || valor > (negativo ? 2147483648LL : 2147483647LL))
         throw db::ErroBanco(QStringLiteral("consultar"),
                             QStringLiteral("The conversion of the nvarchar value '%1' overflowed an int column.").arg(texto));
 }
@@ -286,6 +300,7 @@ void TfrmSaida::importarContagem(const QString& caminho, const QString& separado
     CamposEntrada& c = entrada.c;
     const Escolhas e = escolhas();
     const OpcoesAtualizacao o = opcoes();
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));  // the quantities' pattern
 
     Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"), int(linhas.size()));
     progresso.setAntesDePintar([&entrada] { entrada.mostrar(); });
@@ -367,7 +382,6 @@ bool TfrmSaida::lerCodigoImportado(const QString& codigo, CamposEntrada& c) {
     if (codigo.isEmpty()) return false;  // as Enter on an empty code: nothing
     // A product code, whatever its length and in reference mode too: the
     // product is found by its code, as a short code typed is.
-    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
     db::Consulta& procura = listas_->ADOQryProcura();
     if (procura.localizar(QStringLiteral("cdProduto"), codigo) &&
         lerProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade(), c))

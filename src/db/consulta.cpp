@@ -548,7 +548,8 @@ void Consulta::abrirNativo(void* h) {
 void Consulta::fechar() {
     ativa_ = false;
     dados_.clear();
-    dados_.shrink_to_fit();
+    // A large list gives its memory back; a lookup reopened row after row keeps its few cells.
+    if (dados_.capacity() > 1024) dados_.shrink_to_fit();
     colunas_.clear();  // the names looked up stay for the next opening
     visiveis_.clear();
     indicesLocalizar_.clear();
