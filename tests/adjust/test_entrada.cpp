@@ -229,6 +229,30 @@ TEST(Grade, AgruparComQuantidadeInvalidaNaoMudaNada) {
     EXPECT_EQ(g.itens(), antes);
 }
 
+// The import's merge finds the lines of a code wherever removals, groupings
+// and additions have moved them.
+TEST(Grade, SomarQuantidadeSegueAsLinhasDoCodigo) {
+    ItensAjuste g;
+    g.incluir(linha(S("7"), S("4,000")));
+    g.incluir(linha(S("8"), S("1,000")));
+    EXPECT_EQ(g.somarQuantidade(S("9"), 3), 0);
+    EXPECT_EQ(g.somarQuantidade(S("8"), 2), 1);  // the index is made here
+    EXPECT_EQ(g.celula(1, ColQuantidade), S("3"));
+    g.incluir(linha(S("7"), S("x")));  // kept up as lines are added
+    EXPECT_EQ(g.somarQuantidade(S("7"), 2.5), 2);
+    EXPECT_EQ(g.celula(0, ColQuantidade), S("6,5"));
+    EXPECT_EQ(g.celula(2, ColQuantidade), S("0"));  // not a number: 0, plus nothing for a second line
+    g.remover(0);  // rows move up
+    EXPECT_EQ(g.somarQuantidade(S("8"), 1), 1);
+    EXPECT_EQ(g.celula(0, ColQuantidade), S("4"));
+    g.incluir(linha(S("8"), S("1")));
+    g.agruparItensRepetidos();
+    g.incluir(linha(S("5"), S("1")));
+    EXPECT_EQ(g.somarQuantidade(S("5"), 1), 1);
+    EXPECT_EQ(codigos(g).mid(0, 3), (QStringList{S("8"), S("7"), S("5")}));
+    EXPECT_EQ(g.celula(2, ColQuantidade), S("2"));
+}
+
 TEST(Grade, LimparVoltaAUmaLinhaVazia) {
     ItensAjuste g;
     g.incluir(linha(S("1")));
