@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
@@ -155,6 +156,37 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
     ASSERT_EQ(grade().linhas(), 1);
     EXPECT_EQ(grade().celula(0, adjust::ColDescricao), valor(S("select nmProduto from Produto where cdProduto = 21")).toString());
     EXPECT_EQ(grade().celula(0, adjust::ColDifReal), S("12,000"));
+}
+
+// In reference mode a typed code is a reference; the file's code is the
+// product's own, even when another product carries it as its reference.
+TEST_F(ImportacaoJanela, ModoReferenciaImportaPeloCodigoDoProduto) {
+    executar(S("update Configuracao set campo_19 = 'korvan'"));
+    executar(S("update Produto set CDCODIGODIC = '1' where cdProduto = 7"));
+    frm = teste::janelaAtiva(ctx);
+    ASSERT_EQ(frm->configuracao().modoReferencia, S("S"));
+    teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+    plataforma.limpar();
+    importar("1|5\n");
+    EXPECT_EQ(linhas(), QStringList{S("1=5")});
+    EXPECT_EQ(grade().celula(0, adjust::ColDescricao), valor(S("select nmProduto from Produto where cdProduto = 1")).toString());
+    EXPECT_EQ(plataforma.textos(), QStringList{kPerguntaChave});
+}
+
+// A question asked on a line shows that line's product behind it; "Não"
+// leaves the line out, and the panel says so.
+TEST_F(ImportacaoJanela, PerguntaDaLinhaMostraOProduto) {
+    frm->ChBVlCusto->setChecked(true);
+    QStringList vistos;
+    plataforma.aoMostrar([&](const plataforma::Caixa& c) {
+        if (c.texto == kPerguntaChave) return;
+        vistos << frm->EdtCodigo->text() + S(" ") + frm->LblUnidade->text() + S(" ") + frm->EdtQtd->text();
+        plataforma.responder(Botao::Nao);
+    });
+    importar("1|2\n21|0\n");
+    EXPECT_EQ(vistos, QStringList{S("21 KG 0")});
+    EXPECT_EQ(linhas(), QStringList{S("1=2")});
+    EXPECT_TRUE(resumo().contains(S("    linha 2: 21 (quantidade zero não confirmada)"))) << resumo().toStdString();
 }
 
 // The questions before the file: the separator box and its loop, the key
