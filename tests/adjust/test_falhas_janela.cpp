@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 
 #include "adjust/frmprincipal.h"
 #include "adjust/grupoopcoes.h"
+#include "adjust/frmopcoesgerartexto.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listaconsulta.h"
 #include "adjust/regrasentrada.h"
@@ -133,6 +136,8 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
     const auto [semAliquotas, comAliquotas] = renomeada("Aliquotas");
     const auto [semPromocao, comPromocao] = renomeada("ItePromocao");
     const auto [semSequencial, comSequencial] = renomeada("Sequencial");
+    const auto [semPessoa, comPessoa] = renomeada("Pessoa");
+    const auto [semProduto, comProduto] = renomeada("Produto");
     const auto [semSenha, comSenha] = renomeada("Senha");
     const auto [semUnidade, comUnidade] = renomeada("UNIDADE");
     const auto nada = [](Cena&) {};
@@ -195,6 +200,32 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
          },
          confirmar, [](Cena& c) { c.executarOutra(S("DROP TRIGGER falha")); }, "Não foi possível efetuar lançamentos!",
          Linhas::Mantidas},
+        // The text operations: the export's query, the import's lookup.
+        {"gerar texto", operadorEDuasLinhas, semPessoa,
+         [](Cena& c) {
+             QTimer::singleShot(0, c.frm.get(), [&c] {
+                 if (auto* d = c.frm->findChild<adjust::TformOpcoesGerarTexto*>()) d->Button1->click();
+             });
+             c.clicar("BtnGerarTexto");
+         },
+         comPessoa, kSemTabela, Linhas::Mantidas, Banco::Inalterado,
+         [](Cena& c) { EXPECT_TRUE(c.plataforma.dialogos().isEmpty()); }},
+        {"importar texto", operadorEDuasLinhas, semProduto,
+         [](Cena& c) {
+             const QString arquivo = c.pasta.arquivo(S("contagem.txt"));
+             QFile f(arquivo);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("3|4\n");
+             f.close();
+             c.plataforma.responder(S("|"));
+             c.plataforma.responder(Botao::Sim);
+             c.plataforma.responder(arquivo);
+             c.clicar("btnImportarTexto");
+         },
+         comProduto, kSemTabela, Linhas::Mantidas, Banco::Inalterado,
+         [](Cena& c) {
+             EXPECT_TRUE(c.frm->MemoImportacao->toPlainText().contains(S("Importação interrompida na linha 1")));
+         }},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {

@@ -320,32 +320,37 @@ T* visivel() {
     return nullptr;
 }
 
+// Types a user and password into the login dialog shown and presses Enter.
+void entrar(const char* usuario, const char* senha) {
+    access::TFrmPedeSenha* d = visivel<access::TFrmPedeSenha>();
+    auto* u = d->findChild<QComboBox*>("editUsuario");
+    auto* s = d->findChild<QLineEdit*>("EditSenha");
+    u->lineEdit()->clear();
+    QTest::keyClicks(u->lineEdit(), QString::fromLatin1(usuario));
+    s->setFocus();
+    QTest::keyClicks(s, QString::fromLatin1(senha));
+    QTest::keyClick(s, Qt::Key_Return);
+}
+
+// A program that never opens the connection editor.
+class EditorNunca : public app::EditorConexao {
+public:
+    QString editar(const QString& semente, QWidget*) override {
+        ADD_FAILURE() << "editor shown";
+        return semente;
+    }
+};
+
 TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
     QTemporaryDir pasta;
     const QString banco = teste::novoBancoDemo(pasta.path());
     app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
     plataforma::PlataformaTeste plataforma;
     plataforma.setPastaExecutavel(pasta.path());
-    class EditorNunca : public app::EditorConexao {
-    public:
-        QString editar(const QString& semente, QWidget*) override {
-            ADD_FAILURE() << "editor shown";
-            return semente;
-        }
-    } editor;
+    EditorNunca editor;
 
     auto login = [] { return visivel<access::TFrmPedeSenha>(); };
     auto principal = [] { return visivel<adjust::TfrmSaida>(); };
-    auto entrar = [&](const char* usuario, const char* senha) {
-        access::TFrmPedeSenha* d = login();
-        auto* u = d->findChild<QComboBox*>("editUsuario");
-        auto* s = d->findChild<QLineEdit*>("EditSenha");
-        u->lineEdit()->clear();
-        QTest::keyClicks(u->lineEdit(), QString::fromLatin1(usuario));
-        s->setFocus();
-        QTest::keyClicks(s, QString::fromLatin1(senha));
-        QTest::keyClick(s, Qt::Key_Return);
-    };
     auto operador = [&](const char* codigo, const char* usuario) {
         return [=] {
             adjust::TfrmSaida* f = principal();
@@ -414,6 +419,66 @@ TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
     EXPECT_EQ(q.campo(0).inteiro(), 2);
     EXPECT_EQ(q.campo(1).inteiro(), 1);
     EXPECT_DOUBLE_EQ(q.campo(2).real(), 7);
+}
+
+// The collector's round trip on the real program: the product file written
+// through the options and save dialogs, a count file imported by barcode and
+// posted; the database holds the count.
+TEST(InicioReal, GerarTextoEImportarContagemPelasJanelasReais) {
+    QTemporaryDir pasta;
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    const QString produtos = pasta.filePath("produtos.txt");
+    const QString contagem = pasta.filePath("contagem.txt");
+    {
+        QFile f(contagem);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("7890201000014|30\r\n7890201000014|3\r\n2000021000001|2,5\r\n");
+    }
+
+    Operador op({
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+        {"Gerar Texto", [&] { return principal() && principal()->BtnGerarTexto->isEnabled() && !visivel<access::TFrmPedeSenha>(); },
+         [&] {
+             plataforma.responder(produtos);
+             QTimer::singleShot(0, principal()->BtnGerarTexto, &QPushButton::click);
+         }},
+        {"Opções: Ok", [] { return visivel<adjust::TformOpcoesGerarTexto>() != nullptr; },
+         [] { visivel<adjust::TformOpcoesGerarTexto>()->Button1->click(); }},
+        {"Importar Texto", [&] { return QFile::exists(produtos) && !QApplication::activeModalWidget(); }, [&] {
+             plataforma.responder("|");
+             plataforma.responder(plataforma::Botao::Nao);  // "Cód Barras"
+             plataforma.responder(contagem);
+             principal()->btnImportarTexto->click();
+             ASSERT_EQ(principal()->ItensAjuste1->linhas(), 2);
+             plataforma.responder(plataforma::Botao::Sim);
+             principal()->BtnConfirmar->click();
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, principal()->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(op.feitos(), 4u);
+    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+
+    QFile f(produtos);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("1|7890201000014|ARROZ BRANCO TIPO 1 BOA MESA 5KG|"));
+    db::Conexao c;
+    c.setStringConexao("Provider=SQLite;Data Source=" + banco);
+    c.abrir();
+    db::Consulta q(c);
+    q.setSql("select cdProduto, nrQtdContab from Produto where cdProduto in (1, 21) order by cdProduto");
+    q.abrir();
+    ASSERT_EQ(q.quantidade(), 2);
+    EXPECT_DOUBLE_EQ(q.campo(1).real(), 33);
+    q.proximo();
+    EXPECT_DOUBLE_EQ(q.campo(1).real(), 2.5);
 }
 
 // ---- the data module ----
