@@ -38,7 +38,6 @@ namespace {
 
 using plataforma::Botao;
 
-const QString kFiltroTexto = QStringLiteral("Arquivo Texto (*.txt)|*.txt");
 const QString kArquivoInvalido = QStringLiteral("Arquivo inválido. Verifique se o digito separador está correto!");
 // A count file is a few hundred kilobytes; a file this big was picked by mistake.
 constexpr qint64 kLimiteArquivo = 64 * 1024 * 1024;
@@ -147,7 +146,7 @@ void TfrmSaida::ligarPainelImportacao() {
 }
 
 void TfrmSaida::salvarResumoImportacao() {
-    plataforma::FiltroArquivo f{QStringLiteral("importacao.txt"), kFiltroTexto, SaveDialog1.pastaInicial,
+    plataforma::FiltroArquivo f{QStringLiteral("importacao.txt"), SaveDialog1.filtro, SaveDialog1.pastaInicial,
                                 QStringLiteral("Salvar resumo da importação")};
     const QString caminho = ctx_.plataforma.salvarArquivo(f, this);
     if (caminho.isEmpty()) return;
