@@ -12,7 +12,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libsodium-dev libsimpleini-dev
   libgtest-dev googletest
-  xvfb xauth x11-utils xdotool imagemagick poppler-utils
+  xvfb xauth x11-utils xdotool imagemagick poppler-utils unzip
+  cups cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core fonts-liberation2 fontconfig
 )
 

@@ -1,4 +1,5 @@
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
@@ -8,124 +9,158 @@
 
 namespace brelmok::relatorio {
 
-namespace {
+QVariant Relatorio::valor(int linha, int c) const {
+    if (c < 0) return {};
+    if (fonte) return c < colunas.size() ? fonte->valor(linha, c) : QVariant();
+    const Linha& l = linhas[static_cast<size_t>(linha)];
+    return c < static_cast<int>(l.size()) ? l[static_cast<size_t>(c)] : QVariant();
+}
 
-// Sums of one column over any range of rows in constant time, so that group
-// and report totals cost one pass per column whatever the number of groups.
-class Somas {
+int Relatorio::coluna(const QString& nome) const {
+    if (indexadas_ != colunas) {
+        indices_.clear();
+        for (int i = 0; i < colunas.size(); ++i) indices_.insert(colunas[i].toLower(), i);
+        indexadas_ = colunas;
+    }
+    auto it = indices_.constFind(nome.toLower());
+    return it == indices_.cend() ? -1 : it.value();
+}
+
+QVariant Registro::valor(const QString& coluna) const { return r_->valor(linha_, r_->coluna(coluna)); }
+
+// Sums over any range of rows in constant time, one prefix array per column
+// or computed element, built the first time a total is asked for: group and
+// report totals cost one pass whatever the number of groups.
+class Paginacao::Somas {
 public:
-    Somas(const Relatorio& r, const QHash<QString, int>& indices) : r_(r), indices_(indices) {}
+    explicit Somas(const Relatorio& r) : r_(r) {}
 
-    double soma(const QString& coluna, int inicio, int fim) {
-        auto it = prefixos_.find(coluna);
-        if (it == prefixos_.end()) {
-            std::vector<double> p(r_.linhas.size() + 1, 0.0);
-            const int c = indices_.value(coluna, -1);
-            for (size_t i = 0; i < r_.linhas.size(); ++i) {
-                const Linha& l = r_.linhas[i];
-                p[i + 1] = p[i] + (c >= 0 && c < static_cast<int>(l.size()) ? l[c].toDouble() : 0.0);
-            }
-            it = prefixos_.emplace(coluna, std::move(p)).first;
+    double soma(const Elemento& e, int inicio, int fim) {
+        const void* chave = e.calculo ? static_cast<const void*>(&e) : nullptr;
+        std::vector<double>* p = nullptr;
+        if (chave) {
+            p = &porElemento_[chave];
+        } else {
+            p = &porColuna_[e.texto.toLower()];
         }
-        return it->second[fim] - it->second[inicio];
+        if (p->empty()) {
+            const int n = r_.quantidade();
+            p->assign(static_cast<size_t>(n) + 1, 0.0);
+            const int c = chave ? -1 : r_.coluna(e.texto);
+            for (int i = 0; i < n; ++i) {
+                const double v = chave ? e.calculo(Registro(r_, i)).toDouble() : r_.valor(i, c).toDouble();
+                (*p)[static_cast<size_t>(i) + 1] = (*p)[static_cast<size_t>(i)] + v;
+            }
+        }
+        return (*p)[static_cast<size_t>(fim)] - (*p)[static_cast<size_t>(inicio)];
     }
 
 private:
     const Relatorio& r_;
-    const QHash<QString, int>& indices_;
-    std::map<QString, std::vector<double>> prefixos_;
+    std::map<QString, std::vector<double>> porColuna_;
+    std::map<const void*, std::vector<double>> porElemento_;
 };
 
-}  // namespace
+Paginacao::~Paginacao() = default;
 
-Paginacao::Paginacao(const Relatorio& r) : r_(&r) {
-    QHash<QString, int> indices;
-    for (int i = 0; i < r.colunas.size(); ++i) indices.insert(r.colunas[i], i);
-    Somas somas(r, indices);
-    const QString quando =
-        (r.impressao.isValid() ? r.impressao : QDateTime::currentDateTime()).toString("dd/MM/yyyy HH:mm");
-    const int total = static_cast<int>(r.linhas.size());
-
-    auto valor = [&](const Linha& l, const QString& coluna) -> QVariant {
-        const int c = indices.value(coluna, -1);
-        return c >= 0 && c < static_cast<int>(l.size()) ? l[c] : QVariant();
-    };
-    // Texts of a band for a row (may be null) within the group [inicio, fim).
-    auto resolver = [&](const Banda& b, const Linha* l, int inicio, int fim) {
-        std::vector<TextoImpresso> itens;
-        itens.reserve(b.elementos.size());
-        for (const Elemento& e : b.elementos) {
-            TextoImpresso t{{}, e.cor, e.oculto};
-            const bool doGrupo = e.escopo == Escopo::Grupo;
-            switch (e.tipo) {
-                case Tipo::Rotulo: t.texto = e.texto; break;
-                case Tipo::Campo: t.texto = l ? formatarNumero(valor(*l, e.texto), e.formato) : QString(); break;
-                case Tipo::Pagina: break;  // filled when painted
-                case Tipo::DataHora: t.texto = quando; break;
-                case Tipo::Soma:
-                    t.texto = formatarNumero(doGrupo ? somas.soma(e.texto, inicio, fim) : somas.soma(e.texto, 0, total),
-                                             e.formato.isEmpty() ? QStringLiteral("0.##") : e.formato);
-                    break;
-                case Tipo::Contagem: t.texto = QString::number(doGrupo ? fim - inicio : total); break;
-            }
-            itens.push_back(std::move(t));
-        }
-        return itens;
-    };
-
+Paginacao::Paginacao(const Relatorio& r) : r_(&r), somas_(std::make_unique<Somas>(r)) {
+    quando_ = (r.impressao.isValid() ? r.impressao : QDateTime::currentDateTime()).toString("dd/MM/yyyy HH:mm");
+    const int total = r.quantidade();
     const double util = alturaPagina - r.margemSuperior - r.margemInferior;
     double y = 0;
     auto novaPagina = [&] {
         paginas_.emplace_back();
-        paginas_.back().push_back({TipoBanda::CabecalhoPagina, &r.cabecalhoPagina, 0,
-                                   resolver(r.cabecalhoPagina, nullptr, 0, total)});
+        paginas_.back().push_back({TipoBanda::CabecalhoPagina, &r.cabecalhoPagina, 0, -1, 0, total});
         y = r.cabecalhoPagina.altura;
     };
-    auto colocar = [&](TipoBanda tipo, const Banda& b, std::vector<TextoImpresso> itens) {
+    auto colocar = [&](TipoBanda tipo, const Banda& b, int linha, int inicio, int fim) {
         // A band taller than an empty page stays on that page rather than
         // opening pages forever.
         if (y + b.altura > util && paginas_.back().size() > 1) novaPagina();
-        paginas_.back().push_back({tipo, &b, y, std::move(itens)});
+        paginas_.back().push_back({tipo, &b, y, linha, inicio, fim});
         y += b.altura;
     };
 
     novaPagina();
-    auto chave = [&](const Linha& l) {
-        return r.grupo->chave ? r.grupo->chave(l) : valor(l, r.grupo->coluna).toString();
+    const int colunaGrupo = r.grupo && !r.grupo->chave ? r.coluna(r.grupo->coluna) : -1;
+    auto chave = [&](int i) {
+        return r.grupo->chave ? r.grupo->chave(Registro(r, i)) : r.valor(i, colunaGrupo).toString();
     };
     int inicio = 0;
     while (inicio < total) {
         int fim = total;
         if (r.grupo) {
-            const QString k = chave(r.linhas[inicio]);
+            const QString k = chave(inicio);
             fim = inicio + 1;
-            while (fim < total && chave(r.linhas[fim]) == k) ++fim;
-            const Linha* primeira = &r.linhas[inicio];
-            colocar(TipoBanda::CabecalhoGrupo, r.grupo->cabecalho, resolver(r.grupo->cabecalho, primeira, inicio, fim));
+            while (fim < total && chave(fim) == k) ++fim;
+            colocar(TipoBanda::CabecalhoGrupo, r.grupo->cabecalho, inicio, inicio, fim);
         }
-        for (int i = inicio; i < fim; ++i) {
-            const Linha& l = r.linhas[i];
-            auto itens = resolver(r.detalhe, &l, inicio, fim);
-            if (r.aoImprimirDetalhe) r.aoImprimirDetalhe(l, itens);
-            colocar(TipoBanda::Detalhe, r.detalhe, std::move(itens));
-        }
-        if (r.grupo && r.grupo->rodape)
-            colocar(TipoBanda::RodapeGrupo, *r.grupo->rodape,
-                    resolver(*r.grupo->rodape, &r.linhas[fim - 1], inicio, fim));
+        for (int i = inicio; i < fim; ++i) colocar(TipoBanda::Detalhe, r.detalhe, i, inicio, fim);
+        if (r.grupo && r.grupo->rodape) colocar(TipoBanda::RodapeGrupo, *r.grupo->rodape, fim - 1, inicio, fim);
         inicio = fim;
     }
-    colocar(TipoBanda::Resumo, r.resumo, resolver(r.resumo, nullptr, 0, total));
+    colocar(TipoBanda::Resumo, r.resumo, -1, 0, total);
+}
+
+BandaImpressa Paginacao::resolver(const Colocada& c) const {
+    const Relatorio& r = *r_;
+    BandaImpressa b{c.tipo, c.banda, c.y, {}, c.linha};
+    b.itens.reserve(c.banda->elementos.size());
+    for (const Elemento& e : c.banda->elementos) {
+        TextoImpresso t{{}, e.cor, e.oculto};
+        const bool doGrupo = e.escopo == Escopo::Grupo;
+        const int inicio = doGrupo ? c.inicio : 0, fim = doGrupo ? c.fim : r.quantidade();
+        switch (e.tipo) {
+            case Tipo::Rotulo: t.texto = e.texto; break;
+            case Tipo::Campo:
+                if (c.linha >= 0) {
+                    const QVariant v = e.calculo ? e.calculo(Registro(r, c.linha)) : r.valor(c.linha, r.coluna(e.texto));
+                    t.texto = formatarNumero(v, e.formato);
+                }
+                break;
+            case Tipo::Pagina: break;  // filled when painted
+            case Tipo::DataHora: t.texto = quando_; break;
+            case Tipo::Soma:
+                t.texto = formatarNumero(somas_->soma(e, inicio, fim),
+                                         e.formato.isEmpty() ? QStringLiteral("0.##") : e.formato);
+                break;
+            case Tipo::Contagem: t.texto = QString::number(fim - inicio); break;
+            case Tipo::Traco:
+            case Tipo::Caixa: break;
+        }
+        b.itens.push_back(std::move(t));
+    }
+    if (c.tipo == TipoBanda::Detalhe && r.aoImprimirDetalhe) r.aoImprimirDetalhe(Registro(r, c.linha), b.itens);
+    return b;
+}
+
+std::vector<BandaImpressa> Paginacao::bandas(int pagina) const {
+    std::vector<BandaImpressa> lista;
+    const auto& colocadas = paginas_.at(static_cast<size_t>(pagina));
+    lista.reserve(colocadas.size());
+    for (const Colocada& c : colocadas) lista.push_back(resolver(c));
+    return lista;
+}
+
+void Paginacao::paraCadaBanda(const std::function<void(const BandaImpressa&)>& f) const {
+    for (const auto& pagina : paginas_)
+        for (const Colocada& c : pagina)
+            if (c.tipo != TipoBanda::CabecalhoPagina) f(resolver(c));
 }
 
 QString Paginacao::textoFinal(const Elemento& e, const TextoImpresso& t, int pagina) const {
-    return e.tipo == Tipo::Pagina ? QStringLiteral("Página %1").arg(pagina + 1) : t.texto;
+    if (e.tipo != Tipo::Pagina) return t.texto;
+    return (e.texto.isEmpty() ? QStringLiteral("Página %1") : e.texto).arg(pagina + 1);
 }
 
 QStringList Paginacao::textos(int pagina) const {
     QStringList lista;
-    for (const BandaImpressa& b : paginas_.at(pagina))
-        for (size_t i = 0; i < b.itens.size(); ++i)
-            if (!b.itens[i].oculto) lista << textoFinal(b.banda->elementos[i], b.itens[i], pagina);
+    for (const BandaImpressa& b : bandas(pagina))
+        for (size_t i = 0; i < b.itens.size(); ++i) {
+            const Elemento& e = b.banda->elementos[i];
+            if (!b.itens[i].oculto && e.tipo != Tipo::Traco && e.tipo != Tipo::Caixa)
+                lista << textoFinal(e, b.itens[i], pagina);
+        }
     return lista;
 }
 
@@ -133,22 +168,58 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
     // Points to device pixels; fonts are set in points, which Qt already
     // converts with the device's resolution.
     const double escala = p.device() ? p.device()->logicalDpiY() / 72.0 : 1.0;
+    struct FonteElemento {
+        QFont fonte;
+        QFontMetricsF medidas;
+        double larguraMaxima;
+    };
+    std::map<std::pair<int, bool>, FonteElemento> fontes;  // by tenths of a point and weight
+    auto fonteDe = [&](const Elemento& e) -> const FonteElemento& {
+        const std::pair<int, bool> k{static_cast<int>(e.tamanho * 10 + 0.5), e.negrito};
+        auto it = fontes.find(k);
+        if (it == fontes.end()) {
+            QFont f(QStringLiteral("Helvetica"));
+            f.setPointSizeF(e.tamanho);
+            f.setBold(e.negrito);
+            QFontMetricsF m(f, p.device());
+            const double maxima = m.maxWidth();
+            it = fontes.emplace(k, FonteElemento{f, m, maxima}).first;
+        }
+        return it->second;
+    };
     p.save();
-    for (const BandaImpressa& b : paginas_.at(pagina)) {
+    const QFont* atual = nullptr;
+    for (const BandaImpressa& b : bandas(pagina)) {
         for (size_t i = 0; i < b.itens.size(); ++i) {
             const TextoImpresso& t = b.itens[i];
             if (t.oculto) continue;
             const Elemento& e = b.banda->elementos[i];
-            QFont fonte(QStringLiteral("Helvetica"));
-            fonte.setPointSizeF(e.tamanho);
-            fonte.setBold(e.negrito);
-            p.setFont(fonte);
+            const double altura = e.altura > 0 ? e.altura : b.banda->altura - e.y;
+            const QRectF caixa((r_->margemEsquerda + e.x) * escala, (r_->margemSuperior + b.y + e.y) * escala,
+                               e.largura * escala, altura * escala);
+            if (e.tipo == Tipo::Traco) {
+                p.setPen(QPen(t.cor, 0.75 * escala));
+                p.drawLine(caixa.topLeft(), caixa.topRight());
+                continue;
+            }
+            if (e.tipo == Tipo::Caixa) {
+                p.fillRect(caixa, t.cor);
+                continue;
+            }
+            const FonteElemento& f = fonteDe(e);
+            if (atual != &f.fonte) {
+                p.setFont(f.fonte);
+                atual = &f.fonte;
+            }
             p.setPen(t.cor);
-            const QRectF caixa((r_->margemEsquerda + e.x) * escala, (r_->margemSuperior + b.y) * escala,
-                               e.largura * escala, b.banda->altura * escala);
+            QString texto = textoFinal(e, t, pagina);
+            // Cut what does not fit, with an ellipsis, rather than run into
+            // the next column; measured only when it might not fit.
+            if (texto.size() * f.larguraMaxima > caixa.width() && f.medidas.horizontalAdvance(texto) > caixa.width())
+                texto = f.medidas.elidedText(texto, Qt::ElideRight, caixa.width());
             Qt::Alignment a = e.alinhamento;
             if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
-            p.drawText(caixa, static_cast<int>(a) | Qt::TextSingleLine, textoFinal(e, t, pagina));
+            p.drawText(caixa, static_cast<int>(a) | Qt::TextSingleLine | Qt::TextDontClip, texto);
         }
     }
     p.restore();

@@ -47,6 +47,41 @@ Elemento contagem(Escopo es, double x, double largura, Qt::Alignment a) {
     return e;
 }
 
+Elemento calculado(std::function<QVariant(const Registro&)> f, double x, double largura, const QString& formato,
+                   Qt::Alignment a) {
+    Elemento e = novo(Tipo::Campo, {}, x, largura, a);
+    e.formato = formato;
+    e.calculo = std::move(f);
+    return e;
+}
+
+Elemento somaDe(std::function<QVariant(const Registro&)> f, Escopo es, double x, double largura,
+                const QString& formato, Qt::Alignment a) {
+    Elemento e = soma({}, es, x, largura, formato, a);
+    e.calculo = std::move(f);
+    return e;
+}
+
+Elemento traco(double x, double largura, double y) {
+    Elemento e = novo(Tipo::Traco, {}, x, largura, Qt::AlignLeft);
+    e.y = y;
+    return e;
+}
+
+Elemento caixa(double x, double y, double largura, double altura, const QColor& cor) {
+    Elemento e = novo(Tipo::Caixa, {}, x, largura, Qt::AlignLeft);
+    e.y = y;
+    e.altura = altura;
+    e.cor = cor;
+    return e;
+}
+
+Elemento em(Elemento e, double y, double altura) {
+    e.y = y;
+    e.altura = altura;
+    return e;
+}
+
 QString formatarNumero(const QVariant& valor, const QString& formato) {
     if (formato.isEmpty()) return valor.toString();
     bool ok = false;

@@ -25,7 +25,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,13 +38,39 @@ namespace brelmok::relatorio {
 // One row: values in the order of Relatorio::colunas.
 using Linha = std::vector<QVariant>;
 
+// Rows that live elsewhere (an open query): read in place, never copied.
+class Fonte {
+public:
+    virtual ~Fonte() = default;
+    virtual int quantidade() const = 0;
+    virtual QVariant valor(int linha, int coluna) const = 0;
+};
+
+struct Relatorio;
+
+// One row of a report as computed elements and hooks see it.
+class Registro {
+public:
+    Registro(const Relatorio& r, int linha) : r_(&r), linha_(linha) {}
+    int linha() const { return linha_; }
+    QVariant valor(const QString& coluna) const;  // null when the report has no such column
+    double numero(const QString& coluna) const { return valor(coluna).toDouble(); }
+    QString texto(const QString& coluna) const { return valor(coluna).toString(); }
+
+private:
+    const Relatorio* r_;
+    int linha_;
+};
+
 enum class Tipo {
     Rotulo,    // fixed text
     Campo,     // a column of the current row
     Pagina,    // "Página N"
     DataHora,  // the report's print date and time
-    Soma,      // sum of a column over the detail lines
+    Soma,      // sum of a column (or of calculo) over the detail lines
     Contagem,  // number of detail lines
+    Traco,     // a rule along the top of the element's box
+    Caixa,     // a box filled with cor
 };
 
 // Which detail lines a Soma or Contagem covers: the current group's, or the
@@ -55,22 +83,37 @@ struct Elemento {
     QString formato; // number pattern ("0.00", "#,##0.000"); empty = as is
     double x = 0;
     double largura = 0;
+    double y = 0;       // from the band's top
+    double altura = 0;  // 0: down to the band's bottom
     Qt::Alignment alinhamento = Qt::AlignLeft;
     bool negrito = false;
     double tamanho = 9;  // font size in points
     QColor cor = Qt::black;
     bool oculto = false;  // a column turned off: neither drawn nor listed
     Escopo escopo = Escopo::Grupo;
+    // Campo/Soma: a value computed from the row instead of a column.
+    std::function<QVariant(const Registro&)> calculo;
+    // A detail element's column heading in a spreadsheet export.
+    QString titulo;
 };
 
 Elemento rotulo(const QString& texto, double x, double largura, Qt::Alignment a = Qt::AlignLeft);
 Elemento campo(const QString& coluna, double x, double largura, const QString& formato = {},
                Qt::Alignment a = Qt::AlignLeft);
+// The page number: texto with %1 replaced, "Página %1" by default.
 Elemento pagina(double x, double largura, Qt::Alignment a = Qt::AlignLeft);
 Elemento dataHora(double x, double largura, Qt::Alignment a = Qt::AlignLeft);
 Elemento soma(const QString& coluna, Escopo e, double x, double largura, const QString& formato = {},
               Qt::Alignment a = Qt::AlignRight);
 Elemento contagem(Escopo e, double x, double largura, Qt::Alignment a = Qt::AlignRight);
+Elemento calculado(std::function<QVariant(const Registro&)> f, double x, double largura, const QString& formato = {},
+                   Qt::Alignment a = Qt::AlignLeft);
+Elemento somaDe(std::function<QVariant(const Registro&)> f, Escopo e, double x, double largura,
+                const QString& formato = {}, Qt::Alignment a = Qt::AlignRight);
+Elemento traco(double x, double largura, double y = 0);
+Elemento caixa(double x, double y, double largura, double altura, const QColor& cor);
+// Moves an element within its band and sets its height; for chaining.
+Elemento em(Elemento e, double y, double altura = 0);
 
 struct Banda {
     double altura = 14;  // fixed height in points; an empty band still takes it
@@ -82,7 +125,7 @@ struct Banda {
 // the text of coluna.
 struct Grupo {
     QString coluna;
-    std::function<QString(const Linha&)> chave;
+    std::function<QString(const Registro&)> chave;
     Banda cabecalho;
     std::optional<Banda> rodape;
 };
@@ -95,11 +138,12 @@ struct TextoImpresso {
 };
 // Called for each detail line before it prints; itens follows
 // detalhe.elementos index by index.
-using GanchoDetalhe = std::function<void(const Linha& linha, std::vector<TextoImpresso>& itens)>;
+using GanchoDetalhe = std::function<void(const Registro& linha, std::vector<TextoImpresso>& itens)>;
 
 struct Relatorio {
     QStringList colunas;
-    std::vector<Linha> linhas;
+    std::vector<Linha> linhas;     // the rows, unless fonte is set
+    std::shared_ptr<const Fonte> fonte;
     Banda cabecalhoPagina;   // on every page
     std::optional<Grupo> grupo;
     Banda detalhe;           // once per row
@@ -107,6 +151,16 @@ struct Relatorio {
     GanchoDetalhe aoImprimirDetalhe;
     double margemEsquerda = 36, margemDireita = 36, margemSuperior = 36, margemInferior = 36;
     QDateTime impressao;     // invalid = the time of the layout
+    QString titulo;          // the preview's caption
+    bool exportaPlanilha = false;  // the preview offers XLSX besides PDF
+
+    int quantidade() const { return fonte ? fonte->quantidade() : static_cast<int>(linhas.size()); }
+    QVariant valor(int linha, int coluna) const;
+    int coluna(const QString& nome) const;  // -1 when absent; names compared without regard to case
+
+private:
+    mutable QHash<QString, int> indices_;
+    mutable QStringList indexadas_;
 };
 
 // Decimal comma, and a "." thousands separator when the pattern has a ",".
@@ -126,15 +180,22 @@ struct BandaImpressa {
     const Banda* banda;
     double y;  // from the top margin, in points
     std::vector<TextoImpresso> itens;  // one per banda->elementos
+    int linha = -1;  // the row of a detail or group band
 };
 
-// The report laid out once; pages are painted in any order. Keeps a pointer
-// to the Relatorio, which must outlive it.
+// The report laid out once: only where each band goes, so that a large
+// report is ready at once; texts are made when a page is asked for, and pages
+// are painted in any order. Keeps a pointer to the Relatorio, which must
+// outlive it. Not thread-safe (totals are computed on first use).
 class Paginacao {
 public:
     explicit Paginacao(const Relatorio& r);
+    ~Paginacao();
     int paginas() const { return static_cast<int>(paginas_.size()); }
-    const std::vector<BandaImpressa>& bandas(int pagina) const { return paginas_.at(pagina); }
+    std::vector<BandaImpressa> bandas(int pagina) const;
+    // Every band of the report in order, page headers left out: for exports.
+    void paraCadaBanda(const std::function<void(const BandaImpressa&)>& f) const;
+    const Relatorio& relatorio() const { return *r_; }
     // The texts a page shows, band by band, element by element (hidden ones
     // left out), with its page numbers filled: for tests and exports.
     QStringList textos(int pagina) const;
@@ -143,10 +204,20 @@ public:
     void pintarPagina(QPainter& p, int pagina) const;
 
 private:
+    struct Colocada {
+        TipoBanda tipo;
+        const Banda* banda;
+        double y;
+        int linha, inicio, fim;  // the row, and the group's rows [inicio, fim)
+    };
+    class Somas;
+    BandaImpressa resolver(const Colocada& c) const;
     QString textoFinal(const Elemento& e, const TextoImpresso& t, int pagina) const;
 
     const Relatorio* r_;
-    std::vector<std::vector<BandaImpressa>> paginas_;
+    std::vector<std::vector<Colocada>> paginas_;
+    std::unique_ptr<Somas> somas_;
+    QString quando_;
 };
 
 // Writes the whole report as a US Letter PDF at 300 dpi. Throws

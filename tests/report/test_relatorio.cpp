@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](Relatorio& r) {
                  r.grupo = porSecao();
                  r.grupo->cabecalho.elementos = {contagem(Escopo::Grupo, 0, 40)};
-                 r.grupo->chave = [](const Linha& l) { return l[2].toDouble() >= 2 ? "alto" : "baixo"; };
+                 r.grupo->chave = [](const Registro& l) { return l.numero("quantidade") >= 2 ? "alto" : "baixo"; };
              },
              {"Ajustes", "Página 1", "1", "Suco", "2,50", "2,50", "1", "Agua", "1,25", "1,25", "1", "Sabao", "3,00",
               "3,00", "Total", "6,75", "3"}},
@@ -128,8 +128,8 @@ TEST(FormatarNumero, PadroesComVirgulaDecimal) {
 // The hook sees each line and recolours or rewrites only that line.
 TEST(Relatorio, GanchoMudaSoASuaLinha) {
     Relatorio r = base();
-    r.aoImprimirDetalhe = [](const Linha& l, std::vector<TextoImpresso>& itens) {
-        if (l[2].toDouble() > 2.6) {
+    r.aoImprimirDetalhe = [](const Registro& l, std::vector<TextoImpresso>& itens) {
+        if (l.numero("quantidade") > 2.6) {
             itens[0].cor = Qt::red;
             itens[1].texto = "!" + itens[1].texto;
         }
@@ -164,7 +164,7 @@ TEST(Relatorio, QuebraDePagina) {
     int detalhes = 0;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const auto& bandas = p.bandas(k);
+        const auto bandas = p.bandas(k);
         ASSERT_FALSE(bandas.empty());
         EXPECT_EQ(bandas.front().tipo, TipoBanda::CabecalhoPagina);
         EXPECT_EQ(bandas.front().y, 0);
