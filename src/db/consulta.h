@@ -111,6 +111,9 @@ public:
 
     Campo campo(const QString& nome) const;  // throws when the column is missing
     Campo campo(int indice) const;
+    // A cell of a visible row, by position; no checks (reports read this way
+    // over every row, after checking the query is open).
+    QVariant valor(int linhaVisivel, int coluna) const { return *celula(linhaVisivel, coluna); }
     int numeroColunas() const { return int(colunas_.size()); }
     QString nomeColuna(int i) const { return colunas_.at(i); }
     bool temColuna(const QString& nome) const;
