@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace brelmok::plataforma {
@@ -64,6 +65,10 @@ public:
     // File dialogs; an empty text when cancelled.
     virtual QString abrirArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) = 0;
     virtual QString salvarArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) = 0;
+
+    // The print dialog: sets the chosen printer (and page range, copies...)
+    // on impressora; false when cancelled.
+    virtual bool escolherImpressora(QPrinter& impressora, QWidget* dono = nullptr) = 0;
 
     virtual void bipe() = 0;
 

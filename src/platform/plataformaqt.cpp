@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -254,6 +256,17 @@ QString PlataformaQt::salvarArquivo(const FiltroArquivo& f, QWidget* dono) {
         const DevolverAtivacao devolver;
         return QFileDialog::getSaveFileName(paiDe(dono), f.titulo, caminhoInicial(f), filtroQt(f.filtro), nullptr,
                                             QFileDialog::DontConfirmOverwrite);
+    });
+}
+
+bool PlataformaQt::escolherImpressora(QPrinter& impressora, QWidget* dono) {
+    return naInterface([&] {
+        const DevolverAtivacao devolver;
+        // Qt's own dialog lists the system's (CUPS) printers.
+        QPrintDialog dialogo(&impressora, paiDe(dono));
+        dialogo.setWindowTitle(QStringLiteral("Imprimir"));
+        dialogo.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        return dialogo.exec() == QDialog::Accepted;
     });
 }
 

@@ -31,6 +31,7 @@ public:
     QString entrada(const QString& titulo, const QString& rotulo, const QString& proposta, QWidget* dono = nullptr) override;
     QString abrirArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) override;
     QString salvarArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) override;
+    bool escolherImpressora(QPrinter& impressora, QWidget* dono = nullptr) override;
     void bipe() override;
     bool ajustarRelogio(const QDateTime& utc) override;
     QDateTime agora() const override;

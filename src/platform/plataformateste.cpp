@@ -3,6 +3,7 @@
 #include <versao.h>
 
 #include <QCoreApplication>
+#include <QPrinter>
 
 namespace brelmok::plataforma {
 
@@ -262,6 +263,33 @@ QString PlataformaTeste::dialogo(bool salvar, const FiltroArquivo& f) {
 QString PlataformaTeste::abrirArquivo(const FiltroArquivo& f, QWidget*) { return dialogo(false, f); }
 
 QString PlataformaTeste::salvarArquivo(const FiltroArquivo& f, QWidget*) { return dialogo(true, f); }
+
+bool PlataformaTeste::escolherImpressora(QPrinter& impressora, QWidget*) {
+    std::lock_guard l(mutex_);
+    DialogoMostrado d;
+    d.impressora = true;
+    const QString qual = QStringLiteral("diálogo de impressão");
+    bool aceito = false;
+    if (roteiro_.empty()) {
+        d.semRoteiro = true;
+        semRoteiro_ << qual + QStringLiteral(" cancelado");
+    } else {
+        const Resposta r = roteiro_.front();
+        roteiro_.pop_front();
+        if (const auto* t = std::get_if<QString>(&r)) {
+            // An unknown name leaves the printer as it was (Qt's rule).
+            impressora.setPrinterName(*t);
+            d.resposta = *t;
+            aceito = true;
+        } else if (std::get<Botao>(r) == Botao::Ok) {
+            aceito = true;
+        } else if (std::get<Botao>(r) != Botao::Cancelar) {
+            falhas_ << qual + QStringLiteral(" recebeu ") + descricao(r);
+        }
+    }
+    dialogos_ << d;
+    return aceito;
+}
 
 void PlataformaTeste::bipe() {
     std::lock_guard l(mutex_);

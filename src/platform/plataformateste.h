@@ -26,10 +26,11 @@ struct EntradaMostrada {
 };
 
 struct DialogoMostrado {
-    bool salvar = false;  // save dialog; otherwise open
+    bool salvar = false;  // save dialog; otherwise open (or the printer's)
     FiltroArquivo filtro;
     QString resposta;
     bool semRoteiro = false;
+    bool impressora = false;  // print dialog: resposta is the printer's name scripted
 };
 
 // "Ok", "Sim", "Nao", "Cancelar", "Nenhum": for failure texts and test output.
@@ -54,6 +55,10 @@ QString nomeBotao(Botao b);
 //   dialog takes a text (the chosen path); Cancelar answers "". Other buttons
 //   are failures. With the script empty they answer the proposal or "" and
 //   count as unscripted.
+// - A print dialog takes a text (the printer's name, set on the QPrinter) and
+//   accepts; Ok accepts the printer as it is; Cancelar cancels. Other buttons
+//   are failures. With the script empty it is cancelled and counts as
+//   unscripted.
 // A complete test ends with respostasPendentes() == 0, falhas() and usually
 // semRoteiro() empty.
 //
@@ -102,6 +107,7 @@ public:
     QString entrada(const QString& titulo, const QString& rotulo, const QString& proposta, QWidget* dono = nullptr) override;
     QString abrirArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) override;
     QString salvarArquivo(const FiltroArquivo& f, QWidget* dono = nullptr) override;
+    bool escolherImpressora(QPrinter& impressora, QWidget* dono = nullptr) override;
     void bipe() override;
     bool ajustarRelogio(const QDateTime& utc) override;
     QDateTime agora() const override;

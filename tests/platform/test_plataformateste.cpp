@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <functional>
+#include <optional>
+#include <variant>
 
 #include "impressao.h"
 #include "platform/plataformateste.h"
@@ -188,5 +191,39 @@ TEST(Plataforma, AtalhosMostramOTipoEOsBotoesDeCadaCaixa) {
         EXPECT_EQ(m.padrao, c.padrao);
         EXPECT_EQ(m.titulo, c.titulo);
         EXPECT_EQ(m.texto, t);
+    }
+}
+
+TEST(PlataformaTeste, DialogoDeImpressaoRespondeDoRoteiroEAnota) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::variant<Botao, QString>> resposta;
+        bool aceito;
+        QString registrado;
+        int falhas, semRoteiro;
+    };
+    const Caso casos[] = {
+        {"nome da impressora", QStringLiteral("Caixa-01"), true, QStringLiteral("Caixa-01"), 0, 0},
+        {"Ok aceita a impressora como está", Botao::Ok, true, {}, 0, 0},
+        {"Cancelar", Botao::Cancelar, false, {}, 0, 0},
+        {"botão que o diálogo não tem", Botao::Sim, false, {}, 1, 0},
+        {"sem roteiro cancela", std::nullopt, false, {}, 0, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PlataformaTeste p;
+        if (c.resposta) std::visit([&](const auto& r) { p.responder(r); }, *c.resposta);
+        QPrinter impressora;
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        EXPECT_EQ(p.escolherImpressora(impressora), c.aceito);
+        ASSERT_EQ(p.dialogos().size(), 1);
+        EXPECT_TRUE(p.dialogos()[0].impressora);
+        EXPECT_FALSE(p.dialogos()[0].salvar);
+        EXPECT_EQ(p.dialogos()[0].resposta, c.registrado);
+        EXPECT_EQ(p.falhas().size(), c.falhas);
+        EXPECT_EQ(p.semRoteiro().size(), c.semRoteiro);
+        EXPECT_EQ(p.respostasPendentes(), 0);
+        // A name no printer has leaves the output where the program put it.
+        EXPECT_EQ(impressora.outputFormat(), QPrinter::PdfFormat);
     }
 }
