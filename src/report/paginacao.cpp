@@ -213,11 +213,13 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             }
             p.setPen(t.cor);
             QString texto = textoFinal(e, t, pagina);
-            // Cut what does not fit, with an ellipsis, rather than run into
-            // the next column; measured only when it might not fit.
-            if (texto.size() * f.larguraMaxima > caixa.width() && f.medidas.horizontalAdvance(texto) > caixa.width())
-                texto = f.medidas.elidedText(texto, Qt::ElideRight, caixa.width());
             Qt::Alignment a = e.alinhamento;
+            // A text cut with an ellipsis rather than run into the next
+            // column; measured only when it might not fit. Numbers (aligned
+            // right) are never cut: a total missing digits would be wrong.
+            if (!(a & Qt::AlignRight) && texto.size() * f.larguraMaxima > caixa.width() &&
+                f.medidas.horizontalAdvance(texto) > caixa.width())
+                texto = f.medidas.elidedText(texto, Qt::ElideRight, caixa.width());
             if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
             p.drawText(caixa, static_cast<int>(a) | Qt::TextSingleLine | Qt::TextDontClip, texto);
         }
