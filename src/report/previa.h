@@ -1,0 +1,115 @@
+#pragma once
+// The report on screen: a preview window that pages through a laid-out
+// report, zooms, prints and saves it as PDF (or XLSX when the report offers
+// it). Only the page on screen is ever painted, so a report of any length
+// opens at once.
+
+#include <QDialog>
+#include <QImage>
+#include <QList>
+#include <functional>
+#include <memory>
+
+#include "report/relatorio.h"
+
+class QLabel;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+
+namespace brelmok::plataforma {
+class Plataforma;
+}
+
+namespace brelmok::relatorio {
+
+// Prints the laid-out report on a printer already chosen: US Letter portrait,
+// the whole sheet (the report keeps its own margins), the printer's page range
+// when one was chosen (fromPage/toPage, from 1; 0 = every page). Throws
+// std::runtime_error when the printer cannot be opened.
+void imprimir(const Paginacao& p, QPrinter& impressora);
+
+// The preview. Buttons (object names): BtnPrimeira, BtnAnterior, BtnProxima,
+// BtnUltima, BtnZoomMais, BtnZoomMenos, BtnLarguraPagina, BtnPaginaInteira,
+// BtnImprimir, BtnSalvar, BtnFechar; the page field EdtPagina shows "N de M".
+// Keys: PgDown/PgUp, Home/End, +/-, Ctrl+P, Esc.
+class TFrmPrevia : public QDialog {
+    Q_OBJECT
+
+public:
+    // Lays the report out once; r must outlive the window.
+    TFrmPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono = nullptr);
+    ~TFrmPrevia() override;
+
+    // Called by mostrarPrevia once the window is up, from inside its modal
+    // loop; empty in the program. Tests set it to press buttons and must close
+    // the window there (BtnFechar, reject()), or mostrarPrevia never returns.
+    static std::function<void(TFrmPrevia&)> aoMostrar;
+
+    int pagina() const { return pagina_; }  // from 0
+    int paginas() const { return paginacao_.paginas(); }
+    void irPara(int pagina);  // clamped to the report's pages
+
+    double zoom() const { return zoom_; }  // screen pixels per point
+    void setZoom(double zoom);             // leaves page-width and whole-page modes
+    void ajustarLargura();                 // the page as wide as the window, and kept so on resizing
+    void paginaInteira();                  // the whole page in the window, likewise
+
+    // Asks for a printer through the platform and prints.
+    void imprimir();
+    // Asks for a file through the platform; its extension picks PDF or XLSX.
+    void salvar();
+
+    // The printer the preview prints on, made on first use and kept while the
+    // window lives, so a second print offers the last choice.
+    QPrinter& impressora();
+
+    // Every page painted for the screen, in order (a page repainted at another
+    // zoom counts again): tests check that only the page shown was painted.
+    const QList<int>& paginasPintadas() const { return pintadas_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* objeto, QEvent* e) override;
+
+private:
+    class Folha;
+    enum class Ajuste { Livre, Largura, Inteira };
+
+    bool tecla(QKeyEvent* e);  // true when the key was the preview's own
+    void aplicarAjuste();
+    void mudarZoom(double zoom);
+    QSize tamanhoPagina() const;  // in screen pixels at the current zoom
+    void pintarFolha(QWidget& folha);
+    void atualizar();
+
+    const Relatorio& r_;
+    plataforma::Plataforma& pl_;
+    Paginacao paginacao_;
+    int pagina_ = 0;
+    double zoom_ = 1;
+    Ajuste ajuste_ = Ajuste::Largura;
+
+    QScrollArea* area_ = nullptr;
+    Folha* folha_ = nullptr;
+    QSpinBox* edtPagina_ = nullptr;
+    QToolButton* btnPrimeira_ = nullptr;
+    QToolButton* btnAnterior_ = nullptr;
+    QToolButton* btnProxima_ = nullptr;
+    QToolButton* btnUltima_ = nullptr;
+
+    // The page on screen, painted once for its page and zoom.
+    QImage imagem_;
+    int imagemPagina_ = -1;
+    QSize imagemTamanho_;
+    QList<int> pintadas_;
+
+    std::unique_ptr<QPrinter> impressora_;
+};
+
+// Shows the preview maximised and modal, zoomed to the page's width, and
+// deletes it once closed.
+void mostrarPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono = nullptr);
+
+}  // namespace brelmok::relatorio

@@ -1,0 +1,321 @@
+// The report preview (report/previa.h) on a three-page report: paging,
+// zoom, saving and printing through the scripted platform, and a long
+// report that opens painting only its first page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <ostream>
+
+#include "platform/plataformateste.h"
+#include "report/previa.h"
+
+using namespace brelmok::relatorio;
+using brelmok::plataforma::Botao;
+using brelmok::plataforma::PlataformaTeste;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// 120 lines of 14 pt under a 20 pt header: 50 lines a page, so three pages.
+Relatorio tresPaginas() {
+    Relatorio r;
+    r.titulo = QStringLiteral("Ajustes do dia");
+    r.colunas = {"produto", "quantidade"};
+    for (int i = 1; i <= 120; ++i) r.linhas.push_back({QStringLiteral("Produto %1").arg(i), i * 0.5});
+    r.cabecalhoPagina.altura = 20;
+    r.cabecalhoPagina.elementos = {rotulo("Ajustes", 0, 300), pagina(440, 100, Qt::AlignRight)};
+    r.detalhe.elementos = {campo("produto", 10, 200), campo("quantidade", 220, 80, "0.00", Qt::AlignRight)};
+    r.resumo.elementos = {rotulo("Total geral", 0, 100), soma("quantidade", Escopo::Relatorio, 220, 80, "0.00")};
+    return r;
+}
+
+QToolButton* botao(TFrmPrevia& f, const char* nome) {
+    auto* b = f.findChild<QToolButton*>(QLatin1String(nome));
+    EXPECT_NE(b, nullptr) << nome;
+    return b;
+}
+
+QString rotuloPagina(TFrmPrevia& f) { return f.findChild<QSpinBox*>(QStringLiteral("EdtPagina"))->text(); }
+
+// The hook set for one test and cleared however it ends.
+struct AoMostrar {
+    explicit AoMostrar(std::function<void(TFrmPrevia&)> f) { TFrmPrevia::aoMostrar = std::move(f); }
+    ~AoMostrar() { TFrmPrevia::aoMostrar = nullptr; }
+};
+
+// The pages of a PDF as pdftotext reads them; empty when it is missing.
+QStringList paginasDoPdf(const QString& caminho) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) return {};
+    QProcess proc;
+    proc.start(pdftotext, {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext falhou: " << proc.readAllStandardError().toStdString();
+        return {};
+    }
+    QStringList paginas = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!paginas.isEmpty() && paginas.back().trimmed().isEmpty()) paginas.removeLast();
+    return paginas;
+}
+
+}  // namespace
+
+// One session of the modal preview, as the operator would go through it.
+TEST(Previa, PaginaEAmpliaPorBotoesETeclasEFechaComEsc) {
+    const Relatorio r = tresPaginas();
+    PlataformaTeste pl;
+    struct Passo {
+        const char* nome;
+        std::function<void(TFrmPrevia&)> acao;
+        QString pagina;  // the page field afterwards
+        std::function<void(TFrmPrevia&)> verificar;
+    };
+    auto clicar = [](const char* nome) { return [nome](TFrmPrevia& f) { botao(f, nome)->click(); }; };
+    auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](TFrmPrevia& f) { QTest::keyClick(f.findChild<QScrollArea*>(QStringLiteral("AreaPagina")), k, m); };
+    };
+    // The page as wide as the viewport, with no sideways scrolling.
+    auto naLargura = [](TFrmPrevia& f) {
+        auto* area = f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(area->widget()->width(), area->viewport()->width(), 1);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    };
+    double zoomAntes = 0;
+    const Passo passos[] = {
+        {"abre na primeira página, na largura", [](TFrmPrevia&) {}, "1 de 3", naLargura},
+        {"próxima", clicar("BtnProxima"), "2 de 3", [](TFrmPrevia& f) { EXPECT_TRUE(botao(f, "BtnAnterior")->isEnabled()); }},
+        {"última", clicar("BtnUltima"), "3 de 3", [](TFrmPrevia& f) { EXPECT_FALSE(botao(f, "BtnProxima")->isEnabled()); }},
+        {"próxima na última fica", tecla(Qt::Key_PageDown), "3 de 3", nullptr},
+        {"anterior", clicar("BtnAnterior"), "2 de 3", nullptr},
+        {"primeira", clicar("BtnPrimeira"), "1 de 3", [](TFrmPrevia& f) { EXPECT_FALSE(botao(f, "BtnAnterior")->isEnabled()); }},
+        {"PgDown", tecla(Qt::Key_PageDown), "2 de 3", nullptr},
+        {"PgUp", tecla(Qt::Key_PageUp), "1 de 3", nullptr},
+        {"End", tecla(Qt::Key_End), "3 de 3", nullptr},
+        {"Home", tecla(Qt::Key_Home), "1 de 3", nullptr},
+        {"número digitado", [](TFrmPrevia& f) { f.findChild<QSpinBox*>(QStringLiteral("EdtPagina"))->setValue(3); }, "3 de 3",
+         nullptr},
+        {"ampliar",
+         [&](TFrmPrevia& f) {
+             zoomAntes = f.zoom();
+             botao(f, "BtnZoomMais")->click();
+         },
+         "3 de 3", [&](TFrmPrevia& f) { EXPECT_GT(f.zoom(), zoomAntes); }},
+        {"tecla -",
+         [&](TFrmPrevia& f) {
+             zoomAntes = f.zoom();
+             tecla(Qt::Key_Minus)(f);
+         },
+         "3 de 3", [&](TFrmPrevia& f) { EXPECT_LT(f.zoom(), zoomAntes); }},
+        {"tecla +",
+         [&](TFrmPrevia& f) {
+             zoomAntes = f.zoom();
+             tecla(Qt::Key_Plus)(f);
+         },
+         "3 de 3", [&](TFrmPrevia& f) { EXPECT_GT(f.zoom(), zoomAntes); }},
+        {"reduzir",
+         [&](TFrmPrevia& f) {
+             zoomAntes = f.zoom();
+             botao(f, "BtnZoomMenos")->click();
+         },
+         "3 de 3", [&](TFrmPrevia& f) { EXPECT_LT(f.zoom(), zoomAntes); }},
+        {"página inteira", clicar("BtnPaginaInteira"), "3 de 3",
+         [](TFrmPrevia& f) {
+             auto* area = f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"));
+             QCoreApplication::processEvents();
+             EXPECT_LE(area->widget()->height(), area->viewport()->height());
+             EXPECT_LE(area->widget()->width(), area->viewport()->width());
+             EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+         }},
+        {"largura da página", clicar("BtnLarguraPagina"), "3 de 3", naLargura},
+    };
+
+    bool viu = false;
+    const AoMostrar gancho([&](TFrmPrevia& f) {
+        viu = true;
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isModal());
+        EXPECT_TRUE(f.isMaximized());
+        EXPECT_EQ(f.objectName(), QStringLiteral("TFrmPrevia"));
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Ajustes do dia"));
+        for (const Passo& p : passos) {
+            SCOPED_TRACE(p.nome);
+            p.acao(f);
+            EXPECT_EQ(rotuloPagina(f), p.pagina);
+            if (p.verificar) p.verificar(f);
+        }
+        tecla(Qt::Key_Escape)(f);
+        EXPECT_FALSE(f.isVisible());
+    });
+    mostrarPrevia(r, pl);  // returns only once the hook has closed it
+    EXPECT_TRUE(viu);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(pl.caixas().isEmpty()) << pl.textos().join('\n').toStdString();
+}
+
+// Saving and printing from the preview: what the platform is asked, what is
+// written and what the operator sees.
+TEST(Previa, SalvaEImprimeConformeODialogo) {
+    struct Caso {
+        const char* nome;
+        bool planilha;  // Relatorio::exportaPlanilha
+        // Scripts the platform and acts on the preview; paths inside pasta.
+        std::function<void(TFrmPrevia&, PlataformaTeste&, const QDir& pasta)> agir;
+        QString arquivo;     // the file expected in pasta ("" = none)
+        QList<int> paginas;  // the pages it holds (PDF)
+        int erros;           // error boxes shown
+    };
+    auto salvarComo = [](const QString& nome) {
+        return [nome](TFrmPrevia& f, PlataformaTeste& pl, const QDir& pasta) {
+            pl.responder(nome.startsWith('/') ? nome : pasta.filePath(nome));
+            botao(f, "BtnSalvar")->click();
+        };
+    };
+    // The printer's output redirected to a file, as a test can: the scripted
+    // name belongs to no queue, so the printer stays on that file.
+    auto imprimirEm = [](const QString& nome, int de, int ate, std::function<void(TFrmPrevia&)> disparar) {
+        return [=](TFrmPrevia& f, PlataformaTeste& pl, const QDir& pasta) {
+            f.impressora().setOutputFormat(QPrinter::PdfFormat);
+            f.impressora().setOutputFileName(nome.startsWith('/') ? nome : pasta.filePath(nome));
+            f.impressora().setFromTo(de, ate);
+            pl.responder(QStringLiteral("Caixa-01"));
+            disparar(f);
+        };
+    };
+    auto btnImprimir = [](TFrmPrevia& f) { botao(f, "BtnImprimir")->click(); };
+    auto ctrlP = [](TFrmPrevia& f) {
+        QTest::keyClick(f.findChild<QScrollArea*>(QStringLiteral("AreaPagina")), Qt::Key_P, Qt::ControlModifier);
+    };
+    const Caso casos[] = {
+        {"PDF", false, salvarComo("ajustes.pdf"), "ajustes.pdf", {1, 2, 3}, 0},
+        {"nome sem extensão vira PDF", false, salvarComo("ajustes"), "ajustes.pdf", {1, 2, 3}, 0},
+        {"outra extensão também", false, salvarComo("ajustes.txt"), "ajustes.txt.pdf", {1, 2, 3}, 0},
+        {"xlsx sem planilha oferecida é PDF", false, salvarComo("ajustes.xlsx"), "ajustes.xlsx.pdf", {1, 2, 3}, 0},
+        {"planilha", true, salvarComo("ajustes.XLSX"), "ajustes.XLSX", {}, 0},
+        {"PDF com planilha oferecida", true, salvarComo("ajustes.pdf"), "ajustes.pdf", {1, 2, 3}, 0},
+        {"salvar cancelado",
+         true,
+         [](TFrmPrevia& f, PlataformaTeste& pl, const QDir&) {
+             pl.responder(Botao::Cancelar);
+             botao(f, "BtnSalvar")->click();
+         },
+         "",
+         {},
+         0},
+        {"pasta que não existe", false, salvarComo("/nao/existe/ajustes.pdf"), "", {}, 1},
+        {"imprimir", false, imprimirEm("impresso.pdf", 0, 0, btnImprimir), "impresso.pdf", {1, 2, 3}, 0},
+        {"imprimir de 2 a 3 com Ctrl+P", false, imprimirEm("impresso.pdf", 2, 3, ctrlP), "impresso.pdf", {2, 3}, 0},
+        {"imprimir só a última", false, imprimirEm("impresso.pdf", 3, 9, btnImprimir), "impresso.pdf", {3}, 0},
+        {"imprimir cancelado",
+         false,
+         [](TFrmPrevia& f, PlataformaTeste& pl, const QDir& pasta) {
+             f.impressora().setOutputFileName(pasta.filePath(QStringLiteral("impresso.pdf")));
+             pl.responder(Botao::Cancelar);
+             botao(f, "BtnImprimir")->click();
+         },
+         "",
+         {},
+         0},
+        {"impressora que não abre", false, imprimirEm("/nao/existe/impresso.pdf", 0, 0, btnImprimir), "", {}, 1},
+    };
+    const bool temPdftotext = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Relatorio r = tresPaginas();
+        r.exportaPlanilha = c.planilha;
+        PlataformaTeste pl;
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QDir pasta(tmp.path());
+        TFrmPrevia f(r, pl);
+        f.show();
+        c.agir(f, pl, pasta);
+
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(pl.respostasPendentes(), 0);
+        EXPECT_TRUE(pl.falhas().isEmpty()) << pl.falhas().join('\n').toStdString();
+        ASSERT_EQ(pl.dialogos().size(), 1);
+        const auto d = pl.dialogos()[0];
+        if (d.salvar) {
+            EXPECT_EQ(d.filtro.filtro.contains(QStringLiteral("*.xlsx")), c.planilha) << d.filtro.filtro.toStdString();
+            EXPECT_TRUE(d.filtro.filtro.startsWith(QStringLiteral("Arquivo PDF (*.pdf)|*.pdf")));
+        }
+        EXPECT_EQ(pl.caixas().size(), c.erros) << pl.textos().join('\n').toStdString();
+        for (const auto& caixa : pl.caixas()) EXPECT_FALSE(caixa.texto.isEmpty());
+
+        const QStringList gravados = pasta.entryList(QDir::Files);
+        EXPECT_EQ(gravados, c.arquivo.isEmpty() ? QStringList() : QStringList{c.arquivo});
+        if (c.arquivo.isEmpty() || gravados.isEmpty()) continue;
+        QFile arquivo(pasta.filePath(c.arquivo));
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        const QByteArray inicio = arquivo.read(4);
+        if (c.paginas.isEmpty()) {
+            EXPECT_EQ(inicio, QByteArray("PK\x03\x04"));  // a spreadsheet is a zip
+            continue;
+        }
+        EXPECT_EQ(inicio, QByteArray("%PDF"));
+        if (!temPdftotext) continue;
+        const QStringList texto = paginasDoPdf(arquivo.fileName());
+        ASSERT_EQ(texto.size(), c.paginas.size());
+        for (int i = 0; i < texto.size(); ++i) {
+            const int k = c.paginas[i];
+            EXPECT_TRUE(texto[i].contains(QStringLiteral("Página %1").arg(k))) << texto[i].toStdString();
+            EXPECT_TRUE(texto[i].contains(QStringLiteral("Produto %1 ").arg((k - 1) * 50 + 1)));
+            EXPECT_EQ(texto[i].contains(QStringLiteral("Total geral")), k == 3);
+        }
+    }
+    if (!temPdftotext) GTEST_SKIP() << "pdftotext não encontrado: os PDFs não foram lidos";
+}
+
+namespace {
+
+// Rows computed on demand: a long report without holding its values.
+class Numerada : public Fonte {
+public:
+    explicit Numerada(int n) : n_(n) {}
+    int quantidade() const override { return n_; }
+    QVariant valor(int linha, int coluna) const override {
+        return coluna == 0 ? QVariant(QStringLiteral("Produto %1").arg(linha + 1)) : QVariant(linha % 7 + 0.5);
+    }
+
+private:
+    int n_;
+};
+
+}  // namespace
+
+TEST(Previa, RelatorioLongoAbrePintandoSoAPaginaVisivel) {
+    Relatorio r = tresPaginas();
+    r.linhas.clear();
+    r.fonte = std::make_shared<Numerada>(100000);
+    PlataformaTeste pl;
+    TFrmPrevia f(r, pl);
+    f.showMaximized();
+    auto* folha = f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"))->widget();
+    folha->grab();                 // makes sure the page on screen has been painted
+    ASSERT_EQ(f.paginas(), 2001);  // the total falls on a page of its own
+    EXPECT_EQ(rotuloPagina(f), QStringLiteral("1 de 2001"));
+    ASSERT_FALSE(f.paginasPintadas().isEmpty());
+    for (int k : f.paginasPintadas()) EXPECT_EQ(k, 0);
+
+    const auto antes = f.paginasPintadas().size();
+    QTest::keyClick(f.findChild<QScrollArea*>(QStringLiteral("AreaPagina")), Qt::Key_End);
+    folha->grab();
+    EXPECT_EQ(f.paginasPintadas().mid(antes), QList<int>{2000});
+    folha->grab();  // the same page at the same zoom comes from the cache
+    EXPECT_EQ(f.paginasPintadas().size(), antes + 1);
+    EXPECT_TRUE(pl.caixas().isEmpty()) << pl.textos().join('\n').toStdString();
+}
