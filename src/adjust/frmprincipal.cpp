@@ -150,6 +150,7 @@ void TfrmSaida::ligarEventos() {
     ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
+    ligarPaginasRelatorio();
     ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
     ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
     ligar(RgBalanco, &GrupoOpcoes::itemIndexAlterado, [this] { RgBalancoClick(); });
@@ -691,6 +692,11 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
         // A box shown by an exit takes the focus too: that is no exit.
         const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
+            if (alvo == cbCodigo || alvo == CbxGrupo || alvo == CbxSubGrupo) {
+                alvo->event(evento);
+                saidaPaginaRelatorio(alvo);
+                return true;
+            }
             // The field finishes losing the focus first (it drops its
             // selection then); only after that may the exit give it back
             // with the text selected.

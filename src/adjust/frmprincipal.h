@@ -15,6 +15,8 @@
 #include "common/contexto.h"
 #include "platform/guarda.h"
 #include "regrasentrada.h"
+#include "report/relentsai.h"
+#include "report/relestoque.h"
 
 class QAction;
 class QCheckBox;
@@ -116,6 +118,20 @@ public:
     void btnLogoffClick();
     void ExibeLogin();
     void BtnConfirmarClick();
+
+    // ---- report pages
+    // Previews the report of the page shown; an error opening its data is
+    // the caller's to report, and then no preview opens.
+    void BtnImprimirClick();
+    void CBnmProdutoClick();
+    void cbCodigoExit();
+    void CbxGrupoChange();
+    void CbxGrupoExit();
+    void CbxSubGrupoChange();
+    void CbxSubGrupoExit();
+    void CBxFornecedorChange();
+    relatorio::FiltroEstoque filtroEstoque() const;
+    relatorio::FiltroMovimento filtroMovimento() const;
 
     // ---- item entry
     Escolhas escolhas() const;
@@ -339,6 +355,12 @@ private:
     void atualizarImpressora();
     void habilitarOpcoes();
     std::unique_ptr<EntradaItem> entrada_;
+
+    // Report pages (relatoriosprincipal.cpp).
+    void ligarPaginasRelatorio();
+    bool saidaPaginaRelatorio(QObject* alvo);  // true when alvo is one of their fields
+    void escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
+                        const QString& colunaCodigo, QLineEdit* codigo);
 
     // Text file operations (textoprincipal.cpp).
     QWidget* montarPainelImportacao(QWidget* pai);
