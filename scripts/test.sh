@@ -17,5 +17,11 @@ else
   cmake -S . -B "$dir" -G Ninja
 fi
 cmake --build "$dir" -j2
+
+# The CUPS queue the printing test prints on. Where it cannot be made the test
+# skips, except under CI=true, where the script fails the run.
+saida_cups=$(bash scripts/cups-teste.sh | sed -n 's/^BRELMOK_CUPS_SAIDA=//p')
+if [ -n "$saida_cups" ]; then export BRELMOK_CUPS_SAIDA=$saida_cups; fi
+
 cd "$dir"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 900

@@ -7,11 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -19,11 +17,14 @@
 #include <ostream>
 
 #include "platform/plataformateste.h"
+#include "previa_teste.h"
 #include "report/previa.h"
 
 using namespace brelmok::relatorio;
 using brelmok::plataforma::Botao;
 using brelmok::plataforma::PlataformaTeste;
+using previa_teste::AoMostrar;
+using previa_teste::paginasDoPdf;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -49,27 +50,6 @@ QToolButton* botao(TFrmPrevia& f, const char* nome) {
 }
 
 QString rotuloPagina(TFrmPrevia& f) { return f.findChild<QSpinBox*>(QStringLiteral("EdtPagina"))->text(); }
-
-// The hook set for one test and cleared however it ends.
-struct AoMostrar {
-    explicit AoMostrar(std::function<void(TFrmPrevia&)> f) { TFrmPrevia::aoMostrar = std::move(f); }
-    ~AoMostrar() { TFrmPrevia::aoMostrar = nullptr; }
-};
-
-// The pages of a PDF as pdftotext reads them; empty when it is missing.
-QStringList paginasDoPdf(const QString& caminho) {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) return {};
-    QProcess proc;
-    proc.start(pdftotext, {QStringLiteral("-layout"), caminho, QStringLiteral("-")});
-    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext falhou: " << proc.readAllStandardError().toStdString();
-        return {};
-    }
-    QStringList paginas = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!paginas.isEmpty() && paginas.back().trimmed().isEmpty()) paginas.removeLast();
-    return paginas;
-}
 
 }  // namespace
 
@@ -231,7 +211,7 @@ TEST(Previa, SalvaEImprimeConformeODialogo) {
          0},
         {"impressora que não abre", false, imprimirEm("/nao/existe/impresso.pdf", 0, 0, btnImprimir), "", {}, 1},
     };
-    const bool temPdftotext = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    const bool temPdftotext = !previa_teste::pdftotext().isEmpty();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Relatorio r = tresPaginas();
@@ -268,7 +248,9 @@ TEST(Previa, SalvaEImprimeConformeODialogo) {
         }
         EXPECT_EQ(inicio, QByteArray("%PDF"));
         if (!temPdftotext) continue;
-        const QStringList texto = paginasDoPdf(arquivo.fileName());
+        bool lido = false;
+        const QStringList texto = paginasDoPdf(arquivo.fileName(), &lido);
+        EXPECT_TRUE(lido);
         ASSERT_EQ(texto.size(), c.paginas.size());
         for (int i = 0; i < texto.size(); ++i) {
             const int k = c.paginas[i];
