@@ -12,10 +12,15 @@
 #include "common/tabelapermissoes.h"
 #include "db/conexao.h"
 #include "platform/plataformateste.h"
+#include "report/previa.h"
 #include "support/bancoteste.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QThread>
@@ -479,6 +484,98 @@ TEST(InicioReal, GerarTextoEImportarContagemPelasJanelasReais) {
     EXPECT_DOUBLE_EQ(q.campo(1).real(), 33);
     q.proximo();
     EXPECT_DOUBLE_EQ(q.campo(1).real(), 2.5);
+}
+
+// Each report page, "Imprimir", the preview, saved as PDF: the real start-up,
+// login, main window and preview on a demo database.
+TEST(InicioReal, CadaRelatorioPelaPreviaSalvoEmPdf) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext não encontrado";
+    QTemporaryDir pasta;
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    {
+        // The daily report's page is shown only when the workstation allows printing.
+        QFile ini(pasta.filePath("Vostrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[AJUSTE_IMP]\r\nMostra=S\r\n");
+    }
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    struct Relatorio {
+        const char* nome;
+        std::function<QWidget*(adjust::TfrmSaida&)> pagina;
+        std::function<void(adjust::TfrmSaida&)> escolher;
+        QStringList textos;
+        QString pdf;
+        int paginas = 0;
+    };
+    std::vector<Relatorio> relatorios = {
+        {"estoque", [](adjust::TfrmSaida& j) { return j.TabSheet4; }, [](adjust::TfrmSaida&) {},
+         {"Posição de Estoque", "Listados ->", "ARROZ BRANCO TIPO 1 BOA MESA 5KG"}},
+        {"ajustes",
+         [](adjust::TfrmSaida& j) { return j.TabSheet6; },
+         [](adjust::TfrmSaida& j) {
+             j.DTinicial->setDate(QDate::currentDate().addDays(-30));
+             // The product chosen by its code, as the operator types it.
+             j.cbCodigo->setFocus();
+             QTest::keyClicks(j.cbCodigo, "13");
+             j.DTinicial->setFocus();
+         },
+         {"Ajuste (TODOS)", "Quantidade x Preço em R$", "000038", "Entrada Est/Ped"}},
+        {"diário", [](adjust::TfrmSaida& j) { return j.TabSheet3; },
+         [](adjust::TfrmSaida& j) { j.DateTimePicker1->setDate(QDate::currentDate().addDays(-1)); },
+         {"Relatório do Brelmok no dia", "Listados -->", "Ajuste ->"}},
+    };
+    size_t atual = 0;
+    relatorio::TFrmPrevia::aoMostrar = [&](relatorio::TFrmPrevia& p) {
+        Relatorio& r = relatorios[atual];
+        r.paginas = p.paginas();
+        r.pdf = pasta.filePath(QStringLiteral("r%1.pdf").arg(atual));
+        plataforma.responder(r.pdf);
+        p.findChild<QAbstractButton*>("BtnSalvar")->click();
+        p.findChild<QAbstractButton*>("BtnFechar")->click();
+    };
+    std::vector<Operador::Passo> passos = {
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+    };
+    for (size_t i = 0; i < relatorios.size(); ++i)
+        passos.push_back({relatorios[i].nome,
+                          [&, i] { return principal() && atual == i && !QApplication::activeModalWidget(); },
+                          [&, i] {
+                              adjust::TfrmSaida& j = *principal();
+                              j.Pagecontrol->setCurrentWidget(relatorios[i].pagina(j));
+                              ASSERT_TRUE(j.BtnImprimir->isEnabled());
+                              relatorios[i].escolher(j);
+                              j.BtnImprimir->click();  // returns once the preview is closed
+                              ++atual;
+                          }});
+    passos.push_back({"Sair", [&] { return atual == relatorios.size(); }, [&] {
+                          plataforma.responder(plataforma::Botao::Sim);
+                          QTimer::singleShot(0, principal()->BtnSair, &QPushButton::click);
+                      }});
+    Operador op(passos);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    relatorio::TFrmPrevia::aoMostrar = nullptr;
+    EXPECT_EQ(op.feitos(), passos.size());
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+    EXPECT_EQ(plataforma.textos(), QStringList{"Deseja realmente sair do sistema?"});
+    for (const Relatorio& r : relatorios) {
+        SCOPED_TRACE(r.nome);
+        EXPECT_GE(r.paginas, 1);
+        QProcess proc;
+        proc.start(pdftotext, {"-layout", r.pdf, "-"});
+        ASSERT_TRUE(proc.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(proc.readAllStandardOutput());
+        for (const QString& t : r.textos) EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        if (QString(r.nome) == "ajustes") {
+            // Only product 13's lines: the code typed chose it.
+            EXPECT_TRUE(texto.contains("REFRIGERANTE COLA")) << texto.toStdString();
+            EXPECT_FALSE(texto.contains("BANANA PRATA")) << texto.toStdString();
+        }
+    }
 }
 
 // ---- the data module ----
