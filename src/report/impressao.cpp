@@ -1,9 +1,10 @@
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "report/previa.h"
 
@@ -17,18 +18,20 @@ void imprimir(const Paginacao& p, QPrinter& impressora) {
     impressora.setPageOrientation(QPageLayout::Portrait);
     if (impressora.docName().isEmpty()) impressora.setDocName(p.relatorio().titulo);
 
-    int primeira = 0, ultima = p.paginas() - 1;
-    if (impressora.fromPage() > 0) primeira = std::max(primeira, impressora.fromPage() - 1);
-    if (impressora.toPage() > 0) ultima = std::min(ultima, impressora.toPage() - 1);
-    if (primeira > ultima) return;
+    // The pages chosen in the dialog ("1-3,5"); none chosen: all of them.
+    const QPageRanges faixas = impressora.pageRanges();
+    std::vector<int> escolhidas;
+    for (int k = 0; k < p.paginas(); ++k)
+        if (faixas.isEmpty() || faixas.contains(k + 1)) escolhidas.push_back(k);
+    if (escolhidas.empty()) return;
 
     QPainter pintor;
     if (!pintor.begin(&impressora)) {
         const QString nome = impressora.outputFileName().isEmpty() ? impressora.printerName() : impressora.outputFileName();
         throw std::runtime_error(QStringLiteral("Não foi possível imprimir em \"%1\".").arg(nome).toStdString());
     }
-    for (int k = primeira; k <= ultima; ++k) {
-        if (k > primeira) impressora.newPage();
+    for (const int k : escolhidas) {
+        if (k != escolhidas.front()) impressora.newPage();
         p.pintarPagina(pintor, k);
     }
     pintor.end();

@@ -25,9 +25,10 @@ class Plataforma;
 namespace brelmok::relatorio {
 
 // Prints the laid-out report on a printer already chosen: US Letter portrait,
-// the whole sheet (the report keeps its own margins), the printer's page range
-// when one was chosen (fromPage/toPage, from 1; 0 = every page). Throws
-// std::runtime_error when the printer cannot be opened.
+// the whole sheet (the report keeps its own margins), only the pages of the
+// printer's page ranges when any were chosen (pageRanges(), from 1, which
+// fromPage/toPage also set; none = every page). Throws std::runtime_error
+// when the printer cannot be opened.
 void imprimir(const Paginacao& p, QPrinter& impressora);
 
 // The preview. Buttons (object names): BtnPrimeira, BtnAnterior, BtnProxima,

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
@@ -150,4 +152,27 @@ TEST(FiltroQt, ConverteParesDescricaoPadrao) {
         {"", ""},
     };
     for (const auto& [delphi, qt] : casos) EXPECT_EQ(filtroQt(QString::fromUtf8(delphi)), QString::fromUtf8(qt)) << delphi;
+}
+
+// Qt's print dialog, accepted or closed; what it sets on the printer is Qt's.
+TEST(PlataformaQt, EscolherImpressoraDizSeODialogoFoiAceito) {
+    for (const bool aceitar : {true, false}) {
+        SCOPED_TRACE(aceitar ? "aceito" : "cancelado");
+        PlataformaQt p;
+        QPrinter impressora;
+        impressora.setOutputFileName(QStringLiteral("/tmp/nao-usado.pdf"));
+        QString titulo;
+        auto* t = new QTimer(qApp);
+        QObject::connect(t, &QTimer::timeout, t, [t, aceitar, &titulo] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                t->stop();
+                t->deleteLater();
+                titulo = d->windowTitle();
+                aceitar ? d->accept() : d->reject();
+            }
+        });
+        t->start(5);
+        EXPECT_EQ(p.escolherImpressora(impressora), aceitar);
+        EXPECT_EQ(titulo, QStringLiteral("Imprimir"));
+    }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -166,11 +167,12 @@ TEST(Previa, SalvaEImprimeConformeODialogo) {
     };
     // The printer's output redirected to a file, as a test can: the scripted
     // name belongs to no queue, so the printer stays on that file.
-    auto imprimirEm = [](const QString& nome, int de, int ate, std::function<void(TFrmPrevia&)> disparar) {
+    // faixas: the pages chosen in the print dialog, as the operator types them.
+    auto imprimirEm = [](const QString& nome, const char* faixas, std::function<void(TFrmPrevia&)> disparar) {
         return [=](TFrmPrevia& f, PlataformaTeste& pl, const QDir& pasta) {
             f.impressora().setOutputFormat(QPrinter::PdfFormat);
             f.impressora().setOutputFileName(nome.startsWith('/') ? nome : pasta.filePath(nome));
-            f.impressora().setFromTo(de, ate);
+            f.impressora().setPageRanges(QPageRanges::fromString(QLatin1String(faixas)));
             pl.responder(QStringLiteral("Caixa-01"));
             disparar(f);
         };
@@ -196,9 +198,10 @@ TEST(Previa, SalvaEImprimeConformeODialogo) {
          {},
          0},
         {"pasta que não existe", false, salvarComo("/nao/existe/ajustes.pdf"), "", {}, 1},
-        {"imprimir", false, imprimirEm("impresso.pdf", 0, 0, btnImprimir), "impresso.pdf", {1, 2, 3}, 0},
-        {"imprimir de 2 a 3 com Ctrl+P", false, imprimirEm("impresso.pdf", 2, 3, ctrlP), "impresso.pdf", {2, 3}, 0},
-        {"imprimir só a última", false, imprimirEm("impresso.pdf", 3, 9, btnImprimir), "impresso.pdf", {3}, 0},
+        {"imprimir", false, imprimirEm("impresso.pdf", "", btnImprimir), "impresso.pdf", {1, 2, 3}, 0},
+        {"imprimir de 2 a 3 com Ctrl+P", false, imprimirEm("impresso.pdf", "2-3", ctrlP), "impresso.pdf", {2, 3}, 0},
+        {"imprimir só a última", false, imprimirEm("impresso.pdf", "3-9", btnImprimir), "impresso.pdf", {3}, 0},
+        {"imprimir 1 e 3", false, imprimirEm("impresso.pdf", "1,3", btnImprimir), "impresso.pdf", {1, 3}, 0},
         {"imprimir cancelado",
          false,
          [](TFrmPrevia& f, PlataformaTeste& pl, const QDir& pasta) {
@@ -209,7 +212,7 @@ TEST(Previa, SalvaEImprimeConformeODialogo) {
          "",
          {},
          0},
-        {"impressora que não abre", false, imprimirEm("/nao/existe/impresso.pdf", 0, 0, btnImprimir), "", {}, 1},
+        {"impressora que não abre", false, imprimirEm("/nao/existe/impresso.pdf", "", btnImprimir), "", {}, 1},
     };
     const bool temPdftotext = !previa_teste::pdftotext().isEmpty();
     for (const Caso& c : casos) {
