@@ -140,6 +140,9 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
     const auto [semProduto, comProduto] = renomeada("Produto");
     const auto [semSenha, comSenha] = renomeada("Senha");
     const auto [semUnidade, comUnidade] = renomeada("UNIDADE");
+    const auto [semSubGrupo, comSubGrupo] = renomeada("SubGrupo");
+    const auto [semIteLcto, comIteLcto] = renomeada("IteLcto");
+    const auto [semAjusteEstoque, comAjusteEstoque] = renomeada("AjusteEstoque");
     const auto nada = [](Cena&) {};
 
     const Caso casos[] = {
@@ -226,6 +229,33 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
          [](Cena& c) {
              EXPECT_TRUE(c.frm->MemoImportacao->toPlainText().contains(S("Importação interrompida na linha 1")));
          }},
+        // "Imprimir" on each report page: the error, and no preview (a modal
+        // window would be counted).
+        {"imprimir estoque", umaLinha, semSubGrupo,
+         [](Cena& c) {
+             c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet4);
+             c.clicar("BtnImprimir");
+         },
+         comSubGrupo, kSemTabela, Linhas::Mantidas},
+        {"imprimir ajustes", umaLinha, semIteLcto,
+         [](Cena& c) {
+             c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet6);
+             c.clicar("BtnImprimir");
+         },
+         comIteLcto, kSemTabela, Linhas::Mantidas},
+        {"imprimir ajustes com codigo colado", umaLinha, nada,
+         [](Cena& c) {
+             c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet6);
+             c.frm->cbCodigo->setText(S("12a"));
+             c.clicar("BtnImprimir");
+         },
+         [](Cena& c) { c.frm->cbCodigo->clear(); }, "não é um número", Linhas::Mantidas},
+        {"imprimir diario", umaLinha, semAjusteEstoque,
+         [](Cena& c) {
+             c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet3);
+             c.clicar("BtnImprimir");
+         },
+         comAjusteEstoque, kSemTabela, Linhas::Mantidas},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
