@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -129,6 +130,7 @@ TFrmPrevia::TFrmPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* 
     area_->setWidget(folha_);
     area_->setFocusPolicy(Qt::StrongFocus);
     area_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -316,7 +318,22 @@ void TFrmPrevia::keyPressEvent(QKeyEvent* e) {
 
 bool TFrmPrevia::eventFilter(QObject* objeto, QEvent* e) {
     bool consumido = false;
-    if (objeto == area_) {
+    if (objeto == area_->viewport() && e->type() == QEvent::Wheel) {
+        // Past the page's end the wheel goes on to the next page, and back.
+        plataforma::tratarEvento(pl_, this, [&] {
+            const auto* roda = static_cast<QWheelEvent*>(e);
+            const int passo = roda->angleDelta().y();
+            QScrollBar* barra = area_->verticalScrollBar();
+            if (passo < 0 && barra->value() == barra->maximum() && pagina_ < paginas() - 1) {
+                irPara(pagina_ + 1);
+                consumido = true;
+            } else if (passo > 0 && barra->value() == barra->minimum() && pagina_ > 0) {
+                irPara(pagina_ - 1);
+                barra->setValue(barra->maximum());
+                consumido = true;
+            }
+        });
+    } else if (objeto == area_) {
         plataforma::tratarEvento(pl_, this, [&] {
             // The scroll area would take PgUp/PgDown/Home/End for scrolling.
             if (e->type() == QEvent::KeyPress)

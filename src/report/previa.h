@@ -34,7 +34,8 @@ void imprimir(const Paginacao& p, QPrinter& impressora);
 // The preview. Buttons (object names): BtnPrimeira, BtnAnterior, BtnProxima,
 // BtnUltima, BtnZoomMais, BtnZoomMenos, BtnLarguraPagina, BtnPaginaInteira,
 // BtnImprimir, BtnSalvar, BtnFechar; the page field EdtPagina shows "N de M".
-// Keys: PgDown/PgUp, Home/End, +/-, Ctrl+P, Esc.
+// Keys: PgDown/PgUp, Home/End, +/-, Ctrl+P, Esc. The wheel scrolls the page
+// and, past its end or its top, turns to the next or previous page.
 class TFrmPrevia : public QDialog {
     Q_OBJECT
 

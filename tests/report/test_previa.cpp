@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 #include <ostream>
 
@@ -68,6 +69,16 @@ TEST(Previa, PaginaEAmpliaPorBotoesETeclasEFechaComEsc) {
     auto tecla = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         return [k, m](TFrmPrevia& f) { QTest::keyClick(f.findChild<QScrollArea*>(QStringLiteral("AreaPagina")), k, m); };
     };
+    // One notch of the wheel over the page; down when negative.
+    auto roda = [](int passo) {
+        return [passo](TFrmPrevia& f) {
+            QWidget* vista = f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"))->viewport();
+            const QPointF meio = QRectF(vista->rect()).center();
+            QWheelEvent e(meio, vista->mapToGlobal(meio), {}, {0, passo}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(vista, &e);
+        };
+    };
+    auto barra = [](TFrmPrevia& f) { return f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"))->verticalScrollBar(); };
     // The page as wide as the viewport, with no sideways scrolling.
     auto naLargura = [](TFrmPrevia& f) {
         auto* area = f.findChild<QScrollArea*>(QStringLiteral("AreaPagina"));
@@ -87,6 +98,15 @@ TEST(Previa, PaginaEAmpliaPorBotoesETeclasEFechaComEsc) {
         {"PgUp", tecla(Qt::Key_PageUp), "1 de 3", nullptr},
         {"End", tecla(Qt::Key_End), "3 de 3", nullptr},
         {"Home", tecla(Qt::Key_Home), "1 de 3", nullptr},
+        {"roda para baixo no topo rola a página", roda(-120), "1 de 3", [&](TFrmPrevia& f) { EXPECT_GT(barra(f)->value(), 0); }},
+        {"roda para baixo no fim da página vai à próxima",
+         [&](TFrmPrevia& f) {
+             barra(f)->setValue(barra(f)->maximum());
+             roda(-120)(f);
+         },
+         "2 de 3", [&](TFrmPrevia& f) { EXPECT_EQ(barra(f)->value(), 0); }},
+        {"roda para cima no topo volta ao fim da anterior", roda(120), "1 de 3",
+         [&](TFrmPrevia& f) { EXPECT_EQ(barra(f)->value(), barra(f)->maximum()); }},
         {"número digitado", [](TFrmPrevia& f) { f.findChild<QSpinBox*>(QStringLiteral("EdtPagina"))->setValue(3); }, "3 de 3",
          nullptr},
         {"ampliar",
