@@ -1,6 +1,7 @@
 #include "frmprincipal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -141,7 +142,11 @@ void TfrmSaida::ligarEventos() {
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setObjectName(QStringLiteral("AtalhoSair"));
     esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, BtnSair, &QPushButton::click);
+    // Not while a dialog of its own is open: without a window manager the
+    // keyboard may still reach this window, and Esc there closes the dialog.
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (!QApplication::activeModalWidget()) BtnSair->click();
+    });
     ligar(BtnSair, &QPushButton::clicked, [this] { BtnSairClick(); });
     ligar(BtnCancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
     ligar(BtnConfirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });

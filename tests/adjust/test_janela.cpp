@@ -608,3 +608,81 @@ TEST_F(Janela, PortaoDoLancamento) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- report pages
+
+// Each list puts the code of the name chosen in its code field: the code read
+// by name, which is not the entry's position in the list.
+TEST_F(Janela, ListasDosRelatoriosPreenchemOsCodigos) {
+    criar();
+    mostrar();
+    struct {
+        const char *lista, *codigo, *sql;
+    } casos[] = {
+        {"CbxGrupo", "EdtCdGrupo", "select cdGrupo from Grupo where nmGrupo = '%1'"},
+        {"CbxSubGrupo", "EdtSubGrupo", "select cdSubGrupo from SubGrupo where nmSubGrupo = '%1'"},
+        {"CBxFornecedor", "EdtCdFAb", "select cdPessoa from Pessoa where nmPessoa = '%1' and Ser = 'F'"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.lista);
+        auto* lista = w<QComboBox>(k.lista);
+        auto* codigo = w<QLineEdit>(k.codigo);
+        ASSERT_GE(lista->count(), 3);
+        EXPECT_EQ(lista->currentText(), S("<<Todos>>"));
+        EXPECT_TRUE(codigo->text().isEmpty());
+        for (int i : {lista->count() - 2, 0, 1}) {
+            lista->setCurrentIndex(i);
+            EXPECT_EQ(codigo->text(), valor(QString::fromLatin1(k.sql).arg(lista->itemText(i))).toString())
+                << lista->itemText(i).toStdString();
+        }
+        lista->setCurrentIndex(lista->count() - 1);  // <<Todos>>
+        EXPECT_TRUE(codigo->text().isEmpty());
+    }
+    // A group name typed wrong and left: no group code, so no group filter.
+    auto* grupo = w<QComboBox>("CbxGrupo");
+    grupo->setCurrentIndex(1);
+    ASSERT_FALSE(w<QLineEdit>("EdtCdGrupo")->text().isEmpty());
+    grupo->setFocus();
+    grupo->lineEdit()->selectAll();
+    QTest::keyClicks(grupo->lineEdit(), "Nenhum grupo assim");
+    w("RGOrdenar")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w<QLineEdit>("EdtCdGrupo")->text().isEmpty());
+    EXPECT_TRUE(frm->filtroEstoque().cdGrupo.isEmpty());
+}
+
+TEST_F(Janela, ProdutoDoRelatorioDeAjustesPorListaOuCodigo) {
+    criar();
+    mostrar();
+    frm->Pagecontrol->setCurrentWidget(frm->TabSheet6);
+    auto* lista = frm->CBnmProduto;
+    auto* codigo = frm->cbCodigo;
+    const int linha13 = lista->modelo()->linhaDaChave(13);
+    ASSERT_GT(linha13, 0);
+    lista->setCurrentIndex(linha13);
+    emit lista->activated(linha13);
+    EXPECT_EQ(codigo->text(), S("13"));
+    const int todos = lista->modelo()->linhaDaChave(-1);
+    ASSERT_EQ(todos, lista->count() - 1);  // "<<Todos>>" comes last
+    lista->setCurrentIndex(todos);
+    emit lista->activated(todos);
+    EXPECT_TRUE(codigo->text().isEmpty());
+
+    // A code typed and left selects its product; one not in the list, none.
+    struct {
+        const char* texto;
+        qint64 chave;
+    } casos[] = {{"21", 21}, {"99999", -1}, {"-1", -1}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.texto);
+        lista->setChave(13);
+        codigo->setFocus();
+        codigo->setText(S(k.texto));
+        frm->DTinicial->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lista->chave(), k.chave);
+        if (k.chave > 0) {
+            EXPECT_EQ(lista->currentText(), valor(S("select nmProduto from Produto where cdProduto = 21")).toString());
+        }
+    }
+}
