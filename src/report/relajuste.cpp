@@ -29,10 +29,10 @@ void TFrmAjuste::montar(Relatorio& r) {
         double x, largura;
     };
     const Coluna colunas[] = {
-        {"Código", "cdProduto", 0, 40},          {"Descrição", "nmProduto", 42, 170},
-        {"Estq Anterior", "Estoque_Old", 214, 50}, {"Pedido", "Pedido", 266, 50},
-        {"Preço Venda", "vlPreco", 318, 50},     {"Valor R$", "Valor", 370, 50},
-        {"Qtd Ajuste", "Qtd_Ajuste", 422, 50},   {"Estq Ajustado", "Estoque_New", 474, 56},
+        {"Código", "cdProduto", 0, 40},          {"Descrição", "nmProduto", 42, 154},
+        {"Estq Anterior", "Estoque_Old", 200, 54}, {"Pedido", "Pedido", 256, 54},
+        {"Preço Venda", "vlPreco", 312, 54},     {"Valor R$", "Valor", 368, 54},
+        {"Qtd Ajuste", "Qtd_Ajuste", 424, 54},   {"Estq Ajustado", "Estoque_New", 480, 58},
     };
     for (size_t i = 0; i < std::size(colunas); ++i) {
         const Coluna& c = colunas[i];
@@ -54,13 +54,13 @@ void TFrmAjuste::montar(Relatorio& r) {
     r.resumo.altura = 34;
     Elemento listados = em(rotulo(QStringLiteral("Listados -->"), 0, 70), 4, 12);
     Elemento n = em(contagem(Escopo::Relatorio, 72, 60, Qt::AlignLeft), 4, 12);
-    Elemento ajuste = em(rotulo(QStringLiteral("Ajuste ->"), 300, 100, Qt::AlignRight), 18, 12);
+    Elemento ajuste = em(rotulo(QStringLiteral("Ajuste ->"), 300, 106, Qt::AlignRight), 18, 12);
     // Today's retail price, so it may differ from the sum of "Valor R$".
     Elemento soma = em(somaDe(
                            [](const Registro& l) -> QVariant {
                                return l.numero(QStringLiteral("Qtd_Ajuste")) * l.numero(QStringLiteral("vlPreco"));
                            },
-                           Escopo::Relatorio, 402, 70, QStringLiteral("0.00")),
+                           Escopo::Relatorio, 408, 70, QStringLiteral("0.00")),
                        18, 12);
     for (Elemento* e : {&listados, &n, &ajuste, &soma}) e->negrito = true;
     r.resumo.elementos = {traco(0, w, 1), listados, n, ajuste, soma};

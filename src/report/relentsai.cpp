@@ -166,8 +166,8 @@ void TFrmRelEntSai::montar(Relatorio& r) {
     struct Coluna {
         double x, largura;
     };
-    const Coluna cod{0, 30}, ref{32, 50}, desc{84, 118}, preco{204, 38}, antesE{244, 38}, antesP{284, 38},
-        ajE{324, 38}, ajP{364, 38}, depE{404, 38}, depP{444, 38}, tipo{486, w - 486};
+    const Coluna cod{0, 30}, ref{32, 50}, desc{84, 114}, preco{204, 38}, antesE{244, 38}, antesP{284, 38},
+        ajE{324, 38}, ajP{364, 38}, depE{404, 38}, depP{444, 38}, tipo{490, w - 490};
     const double y1 = yl + 16, y2 = y1 + 11;
     auto titulo = [&](const QString& texto, const Coluna& c, double y, Qt::Alignment a = Qt::AlignLeft) {
         cab.push_back(negrito(em(rotulo(texto, c.x, c.largura, a), y, 11)));

@@ -118,7 +118,7 @@ void TFrmRelEstoque::montar(Relatorio& r) {
         {"Cod.", "cdProduto", 0, 34, "", Qt::AlignLeft, true},
         {"Cod Barras", "cdFabricante", 36, 70, "", Qt::AlignLeft, true},
         {"Referência", "dsReferencia", 108, 56, "", Qt::AlignLeft, true},
-        {"Descrição", "nmproduto", 166, 152, "", Qt::AlignLeft, true},
+        {"Descrição", "nmproduto", 166, 148, "", Qt::AlignLeft, true},
         {"Und", "dsUnidade", 320, 20, "", Qt::AlignLeft, true},
         {"Var R$", "vlPreco", 342, 42, "0.00", Qt::AlignRight, true},
         {"Atac R$", "vlAtacado", 386, 42, "0.00", Qt::AlignRight, true},
