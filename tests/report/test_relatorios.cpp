@@ -83,12 +83,24 @@ QString pdfTexto(const QString& caminho) {
     return QString::fromUtf8(proc.readAllStandardOutput());
 }
 
-class Relatorios : public ::testing::Test {
+// Every case runs over Qt's SQLite driver and over the generic ODBC backend
+// with the SQLite ODBC driver (the reports read what the ODBC driver hands
+// back: decimals as text, dates as text). Posting and fixtures always write
+// through SQLite, whose clock the tests fix.
+class Relatorios : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        c = teste::abrirBanco(teste::novoBancoDemo(pasta.caminho()));
+        const QString arquivo = teste::novoBancoDemo(pasta.caminho());
+        c = teste::abrirBanco(arquivo);
         teste::fixarRelogioServidor(*c, QDateTime(kDia, QTime(10, 0)));
+        if (GetParam()) {
+            odbc = std::make_unique<db::Conexao>();
+            odbc->setStringConexao("Provider=MSDASQL;Driver=SQLite3;Database=" + arquivo);
+            odbc->abrir();
+        }
     }
+    // The connection the reports read through.
+    db::Conexao& leitura() { return odbc ? *odbc : *c; }
     void executar(const QString& sql) {
         db::Consulta q(*c);
         q.setSql(sql);
@@ -134,7 +146,7 @@ protected:
         }
     }
     Impresso movimento(const FiltroMovimento& f, QString* titulo = nullptr) {
-        TFrmRelEntSai form(*c);
+        TFrmRelEntSai form(leitura());
         form.preparar(f);
         form.abrir();
         if (titulo) *titulo = form.QRLblTitulo;
@@ -148,6 +160,7 @@ protected:
 
     teste::PastaTemporaria pasta;
     std::unique_ptr<db::Conexao> c;
+    std::unique_ptr<db::Conexao> odbc;
 };
 
 // ------------------------------------------------------------- adjustment movements
@@ -158,7 +171,7 @@ struct CasoFiltro {
     QStringList produtos;
 };
 
-TEST_F(Relatorios, MovimentoFiltroEAjusteListamOsItensDeCadaClausula) {
+TEST_P(Relatorios, MovimentoFiltroEAjusteListamOsItensDeCadaClausula) {
     postarMovimentos();
     const CasoFiltro casos[] = {
         {0, 0, "Ajuste (TODOS) ", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
@@ -197,7 +210,7 @@ struct CasoLinha {
     const char* depoisPedido;
 };
 
-TEST_F(Relatorios, MovimentoPalavraDoTipoECoresDeCadaItem) {
+TEST_P(Relatorios, MovimentoPalavraDoTipoECoresDeCadaItem) {
     postarMovimentos();
     const Impresso i = movimento(doDia());
     const QColor V(0, 128, 0), R(255, 0, 0), P(Qt::black);
@@ -224,7 +237,7 @@ TEST_F(Relatorios, MovimentoPalavraDoTipoECoresDeCadaItem) {
     EXPECT_EQ(i.linha.at("11").mid(3, 5), (QStringList{"10,000", "10,00", "20,00", "5,00", "-5,00"}));
 }
 
-TEST_F(Relatorios, MovimentoPalavraDoTipoSemLinhaPostada) {
+TEST_P(Relatorios, MovimentoPalavraDoTipoSemLinhaPostada) {
     // Combinations the posting never writes, straight from the rule.
     struct {
         const char *status, *serie;
@@ -245,7 +258,7 @@ TEST_F(Relatorios, MovimentoPalavraDoTipoSemLinhaPostada) {
         EXPECT_EQ(palavraTipo(S(k.status), S(k.serie), k.fl, k.de, k.dp), S(k.esperado)) << k.status << k.fl.toString().toStdString();
 }
 
-TEST_F(Relatorios, MovimentoTotaisEDiferencasComSinais) {
+TEST_P(Relatorios, MovimentoTotaisEDiferencasComSinais) {
     postarMovimentos();
     const Impresso i = movimento(doDia());
     EXPECT_EQ(i.resumo,
@@ -254,7 +267,7 @@ TEST_F(Relatorios, MovimentoTotaisEDiferencasComSinais) {
                            S("Diferença depois do ajuste em R$ do estoque  ->"), "52,00"}));
 }
 
-TEST_F(Relatorios, MovimentoPeriodoCanceladosNumeroProdutoETipo) {
+TEST_P(Relatorios, MovimentoPeriodoCanceladosNumeroProdutoETipo) {
     postarMovimentos();
     // The last second of the day counts; the next day does not.
     executar(S("update Lancto set dtEmissao = '2026-03-10 23:59:59' where dsLancamento = '000042'"));
@@ -292,7 +305,7 @@ TEST_F(Relatorios, MovimentoPeriodoCanceladosNumeroProdutoETipo) {
     }
 }
 
-TEST_F(Relatorios, MovimentoRotulosDoCabecalho) {
+TEST_P(Relatorios, MovimentoRotulosDoCabecalho) {
     postarMovimentos();
     FiltroMovimento f = doDia();
     f.fim = kDia.addDays(2);
@@ -306,19 +319,19 @@ TEST_F(Relatorios, MovimentoRotulosDoCabecalho) {
     EXPECT_EQ(i.grupos, QStringList{"000044"});
 }
 
-TEST_F(Relatorios, MovimentoErros) {
+TEST_P(Relatorios, MovimentoErros) {
     FiltroMovimento f = doDia();
     f.cdProduto = "12a";
-    TFrmRelEntSai form(*c);
+    TFrmRelEntSai form(leitura());
     EXPECT_THROW(form.preparar(f), db::ErroBanco);
     // A failing statement: the error reaches the caller, nothing is laid out.
     executar(S("alter table IteLcto rename to IteLcto2"));
-    TFrmRelEntSai outro(*c);
+    TFrmRelEntSai outro(leitura());
     outro.preparar(doDia());
     EXPECT_THROW(outro.abrir(), db::ErroBanco);
 }
 
-TEST_F(Relatorios, MovimentoVazioImprimeCabecalhoEResumo) {
+TEST_P(Relatorios, MovimentoVazioImprimeCabecalhoEResumo) {
     FiltroMovimento f = doDia();
     f.inicio = f.fim = QDate(1990, 1, 1);
     const Impresso i = movimento(f);
@@ -346,7 +359,7 @@ protected:
         for (const auto& x : q) teste::definirQuantidades(*c, x.cd, x.estoque, x.pedido);
     }
     Impresso estoque(const FiltroEstoque& f, TFrmRelEstoque** guardar = nullptr) {
-        form = std::make_unique<TFrmRelEstoque>(*c);
+        form = std::make_unique<TFrmRelEstoque>(leitura());
         form->preparar(f);
         form->abrir();
         if (guardar) *guardar = form.get();
@@ -355,7 +368,7 @@ protected:
     std::unique_ptr<TFrmRelEstoque> form;
 };
 
-TEST_F(Estoque, AsOnzeCondicoesDeQuantidade) {
+TEST_P(Estoque, AsOnzeCondicoesDeQuantidade) {
     const std::vector<QStringList> esperado = {
         {"1", "2", "3", "4", "5", "7"},  // independente
         {"1"},                           // pedido negativo
@@ -381,7 +394,7 @@ TEST_F(Estoque, AsOnzeCondicoesDeQuantidade) {
     }
 }
 
-TEST_F(Estoque, AtivosInativosFiltrosEOrdem) {
+TEST_P(Estoque, AtivosInativosFiltrosEOrdem) {
     const QString fab = valor("select cdPessoa_1 from Produto where cdProduto = 1");
     const QString grupo = valor("select cdGrupo from Produto where cdProduto = 1");
     const QString sub = valor("select cdSubGrupo from Produto where cdProduto = 1");
@@ -433,7 +446,7 @@ TEST_F(Estoque, AtivosInativosFiltrosEOrdem) {
     EXPECT_TRUE(s.grupos.contains(nmSub));
 }
 
-TEST_F(Estoque, MostrarEscolheAsColunasDeQuantidade) {
+TEST_P(Estoque, MostrarEscolheAsColunasDeQuantidade) {
     struct {
         int mostrar;
         bool pedido, estoque;
@@ -452,7 +465,7 @@ TEST_F(Estoque, MostrarEscolheAsColunasDeQuantidade) {
     }
 }
 
-TEST_F(Estoque, OrdemPorEstoqueENenhumProduto) {
+TEST_P(Estoque, OrdemPorEstoqueENenhumProduto) {
     FiltroEstoque f;
     f.ordemQtdEstoque = true;
     TFrmRelEstoque* form = nullptr;
@@ -469,7 +482,7 @@ TEST_F(Estoque, OrdemPorEstoqueENenhumProduto) {
 
 // ------------------------------------------------------------- daily automatic adjustments
 
-TEST_F(Relatorios, AjusteDoDiaSomaComSinaisAoPrecoDeHoje) {
+TEST_P(Relatorios, AjusteDoDiaSomaComSinaisAoPrecoDeHoje) {
     executar(S("delete from AjusteEstoque"));
     executar(S("update Produto set vlPreco = 2 where cdProduto = 1"));
     executar(S("update Produto set vlPreco = 4 where cdProduto = 2"));
@@ -485,7 +498,7 @@ TEST_F(Relatorios, AjusteDoDiaSomaComSinaisAoPrecoDeHoje) {
         {kDia.addDays(-1), {}, {"Listados -->", "0", "Ajuste ->", "0,00"}},
     };
     for (const auto& k : casos) {
-        TFrmAjuste form(*c);
+        TFrmAjuste form(leitura());
         form.preparar(k.dia);
         form.abrir();
         EXPECT_EQ(form.QRLblTitulo, "Relatório do Brelmok no dia " + k.dia.toString("dd/MM/yyyy"));
@@ -504,16 +517,16 @@ TEST_F(Relatorios, AjusteDoDiaSomaComSinaisAoPrecoDeHoje) {
 
 // ------------------------------------------------------------- files
 
-TEST_F(Relatorios, PdfDeCadaRelatorio) {
+TEST_P(Relatorios, PdfDeCadaRelatorio) {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext não encontrado";
     postarMovimentos();
-    TFrmRelEntSai mov(*c);
+    TFrmRelEntSai mov(leitura());
     mov.preparar(doDia());
     mov.abrir();
-    TFrmRelEstoque est(*c);
+    TFrmRelEstoque est(leitura());
     est.preparar(FiltroEstoque{});
     est.abrir();
-    TFrmAjuste aj(*c);
+    TFrmAjuste aj(leitura());
     aj.preparar(QDate::currentDate().addDays(-1));  // the demo's automatic adjustments
     aj.abrir();
     const struct {
@@ -533,7 +546,7 @@ TEST_F(Relatorios, PdfDeCadaRelatorio) {
     }
 }
 
-TEST_F(Estoque, PlanilhaGuardaNumerosComoNumeros) {
+TEST_P(Estoque, PlanilhaGuardaNumerosComoNumeros) {
     if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip não encontrado";
     FiltroEstoque f;
     f.mostrar = 1;
@@ -550,5 +563,9 @@ TEST_F(Estoque, PlanilhaGuardaNumerosComoNumeros) {
     EXPECT_FALSE(xml.contains(">2.25<"));
     EXPECT_TRUE(xml.contains("Listados"));
 }
+
+std::string via(const testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; }
+INSTANTIATE_TEST_SUITE_P(Vias, Relatorios, ::testing::Bool(), via);
+INSTANTIATE_TEST_SUITE_P(Vias, Estoque, ::testing::Bool(), via);
 
 }  // namespace
