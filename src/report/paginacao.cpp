@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <map>
+#include <unordered_map>
 
 #include "report/relatorio.h"
 
@@ -28,8 +29,9 @@ int Relatorio::coluna(const QString& nome) const {
 
 QVariant Registro::valor(const QString& coluna) const { return r_->valor(linha_, r_->coluna(coluna)); }
 
-// Sums over any range of rows in constant time, one prefix array per column
-// or computed element, built the first time a total is asked for: group and
+// What the layout looks up once per report: the elements' columns, and sums
+// over any range of rows in constant time, one prefix array per column or
+// computed element, built the first time a total is asked for: group and
 // report totals cost one pass whatever the number of groups.
 class Paginacao::Somas {
 public:
@@ -55,8 +57,17 @@ public:
         return (*p)[static_cast<size_t>(fim)] - (*p)[static_cast<size_t>(inicio)];
     }
 
+    // The element's column, looked up by name once: by name it costs a
+    // lower-cased copy and a hash per printed cell.
+    int coluna(const Elemento& e) {
+        auto it = colunas_.find(&e);
+        if (it == colunas_.end()) it = colunas_.emplace(&e, r_.coluna(e.texto)).first;
+        return it->second;
+    }
+
 private:
     const Relatorio& r_;
+    std::unordered_map<const Elemento*, int> colunas_;
     std::map<QString, std::vector<double>> porColuna_;
     std::map<const void*, std::vector<double>> porElemento_;
 };
@@ -114,7 +125,7 @@ BandaImpressa Paginacao::resolver(const Colocada& c) const {
             case Tipo::Rotulo: t.texto = e.texto; break;
             case Tipo::Campo:
                 if (c.linha >= 0) {
-                    const QVariant v = e.calculo ? e.calculo(Registro(r, c.linha)) : r.valor(c.linha, r.coluna(e.texto));
+                    const QVariant v = e.calculo ? e.calculo(Registro(r, c.linha)) : r.valor(c.linha, somas_->coluna(e));
                     t.texto = formatarNumero(v, e.formato);
                 }
                 break;

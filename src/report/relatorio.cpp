@@ -87,21 +87,34 @@ QString formatarNumero(const QVariant& valor, const QString& formato) {
     bool ok = false;
     double v = valor.toDouble(&ok);
     if (!ok) return valor.toString();
-    const int ponto = formato.indexOf('.');
+    const qsizetype ponto = formato.indexOf('.');
     // "0" after the point is a digit always shown, "#" one shown when not zero.
-    const QString decimais = ponto < 0 ? QString() : formato.mid(ponto + 1);
-    const int casas = static_cast<int>(decimais.size());
-    const int minimo = static_cast<int>(decimais.count('0'));
+    const int casas = ponto < 0 ? 0 : static_cast<int>(formato.size() - ponto - 1);
+    const int minimo = ponto < 0 ? 0 : static_cast<int>(QStringView(formato).mid(ponto + 1).count('0'));
     // Rounded first so that a tiny negative value does not print as "-0,00".
-    const double escala = std::pow(10.0, casas);
+    static constexpr double potencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double escala = casas < 16 ? potencias[casas] : std::pow(10.0, casas);
     v = std::round(v * escala) / escala;
     if (v == 0) v = 0;
-    // pt_BR gives the decimal comma and the "." thousands separator.
-    QLocale local(QLocale::Portuguese, QLocale::Brazil);
-    if (!formato.contains(',')) local.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString texto = local.toString(v, 'f', casas);
+    const bool milhar = formato.contains(',');
+    QString texto;
+    if (std::isfinite(v)) {
+        // pt_BR's decimal comma and "." thousands separator put in by hand on
+        // the digits QLocale would make: through the locale, the marks cost
+        // more than the digits, on every number of a report.
+        texto = QString::number(v, 'f', casas);
+        const qsizetype fimInteiro = casas > 0 ? texto.size() - casas - 1 : texto.size();
+        if (casas > 0) texto[fimInteiro] = QLatin1Char(',');
+        if (milhar)
+            for (qsizetype i = fimInteiro - 3; i > (texto.startsWith('-') ? 1 : 0); i -= 3) texto.insert(i, QLatin1Char('.'));
+    } else {
+        QLocale local(QLocale::Portuguese, QLocale::Brazil);
+        if (!milhar) local.setNumberOptions(QLocale::OmitGroupSeparator);
+        texto = local.toString(v, 'f', casas);
+    }
     for (int sobra = casas - minimo; sobra > 0 && texto.endsWith('0'); --sobra) texto.chop(1);
-    if (texto.endsWith(local.decimalPoint())) texto.chop(local.decimalPoint().size());
+    if (texto.endsWith(QLatin1Char(','))) texto.chop(1);
     return texto;
 }
 
