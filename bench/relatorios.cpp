@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,8 +91,8 @@ Desenho coletarDesenho(const Relatorio& r, const QString& rascunho) {
                 if (t.oculto) continue;
                 const Elemento& e = b.banda->elementos[i];
                 const double altura = e.altura > 0 ? e.altura : b.banda->altura - e.y;
-                const QRectF caixa((r.margemEsquerda + e.x) * escala, (r.margemSuperior + b.y + e.y) * escala,
-                                   e.largura * escala, altura * escala);
+                const QRectF caixa((r.margemEsquerda + e.x) * escala, (r.margemSuperior + b.y + e.y) * escala, e.largura * escala,
+                                   altura * escala);
                 if (e.tipo == Tipo::Traco || e.tipo == Tipo::Caixa) {
                     pagina.push_back({e.tipo == Tipo::Traco ? Pintura::Linha : Pintura::Caixa, caixa, -1, t.cor, {}, 0});
                     continue;
@@ -107,16 +107,14 @@ Desenho coletarDesenho(const Relatorio& r, const QString& rascunho) {
                     medidas.push_back(std::make_unique<QFontMetricsF>(f, &pdf));
                     it = indices.emplace(chave, int(d.fontes.size()) - 1).first;
                 }
-                QString texto = e.tipo == Tipo::Pagina
-                                    ? (e.texto.isEmpty() ? QStringLiteral("Página %1") : e.texto).arg(k + 1)
-                                    : t.texto;
+                QString texto =
+                    e.tipo == Tipo::Pagina ? (e.texto.isEmpty() ? QStringLiteral("Página %1") : e.texto).arg(k + 1) : t.texto;
                 const QFontMetricsF& m = *medidas[size_t(it->second)];
-                if (m.horizontalAdvance(texto) > caixa.width())
-                    texto = m.elidedText(texto, Qt::ElideRight, caixa.width());
+                if (m.horizontalAdvance(texto) > caixa.width()) texto = m.elidedText(texto, Qt::ElideRight, caixa.width());
                 Qt::Alignment a = e.alinhamento;
                 if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
-                pagina.push_back({Pintura::Texto, caixa, it->second, t.cor, texto,
-                                  int(a) | Qt::TextSingleLine | Qt::TextDontClip});
+                pagina.push_back(
+                    {Pintura::Texto, caixa, it->second, t.cor, texto, int(a) | Qt::TextSingleLine | Qt::TextDontClip});
             }
         }
     }
@@ -189,8 +187,10 @@ Folha coletarFolha(const Relatorio& r) {
     for (size_t c : colunas) f.larguras.push_back(std::max(4.0, detalhe[c].largura / 5.5));
     lxw_row_t linha = 0;
     auto texto = [&](lxw_col_t c, const QString& t, int fmt) {
-        if (!t.isEmpty()) f.celulas.push_back({linha, c, Celula::Texto, 0, t.toStdString(), fmt});
-        else if (fmt >= 0) f.celulas.push_back({linha, c, Celula::Vazia, 0, {}, fmt});
+        if (!t.isEmpty())
+            f.celulas.push_back({linha, c, Celula::Texto, 0, t.toStdString(), fmt});
+        else if (fmt >= 0)
+            f.celulas.push_back({linha, c, Celula::Vazia, 0, {}, fmt});
     };
     texto(0, r.titulo, formato({}, Estilo::Titulo));
     ++linha;
@@ -263,13 +263,20 @@ void escreverFolha(const Folha& f, const QString& caminho) {
         }
         formatos.push_back(x);
     }
-    for (size_t c = 0; c < f.larguras.size(); ++c) worksheet_set_column(folha, lxw_col_t(c), lxw_col_t(c), f.larguras[c], nullptr);
+    for (size_t c = 0; c < f.larguras.size(); ++c)
+        worksheet_set_column(folha, lxw_col_t(c), lxw_col_t(c), f.larguras[c], nullptr);
     for (const Celula& c : f.celulas) {
         lxw_format* x = c.formato < 0 ? nullptr : formatos[size_t(c.formato)];
         switch (c.tipo) {
-            case Celula::Texto: worksheet_write_string(folha, c.linha, c.coluna, c.texto.c_str(), x); break;
-            case Celula::Numero: worksheet_write_number(folha, c.linha, c.coluna, c.numero, x); break;
-            case Celula::Vazia: worksheet_write_blank(folha, c.linha, c.coluna, x); break;
+            case Celula::Texto:
+                worksheet_write_string(folha, c.linha, c.coluna, c.texto.c_str(), x);
+                break;
+            case Celula::Numero:
+                worksheet_write_number(folha, c.linha, c.coluna, c.numero, x);
+                break;
+            case Celula::Vazia:
+                worksheet_write_blank(folha, c.linha, c.coluna, x);
+                break;
         }
     }
     if (workbook_close(livro) != LXW_NO_ERROR) {
@@ -290,6 +297,9 @@ QByteArray folhaXml(const QString& arquivo) {
 int main(int argc, char** argv) {
     bench::Ambiente ambiente(argc, argv);
     QTemporaryDir pasta;
+    // Arguments name the parts to run (first-page, memory, pdf, xlsx); none runs all.
+    const QStringList partes = QCoreApplication::arguments().mid(1);
+    auto rodar = [&](const char* parte) { return partes.isEmpty() || partes.contains(QLatin1String(parte)); };
 
     // ---- The preview's first page, from the report's creation.
     QString sql;
@@ -317,15 +327,17 @@ int main(int argc, char** argv) {
         q.abrir();
         return double(t.nsecsElapsed()) / 1e6;
     };
-    primeiraPagina();
-    soConsulta();
-    const double rPrimeira = bench::razaoMediana(5, primeiraPagina, soConsulta);
-    std::fprintf(stderr, "stock-report-first-page: ours %.1f ms, query alone %.1f ms\n", primeiraPagina(), soConsulta());
-    bench::figura("stock-report-first-page", rPrimeira, "x", "<= 1.5x");
+    if (rodar("first-page")) {
+        primeiraPagina();
+        soConsulta();
+        const double rPrimeira = bench::razaoMediana(5, primeiraPagina, soConsulta);
+        std::fprintf(stderr, "stock-report-first-page: ours %.1f ms, query alone %.1f ms\n", primeiraPagina(), soConsulta());
+        bench::figura("stock-report-first-page", rPrimeira, "x", "<= 1.5x");
+    }
 
     // ---- Memory: the peak from here on (Linux resets it on "5" into
     // clear_refs), with the report open and its first three pages painted.
-    {
+    if (rodar("memory")) {
         QFile limpar(QStringLiteral("/proc/self/clear_refs"));
         const bool zerado = limpar.open(QIODevice::WriteOnly) && limpar.write("5") == 1;
         limpar.close();
@@ -342,8 +354,8 @@ int main(int argc, char** argv) {
             esperarPintura(v, k + 1);
         }
         const long pico = statusKb("VmHWM:");
-        std::fprintf(stderr, "stock-report-preview-memory: %d pages, resident before %.1f MB, peak %.1f MB%s\n",
-                     v.paginas(), antes / 1024.0, pico / 1024.0, zerado ? "" : " (peak of the whole run)");
+        std::fprintf(stderr, "stock-report-preview-memory: %d pages, resident before %.1f MB, peak %.1f MB%s\n", v.paginas(),
+                     antes / 1024.0, pico / 1024.0, zerado ? "" : " (peak of the whole run)");
         bench::figura("stock-report-preview-memory", pico / 1024.0, " MB", "<= 250 MB");
     }
 
@@ -353,21 +365,22 @@ int main(int argc, char** argv) {
     const Relatorio& r = relatorio.QRMdRel();
 
     // ---- PDF.
-    {
+    if (rodar("pdf")) {
         const QString nosso = pasta.filePath(QStringLiteral("nosso.pdf"));
         const QString referencia = pasta.filePath(QStringLiteral("referencia.pdf"));
         const Desenho d = coletarDesenho(r, pasta.filePath(QStringLiteral("rascunho.pdf")));
         auto oursPdf = [&] { return bench::medianaMs(1, [&] { salvarPdf(r, nosso); }); };
         auto refPdf = [&] { return bench::medianaMs(1, [&] { pintarDesenho(d, referencia); }); };
         const double rPdf = bench::razaoMediana(3, oursPdf, refPdf);
-        std::fprintf(stderr, "stock-report-pdf-100k: %zu pages, ours %.0f ms (%lld bytes), QPdfWriter alone %.0f ms (%lld bytes)\n",
+        std::fprintf(stderr,
+                     "stock-report-pdf-100k: %zu pages, ours %.0f ms (%lld bytes), QPdfWriter alone %.0f ms (%lld bytes)\n",
                      d.paginas.size(), oursPdf(), static_cast<long long>(QFile(nosso).size()), refPdf(),
                      static_cast<long long>(QFile(referencia).size()));
         bench::figura("stock-report-pdf-100k", rPdf, "x", "<= 1.3x");
     }
 
     // ---- XLSX.
-    {
+    if (rodar("xlsx")) {
         const QString nosso = pasta.filePath(QStringLiteral("nosso.xlsx"));
         const QString referencia = pasta.filePath(QStringLiteral("referencia.xlsx"));
         const Folha f = coletarFolha(r);
@@ -380,8 +393,8 @@ int main(int argc, char** argv) {
         auto oursXlsx = [&] { return bench::medianaMs(1, [&] { salvarXlsx(r, nosso); }); };
         auto refXlsx = [&] { return bench::medianaMs(1, [&] { escreverFolha(f, referencia); }); };
         const double rXlsx = bench::razaoMediana(3, oursXlsx, refXlsx);
-        std::fprintf(stderr, "stock-report-xlsx-100k: %zu cells, ours %.0f ms, libxlsxwriter alone %.0f ms\n",
-                     f.celulas.size(), oursXlsx(), refXlsx());
+        std::fprintf(stderr, "stock-report-xlsx-100k: %zu cells, ours %.0f ms, libxlsxwriter alone %.0f ms\n", f.celulas.size(),
+                     oursXlsx(), refXlsx());
         bench::figura("stock-report-xlsx-100k", rXlsx, "x", "<= 1.3x");
     }
     return 0;

@@ -28,10 +28,13 @@ enum class Estilo { Normal, Titulo, Cabecalho, Grupo, Total };
 
 Estilo estiloDe(TipoBanda t) {
     switch (t) {
-        case TipoBanda::CabecalhoGrupo: return Estilo::Grupo;
+        case TipoBanda::CabecalhoGrupo:
+            return Estilo::Grupo;
         case TipoBanda::RodapeGrupo:
-        case TipoBanda::Resumo: return Estilo::Total;
-        default: return Estilo::Normal;
+        case TipoBanda::Resumo:
+            return Estilo::Total;
+        default:
+            return Estilo::Normal;
     }
 }
 
@@ -176,8 +179,7 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
 
     // Detail cells' formats, fixed per column.
     std::vector<lxw_format*> formatosDetalhe(ncol);
-    for (lxw_col_t c = 0; c < ncol; ++c)
-        formatosDetalhe[c] = x.formato(detalhe[colunas[c].elemento].formato, Estilo::Normal);
+    for (lxw_col_t c = 0; c < ncol; ++c) formatosDetalhe[c] = x.formato(detalhe[colunas[c].elemento].formato, Estilo::Normal);
 
     struct Celula {
         lxw_col_t coluna;
@@ -233,8 +235,8 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
             double v = 0;
             if ((e.tipo == Tipo::Soma || e.tipo == Tipo::Contagem) && lerTotal(texto, v)) {
                 const QString padrao = e.tipo == Tipo::Contagem ? QStringLiteral("0")
-                                       : e.formato.isEmpty()     ? QStringLiteral("0.##")
-                                                                 : e.formato;
+                                       : e.formato.isEmpty()    ? QStringLiteral("0.##")
+                                                                : e.formato;
                 x.numero(cel.coluna, v, x.formato(padrao, estilo));
             } else {
                 x.texto(cel.coluna, texto, x.formato({}, estilo));

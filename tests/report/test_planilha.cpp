@@ -60,8 +60,8 @@ QStringList lerPlanilha(const QString& arquivo) {
             }
             const auto mv = valor.match(conteudo);
             if (mc.captured(5).isEmpty()) {
-                celulas << QStringLiteral("%1=n:%2@%3").arg(mc.captured(1), mv.captured(1),
-                                                            formatos.value(mc.captured(3).toInt()));
+                celulas
+                    << QStringLiteral("%1=n:%2@%3").arg(mc.captured(1), mv.captured(1), formatos.value(mc.captured(3).toInt()));
             } else {
                 celulas << QStringLiteral("%1=s:%2").arg(mc.captured(1), mv.captured(2));
             }
@@ -140,11 +140,8 @@ TEST(Planilha, CaminhoSemPermissaoLancaComONomeDoArquivo) {
 
 TEST(Planilha, PadroesViramFormatosDaPlanilha) {
     const std::pair<const char*, const char*> casos[] = {
-        {"0.00", "0.00"},
-        {"#,##0.000", "#,##0.000"},
-        {"0", "0"},
-        {"0.0#", "0.0#"},
-        {"0.##########", "General"},  // "0.##" would leave "2." on whole numbers
+        {"0.00", "0.00"},         {"#,##0.000", "#,##0.000"},  {"0", "0"},
+        {"0.0#", "0.0#"},         {"0.##########", "General"},  // "0.##" would leave "2." on whole numbers
         {"#,##0.##", "#,##0.##"},
     };
     for (const auto& [nosso, planilha] : casos) EXPECT_EQ(formatoPlanilha(nosso), planilha) << nosso;
