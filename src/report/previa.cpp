@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kBorda = 12;  // grey around the page, in pixels
 constexpr int kSombra = 4;
-constexpr double kZoomMinimo = 0.2, kZoomMaximo = 8, kPasso = 1.25;
+// Zoom in screen pixels per point; the cap keeps the page image within some
+// tens of megabytes.
+constexpr double kZoomMinimo = 0.2, kZoomMaximo = 4, kPasso = 1.25;
 
 // Restores the cursor however the work ends.
 class CursorEspera {
