@@ -351,7 +351,11 @@ void mostrarPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono
     // A QPointer: the owner may be destroyed while the preview is open, and
     // takes the preview with it.
     QPointer<TFrmPrevia> previa = new TFrmPrevia(r, pl, dono);
+    // Window managers move the keyboard to the preview and back; without one
+    // (kiosk sessions) the window below would keep it, and lose it after.
+    const QPointer<QWidget> ativa = QApplication::activeWindow();
     previa->showMaximized();
+    previa->activateWindow();
     if (TFrmPrevia::aoMostrar) {
         QTimer::singleShot(0, previa, [&pl, previa] {
             plataforma::tratarEvento(pl, previa, [&] {
@@ -361,6 +365,7 @@ void mostrarPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono
     }
     previa->exec();
     delete previa.data();
+    if (ativa && ativa->isVisible() && QApplication::activeWindow() != ativa) ativa->activateWindow();
 }
 
 }  // namespace brelmok::relatorio
