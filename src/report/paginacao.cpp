@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "report/relatorio.h"
@@ -183,6 +184,22 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
         QFont fonte;
         QFontMetricsF medidas;
         double larguraMaxima;
+        QHash<QString, double>* larguras;
+    };
+    // Widths already measured, by font and kind and resolution of device,
+    // across pages: a report repeats most of its short texts (units, prices,
+    // shelves) and each measure shapes the text. Per thread, as painters
+    // are; bounded.
+    using ChaveMedidas = std::tuple<int, bool, int, int, int>;
+    thread_local std::map<ChaveMedidas, QHash<QString, double>> medidas;
+    constexpr qsizetype kMaximoMedidas = 200000;
+    auto larguraDe = [](const FonteElemento& f, const QString& texto) {
+        auto it = f.larguras->constFind(texto);
+        if (it != f.larguras->cend()) return it.value();
+        const double largura = f.medidas.horizontalAdvance(texto);
+        if (f.larguras->size() >= kMaximoMedidas) f.larguras->clear();
+        f.larguras->insert(texto, largura);
+        return largura;
     };
     std::map<std::pair<int, bool>, FonteElemento> fontes;  // by tenths of a point and weight
     auto fonteDe = [&](const Elemento& e) -> const FonteElemento& {
@@ -194,7 +211,10 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             f.setBold(e.negrito);
             QFontMetricsF m(f, p.device());
             const double maxima = m.maxWidth();
-            it = fontes.emplace(k, FonteElemento{f, m, maxima}).first;
+            const QPaintDevice* d = p.device();
+            auto* larguras = &medidas[ChaveMedidas{k.first, k.second, d ? d->devType() : 0, d ? d->logicalDpiX() : 0,
+                                                   d ? d->logicalDpiY() : 0}];
+            it = fontes.emplace(k, FonteElemento{f, m, maxima, larguras}).first;
         }
         return it->second;
     };
@@ -229,7 +249,7 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             // column; measured only when it might not fit. Numbers (aligned
             // right) are never cut: a total missing digits would be wrong.
             if (!(a & Qt::AlignRight) && texto.size() * f.larguraMaxima > caixa.width() &&
-                f.medidas.horizontalAdvance(texto) > caixa.width())
+                larguraDe(f, texto) > caixa.width())
                 texto = f.medidas.elidedText(texto, Qt::ElideRight, caixa.width());
             if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
             p.drawText(caixa, static_cast<int>(a) | Qt::TextSingleLine | Qt::TextDontClip, texto);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -201,7 +202,7 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
                     bool ok = false;
                     const double d = v.toDouble(&ok);
                     // A hook that rewrote the text wins over the number.
-                    if (ok && (!r.aoImprimirDetalhe || t.texto == formatarNumero(v, e.formato))) {
+                    if (ok && std::isfinite(d) && (!r.aoImprimirDetalhe || t.texto == formatarNumero(v, e.formato))) {
                         x.numero(c, d, formatosDetalhe[c]);
                         continue;
                     }
