@@ -509,7 +509,7 @@ TEST(InicioReal, CadaRelatorioPelaPreviaSalvoEmPdf) {
         std::function<QWidget*(adjust::TfrmSaida&)> pagina;
         std::function<void(adjust::TfrmSaida&)> escolher;
         QStringList textos;
-        QString pdf;
+        QString pdf = QString();
         int paginas = 0;
     };
     std::vector<Relatorio> relatorios = {
