@@ -18,6 +18,7 @@ ConfiguracaoEstacao ConfiguracaoEstacao::ler(const QString& pastaPrograma) {
         const QString t = n.trimmed();
         if (!t.isEmpty()) c.computadoresExcluidos << t;
     }
+    c.chavePublicaAtualizacao = LeIni(pastaPrograma, secao, QStringLiteral("chavePublicaAtualizacao")).trimmed();
     return c;
 }
 

@@ -20,9 +20,12 @@ inline constexpr int kBaseSenhaPadrao = 5;
 //   ComputadoresExcluidos=CAIXA01,GERENCIA
 //                                     computers exempt from the option-621
 //                                     provisioning of the login
+//   chavePublicaAtualizacao=<base64>  public key that downloaded executables
+//                                     must be signed with (update layer)
 struct ConfiguracaoEstacao {
     int baseSenha = kBaseSenhaPadrao;
     QStringList computadoresExcluidos;  // trimmed, no empty entries
+    QString chavePublicaAtualizacao;    // trimmed text; empty when absent
 
     // Reads Vostrel.ini in the program's folder (its name matched without
     // regard to case). A missing file or key gives the defaults; never throws.

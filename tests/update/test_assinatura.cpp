@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+#include <functional>
+
+#include "support/bancoteste.h"
+#include "update/assinatura.h"
+
+using namespace brelmok::atualizacao;
+namespace teste = brelmok::teste;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void escrever(const QString& caminho, const QByteArray& bytes) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
+    f.write(bytes);
+}
+
+// A real executable to sign: this test's own.
+const QByteArray& executavelReal() {
+    static const QByteArray b = lerArquivo(QCoreApplication::applicationFilePath());
+    return b;
+}
+
+const ParDeChaves& chaves() {
+    static const ParDeChaves p = gerarChaves();
+    return p;
+}
+
+QByteArray dsAssinado() { return anexarAssinatura(executavelReal(), assinar(executavelReal(), chaves().privada)); }
+
+QByteArray trocado(QByteArray b, qsizetype i) {
+    b[i] = char(b[i] ^ 0x01);
+    return b;
+}
+
+}  // namespace
+
+TEST(Assinatura, VariantesDoDsBinario) {
+    const QByteArray exe = executavelReal();
+    ASSERT_GT(exe.size(), 1000);
+    const QByteArray ds = dsAssinado();
+    ASSERT_EQ(ds.size(), exe.size() + 76);
+    ASSERT_EQ(chaves().publica.size(), 32);
+    const QByteArray chave = chaves().publica;
+
+    QByteArray comprimento63 = ds;
+    qToLittleEndian<quint32>(63, comprimento63.data() + comprimento63.size() - 4);
+
+    struct Caso {
+        std::string nome;
+        QByteArray ds;
+        QByteArray chave;
+        Recusa recusa;
+        EstadoTrailer estado;
+    };
+    std::vector<Caso> casos = {
+        {"válido", ds, chave, Recusa::Nenhuma, EstadoTrailer::Valido},
+        {"byte do executável trocado", trocado(ds, exe.size() / 2), chave, Recusa::AssinaturaInvalida,
+         EstadoTrailer::Valido},
+        {"primeiro byte trocado", trocado(ds, 0), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
+        {"byte da assinatura trocado", trocado(ds, exe.size() + 10), chave, Recusa::AssinaturaInvalida,
+         EstadoTrailer::Valido},
+        {"chave de outro par", ds, gerarChaves().publica, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
+        {"sem trailer", exe, chave, Recusa::SemAssinatura, EstadoTrailer::Sem},
+        {"comprimento 63", comprimento63, chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
+        {"só o trailer", ds.right(76), chave, Recusa::Vazio, EstadoTrailer::Valido},
+        {"marca sem espaço para a assinatura", ds.right(12), chave, Recusa::AssinaturaCorrompida,
+         EstadoTrailer::Corrompido},
+        {"vazio", QByteArray(), chave, Recusa::Vazio, EstadoTrailer::Sem},
+        {"sem chave", ds, QByteArray(), Recusa::SemChave, EstadoTrailer::Valido},
+        {"chave curta", ds, chave.left(31), Recusa::SemChave, EstadoTrailer::Valido},
+        {"chave de texto inválido", ds, lerChavePublica(QStringLiteral("não é base64")).bytes, Recusa::SemChave,
+         EstadoTrailer::Valido},
+    };
+    // Cut within the length: the marker is still whole, so the damage shows.
+    // Cut into the marker: indistinguishable from an unsigned executable.
+    for (int k = 1; k <= 12; ++k)
+        casos.push_back({"trailer cortado em " + std::to_string(k), ds.chopped(k), chave,
+                         k <= 4 ? Recusa::AssinaturaCorrompida : Recusa::SemAssinatura,
+                         k <= 4 ? EstadoTrailer::Corrompido : EstadoTrailer::Sem});
+
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Verificado v = executavelVerificado(c.ds, c.chave);
+        EXPECT_EQ(v.recusa, c.recusa) << textoRecusa(v.recusa).toStdString();
+        EXPECT_EQ(v.ok(), c.recusa == Recusa::Nenhuma);
+        if (v.ok())
+            EXPECT_TRUE(v.executavel == exe);
+        else
+            EXPECT_TRUE(v.executavel.isEmpty());
+
+        const Separado s = separar(c.ds);
+        EXPECT_EQ(s.estado, c.estado);
+        EXPECT_EQ(s.temTrailer, c.estado == EstadoTrailer::Valido);
+        if (s.temTrailer) {
+            EXPECT_EQ(s.executavel.size(), c.ds.size() - 76);
+            EXPECT_TRUE(s.executavel + s.assinatura == c.ds.chopped(12));
+        } else {
+            EXPECT_TRUE(s.executavel == c.ds);  // peers see the column as it is
+            EXPECT_TRUE(s.assinatura.isEmpty());
+        }
+    }
+}
+
+TEST(Assinatura, ExecutavelMantemOBufferSoQuandoMovido) {
+    QByteArray ds = dsAssinado();
+    const QByteArray guardado = ds;  // shared: the check must not cut it
+    Verificado v = executavelVerificado(ds, chaves().publica);
+    ASSERT_TRUE(v.ok());
+    EXPECT_TRUE(ds == guardado);
+    EXPECT_NE(v.executavel.constData(), ds.constData());
+
+    ds = dsAssinado();
+    const char* buffer = ds.constData();
+    v = executavelVerificado(std::move(ds), chaves().publica);
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v.executavel.constData(), buffer);
+    EXPECT_TRUE(v.executavel == executavelReal());
+
+    QByteArray ds2 = dsAssinado();
+    buffer = ds2.constData();
+    const Separado s = separar(std::move(ds2));
+    EXPECT_EQ(s.executavel.constData(), buffer);
+}
+
+TEST(Assinatura, AnexarRecusaAssinaturaDeOutroTamanho) {
+    EXPECT_THROW(anexarAssinatura("exe", QByteArray(63, 'x')), std::invalid_argument);
+    EXPECT_THROW(anexarAssinatura("exe", QByteArray()), std::invalid_argument);
+    EXPECT_TRUE(assinar("exe", chaves().privada.left(32)).isEmpty());
+    EXPECT_EQ(chavePublicaDe(chaves().privada), chaves().publica);
+}
+
+TEST(Assinatura, TextoDaChavePublica) {
+    const QString valida = textoChavePublica(chaves().publica);
+    struct Caso {
+        const char* nome;
+        QString texto;
+        EstadoChave estado;
+    };
+    const Caso casos[] = {
+        {"vazia", QString(), EstadoChave::Ausente},
+        {"só brancos", QStringLiteral("  \t"), EstadoChave::Ausente},
+        {"válida com brancos", QStringLiteral("  ") + valida + QStringLiteral(" "), EstadoChave::Valida},
+        {"31 bytes", QString::fromLatin1(chaves().publica.left(31).toBase64()), EstadoChave::Invalida},
+        {"33 bytes", QString::fromLatin1((chaves().publica + 'x').toBase64()), EstadoChave::Invalida},
+        {"hexadecimal", QString::fromLatin1(chaves().publica.toHex()), EstadoChave::Invalida},
+        {"caracteres fora do base64", valida.left(40) + QStringLiteral("!!!!"), EstadoChave::Invalida},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const ChavePublica k = lerChavePublica(c.texto);
+        EXPECT_EQ(k.estado, c.estado);
+        EXPECT_TRUE(k.bytes == (c.estado == EstadoChave::Valida ? chaves().publica : QByteArray()));
+    }
+}
+
+TEST(Assinatura, ChaveDaEstacaoNoVostrelIni) {
+    teste::PastaTemporaria pasta;
+    EXPECT_EQ(chavePublicaDaEstacao(pasta.caminho()).estado, EstadoChave::Ausente);
+
+    escrever(pasta.arquivo("VOSTREL.INI"), "[brelmok]\r\nchavepublicaatualizacao = " +
+                                               textoChavePublica(chaves().publica).toLatin1() + "\r\n");
+    const ChavePublica k = chavePublicaDaEstacao(pasta.caminho());
+    EXPECT_EQ(k.estado, EstadoChave::Valida);
+    EXPECT_TRUE(k.bytes == chaves().publica);
+
+    escrever(pasta.arquivo("VOSTREL.INI"), "[BRELMOK]\nchavePublicaAtualizacao=abc\n");
+    EXPECT_EQ(chavePublicaDaEstacao(pasta.caminho()).estado, EstadoChave::Invalida);
+}
+
+TEST(Assinatura, ArquivoSigAoLado) {
+    teste::PastaTemporaria pasta;
+    const QString exe = pasta.arquivo("Brelmok");
+    const QByteArray sig = assinar(executavelReal(), chaves().privada);
+    struct Caso {
+        const char* nome;
+        const char* conteudo;  // nullptr: no .sig file
+        QByteArray bytes;
+        bool vale;
+    };
+    const Caso casos[] = {
+        {"ausente", nullptr, {}, false},
+        {"base64 com quebra de linha", "", sig.toBase64() + "\n", true},
+        {"base64 com CR LF", "", sig.toBase64() + "\r\n", true},
+        {"64 bytes crus", "", sig, false},
+        {"63 bytes", "", sig.left(63).toBase64(), false},
+        {"vazio", "", {}, false},
+        {"base64 seguido de lixo", "", sig.toBase64() + "\n" + QByteArray(300, 'A'), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(caminhoAssinaturaAoLado(exe));
+        if (c.conteudo) escrever(caminhoAssinaturaAoLado(exe), c.bytes);
+        const QByteArray lida = lerAssinaturaAoLado(exe);
+        EXPECT_TRUE(lida == (c.vale ? sig : QByteArray()));
+    }
+    EXPECT_EQ(caminhoAssinaturaAoLado(exe), exe + ".sig");
+}
