@@ -71,8 +71,7 @@ Separado separarLido(QByteArray d, const Leitura& l) {
 }  // namespace
 
 QByteArray anexarAssinatura(const QByteArray& executavel, const QByteArray& assinatura) {
-    if (assinatura.size() != kTamanhoAssinatura)
-        throw std::invalid_argument("assinatura Ed25519 deve ter 64 bytes");
+    if (assinatura.size() != kTamanhoAssinatura) throw std::invalid_argument("assinatura Ed25519 deve ter 64 bytes");
     QByteArray r;
     r.reserve(executavel.size() + kTamanhoTrailer);
     r.append(executavel).append(assinatura).append(kMarcaAssinatura, kTamanhoMarca);
@@ -92,8 +91,8 @@ Separado separar(QByteArray&& dsBinary) {
 bool verificar(QByteArrayView executavel, QByteArrayView assinatura, QByteArrayView chavePublica) {
     if (assinatura.size() != kTamanhoAssinatura || chavePublica.size() != kTamanhoChavePublica) return false;
     iniciarSodium();
-    return crypto_sign_verify_detached(bytes(assinatura), bytes(executavel), quint64(executavel.size()),
-                                       bytes(chavePublica)) == 0;
+    return crypto_sign_verify_detached(bytes(assinatura), bytes(executavel), quint64(executavel.size()), bytes(chavePublica)) ==
+           0;
 }
 
 Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica) {
@@ -108,9 +107,14 @@ Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica
     }
     const Leitura l = lerTrailer(dsBinary);
     switch (l.estado) {
-    case EstadoTrailer::Sem: v.recusa = Recusa::SemAssinatura; return v;
-    case EstadoTrailer::Corrompido: v.recusa = Recusa::AssinaturaCorrompida; return v;
-    case EstadoTrailer::Valido: break;
+        case EstadoTrailer::Sem:
+            v.recusa = Recusa::SemAssinatura;
+            return v;
+        case EstadoTrailer::Corrompido:
+            v.recusa = Recusa::AssinaturaCorrompida;
+            return v;
+        case EstadoTrailer::Valido:
+            break;
     }
     if (l.fimExecutavel == 0) {
         v.recusa = Recusa::Vazio;
@@ -129,12 +133,18 @@ Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica
 
 QString textoRecusa(Recusa recusa) {
     switch (recusa) {
-    case Recusa::Nenhuma: return QStringLiteral("assinatura válida");
-    case Recusa::Vazio: return QStringLiteral("executável vazio no banco");
-    case Recusa::SemChave: return QStringLiteral("estação sem chave pública de atualização");
-    case Recusa::SemAssinatura: return QStringLiteral("executável sem assinatura");
-    case Recusa::AssinaturaCorrompida: return QStringLiteral("assinatura do executável corrompida");
-    case Recusa::AssinaturaInvalida: return QStringLiteral("assinatura do executável não confere com a chave");
+        case Recusa::Nenhuma:
+            return QStringLiteral("assinatura válida");
+        case Recusa::Vazio:
+            return QStringLiteral("executável vazio no banco");
+        case Recusa::SemChave:
+            return QStringLiteral("estação sem chave pública de atualização");
+        case Recusa::SemAssinatura:
+            return QStringLiteral("executável sem assinatura");
+        case Recusa::AssinaturaCorrompida:
+            return QStringLiteral("assinatura do executável corrompida");
+        case Recusa::AssinaturaInvalida:
+            return QStringLiteral("assinatura do executável não confere com a chave");
     }
     return {};
 }
@@ -155,9 +165,7 @@ ChavePublica lerChavePublica(const QString& texto) {
     return c;
 }
 
-QString textoChavePublica(QByteArrayView chavePublica) {
-    return QString::fromLatin1(chavePublica.toByteArray().toBase64());
-}
+QString textoChavePublica(QByteArrayView chavePublica) { return QString::fromLatin1(chavePublica.toByteArray().toBase64()); }
 
 ChavePublica chavePublicaDaEstacao(const QString& pastaPrograma) {
     return lerChavePublica(common::ConfiguracaoEstacao::ler(pastaPrograma).chavePublicaAtualizacao);
@@ -170,8 +178,7 @@ ParDeChaves gerarChaves() {
     ParDeChaves p;
     p.publica.resize(kTamanhoChavePublica);
     p.privada.resize(kTamanhoChavePrivada);
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(p.publica.data()),
-                        reinterpret_cast<unsigned char*>(p.privada.data()));
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(p.publica.data()), reinterpret_cast<unsigned char*>(p.privada.data()));
     return p;
 }
 
@@ -187,8 +194,8 @@ QByteArray assinar(QByteArrayView executavel, QByteArrayView chavePrivada64) {
     if (chavePrivada64.size() != kTamanhoChavePrivada) return {};
     iniciarSodium();
     QByteArray sig(kTamanhoAssinatura, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr, bytes(executavel),
-                         quint64(executavel.size()), bytes(chavePrivada64));
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr, bytes(executavel), quint64(executavel.size()),
+                         bytes(chavePrivada64));
     return sig;
 }
 

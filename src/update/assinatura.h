@@ -42,8 +42,8 @@ QByteArray anexarAssinatura(const QByteArray& executavel, const QByteArray& assi
 enum class EstadoTrailer { Sem, Valido, Corrompido };
 
 struct Separado {
-    QByteArray executavel;  // the whole dsBinary unless the trailer is valid
-    QByteArray assinatura;  // 64 bytes when the trailer is valid, else empty
+    QByteArray executavel;    // the whole dsBinary unless the trailer is valid
+    QByteArray assinatura;    // 64 bytes when the trailer is valid, else empty
     bool temTrailer = false;  // estado == Valido
     EstadoTrailer estado = EstadoTrailer::Sem;
 };

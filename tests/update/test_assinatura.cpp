@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QtEndian>
 #include <functional>
 
@@ -65,17 +69,14 @@ TEST(Assinatura, VariantesDoDsBinario) {
     };
     std::vector<Caso> casos = {
         {"válido", ds, chave, Recusa::Nenhuma, EstadoTrailer::Valido},
-        {"byte do executável trocado", trocado(ds, exe.size() / 2), chave, Recusa::AssinaturaInvalida,
-         EstadoTrailer::Valido},
+        {"byte do executável trocado", trocado(ds, exe.size() / 2), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
         {"primeiro byte trocado", trocado(ds, 0), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
-        {"byte da assinatura trocado", trocado(ds, exe.size() + 10), chave, Recusa::AssinaturaInvalida,
-         EstadoTrailer::Valido},
+        {"byte da assinatura trocado", trocado(ds, exe.size() + 10), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
         {"chave de outro par", ds, gerarChaves().publica, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
         {"sem trailer", exe, chave, Recusa::SemAssinatura, EstadoTrailer::Sem},
         {"comprimento 63", comprimento63, chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
         {"só o trailer", ds.right(76), chave, Recusa::Vazio, EstadoTrailer::Valido},
-        {"marca sem espaço para a assinatura", ds.right(12), chave, Recusa::AssinaturaCorrompida,
-         EstadoTrailer::Corrompido},
+        {"marca sem espaço para a assinatura", ds.right(12), chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
         {"vazio", QByteArray(), chave, Recusa::Vazio, EstadoTrailer::Sem},
         {"sem chave", ds, QByteArray(), Recusa::SemChave, EstadoTrailer::Valido},
         {"chave curta", ds, chave.left(31), Recusa::SemChave, EstadoTrailer::Valido},
@@ -168,8 +169,8 @@ TEST(Assinatura, ChaveDaEstacaoNoVostrelIni) {
     teste::PastaTemporaria pasta;
     EXPECT_EQ(chavePublicaDaEstacao(pasta.caminho()).estado, EstadoChave::Ausente);
 
-    escrever(pasta.arquivo("VOSTREL.INI"), "[brelmok]\r\nchavepublicaatualizacao = " +
-                                               textoChavePublica(chaves().publica).toLatin1() + "\r\n");
+    escrever(pasta.arquivo("VOSTREL.INI"),
+             "[brelmok]\r\nchavepublicaatualizacao = " + textoChavePublica(chaves().publica).toLatin1() + "\r\n");
     const ChavePublica k = chavePublicaDaEstacao(pasta.caminho());
     EXPECT_EQ(k.estado, EstadoChave::Valida);
     EXPECT_TRUE(k.bytes == chaves().publica);
@@ -205,4 +206,133 @@ TEST(Assinatura, ArquivoSigAoLado) {
         EXPECT_TRUE(lida == (c.vale ? sig : QByteArray()));
     }
     EXPECT_EQ(caminhoAssinaturaAoLado(exe), exe + ".sig");
+}
+
+// ------------------------------------------------------------ brelmok-assinar
+
+namespace {
+
+// The tool lands in the build's bin folder, beside brelmok-devdb.
+QString caminhoFerramenta() {
+    QStringList candidatos;
+    if (const QString f = qEnvironmentVariable("BRELMOK_ASSINAR"); !f.isEmpty()) candidatos << f;
+    if (const QString d = qEnvironmentVariable("BRELMOK_DEVDB"); !d.isEmpty())
+        candidatos << QFileInfo(d).dir().filePath(QStringLiteral("brelmok-assinar"));
+    candidatos << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../bin/brelmok-assinar"));
+    for (const QString& c : candidatos)
+        if (QFileInfo(c).isExecutable()) return c;
+    return {};
+}
+
+struct Execucao {
+    int codigo = -1;
+    QString saida;
+    QString erros;
+};
+
+Execucao executar(const QStringList& args) {
+    QProcess p;
+    p.start(caminhoFerramenta(), args);
+    Execucao e;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return e;
+    e.codigo = p.exitCode();
+    e.saida = QString::fromUtf8(p.readAllStandardOutput());
+    e.erros = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+unsigned modo(const QString& caminho) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+class FerramentaAssinar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (caminhoFerramenta().isEmpty()) GTEST_SKIP() << "brelmok-assinar não foi compilado";
+    }
+    teste::PastaTemporaria pasta_;
+};
+
+}  // namespace
+
+TEST_F(FerramentaAssinar, GeraChavesAssinaEAEstacaoConfere) {
+    const QString priv = pasta_.arquivo("chave.privada");
+    const QString pub = pasta_.arquivo("chave.publica");
+    const Execucao g = executar({"--gerar-chaves", priv, pub});
+    ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
+    EXPECT_EQ(modo(priv), 0600u);
+    const ChavePublica k = lerChavePublica(QString::fromLatin1(lerArquivo(pub)));
+    ASSERT_EQ(k.estado, EstadoChave::Valida);
+    EXPECT_FALSE(g.saida.contains(QString::fromLatin1(lerArquivo(priv).trimmed())));
+
+    // What the tool prints is what goes into the workstation's Vostrel.ini.
+    const qsizetype secao = g.saida.indexOf(QStringLiteral("[BRELMOK]"));
+    ASSERT_GE(secao, 0) << g.saida.toStdString();
+    escrever(pasta_.arquivo("Vostrel.ini"), g.saida.mid(secao).toUtf8());
+    const ChavePublica estacao = chavePublicaDaEstacao(pasta_.caminho());
+    ASSERT_EQ(estacao.estado, EstadoChave::Valida);
+    EXPECT_TRUE(estacao.bytes == k.bytes);
+
+    const QString exe = pasta_.arquivo("Brelmok");
+    escrever(exe, executavelReal());
+    const Execucao a = executar({priv, exe});
+    ASSERT_EQ(a.codigo, 0) << a.erros.toStdString();
+    const QByteArray sig = lerAssinaturaAoLado(exe);
+    ASSERT_EQ(sig.size(), 64);
+
+    const Verificado v = executavelVerificado(anexarAssinatura(executavelReal(), sig), estacao.bytes);
+    EXPECT_EQ(v.recusa, Recusa::Nenhuma);
+    EXPECT_TRUE(v.executavel == executavelReal());
+}
+
+TEST_F(FerramentaAssinar, Erros) {
+    const QString priv = pasta_.arquivo("chave.privada");
+    ASSERT_EQ(executar({"--gerar-chaves", priv, pasta_.arquivo("chave.publica")}).codigo, 0);
+    const QByteArray chave = lerArquivo(priv);
+    const QString exe = pasta_.arquivo("Brelmok");
+    escrever(exe, "executável");
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        QStringList args;
+        int codigo;
+    };
+    const Caso casos[] = {
+        {"sem argumentos", [] {}, {}, 1},
+        {"argumentos demais", [] {}, {priv, exe, exe}, 1},
+        {"chave já existe", [] {}, {"--gerar-chaves", priv, pasta_.arquivo("outra.publica")}, 2},
+        {"chave legível pelo grupo",
+         [&] { QFile::setPermissions(priv, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup); },
+         {priv, exe},
+         2},
+        {"chave legível por todos",
+         [&] { QFile::setPermissions(priv, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); },
+         {priv, exe},
+         2},
+        {"chave ausente", [] {}, {pasta_.arquivo("nenhuma"), exe}, 2},
+        {"chave malformada", [&] { escrever(priv, chave.left(40)); }, {priv, exe}, 2},
+        {"chave pública no lugar da privada",
+         [&] { escrever(priv, lerArquivo(pasta_.arquivo("chave.publica"))); },
+         {priv, exe},
+         2},
+        {"executável ausente", [] {}, {priv, pasta_.arquivo("nada")}, 3},
+        {"executável vazio", [&] { escrever(pasta_.arquivo("vazio"), {}); }, {priv, pasta_.arquivo("vazio")}, 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever(priv, chave);
+        QFile::setPermissions(priv, QFile::ReadOwner | QFile::WriteOwner);
+        c.preparar();
+        const Execucao e = executar(c.args);
+        EXPECT_EQ(e.codigo, c.codigo) << e.erros.toStdString();
+        EXPECT_FALSE(e.erros.isEmpty());
+        EXPECT_FALSE(QFile::exists(caminhoAssinaturaAoLado(exe)));
+        EXPECT_FALSE(QFile::exists(caminhoAssinaturaAoLado(pasta_.arquivo("vazio"))));
+        if (c.args.value(0) == QLatin1String("--gerar-chaves")) {
+            EXPECT_TRUE(lerArquivo(priv) == chave);
+        }
+    }
 }
