@@ -19,7 +19,8 @@
 // section BRELMOK, as chavePublicaAtualizacao=<base64 of the 32 bytes>. The
 // private key (64 bytes, libsodium's layout) stays with the publisher.
 //
-// Every function may be called from any thread.
+// Every function may be called from any thread. Those using libsodium throw
+// std::runtime_error should the library fail to start.
 
 #include <QByteArray>
 #include <QByteArrayView>
