@@ -1,6 +1,5 @@
 #include "datamodulo.h"
 
-#include "atualizacao.h"
 #include "common/funcoespadrao.h"
 #include "platform/guarda.h"
 
@@ -24,12 +23,12 @@ TDModulo::TDModulo(const db::OpcoesConexao& opcoes, QObject* parent)
             } catch (...) {
             }
     });
-    fabrica_ = [] { return new TAtualizacao; };
     tmrAtualizacao.start();
 }
 
 TDModulo::~TDModulo() {
     tmrAtualizacao.stop();
+    encerrando_ = true;
     ConexaoThread.cancelar();
     // A worker still running uses ConexaoThread and adoThread, members of this
     // object: it must end before they go.

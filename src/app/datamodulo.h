@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 class QThread;
@@ -29,7 +30,8 @@ class TDModulo : public QObject {
     Q_OBJECT
 public:
     // Creates the worker of one timer tick; it is started at once and deleted
-    // when it finishes.
+    // when it finishes. None until the start-up sets it (a null worker is no
+    // worker).
     using FabricaAtualizacao = std::function<QThread*()>;
 
     explicit TDModulo(const db::OpcoesConexao& opcoes = {}, QObject* parent = nullptr);
@@ -53,7 +55,12 @@ public:
     // nor checks for a worker already running; the worker does that.
     void tmrAtualizacaoTimer();
 
+    // Set when the module starts going away: a worker waiting for the main
+    // thread gives up instead of holding the exit. Any thread.
+    bool encerrando() const { return encerrando_.load(); }
+
 private:
+    std::atomic<bool> encerrando_{false};
     FabricaAtualizacao fabrica_;
     plataforma::Plataforma* plataforma_ = nullptr;
 };

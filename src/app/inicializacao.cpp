@@ -1,5 +1,8 @@
 #include "inicializacao.h"
 
+#include "atualizacao.h"
+#include "update/assinatura.h"
+
 #include "adjust/exportacaotexto.h"
 #include "adjust/frmopcoesgerartexto.h"
 #include "adjust/frmprincipal.h"
@@ -13,6 +16,7 @@
 #include "platform/plataforma.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <stdexcept>
 
 namespace brelmok::app {
@@ -68,6 +72,20 @@ adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela) 
     return dialogo;
 }
 
+void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, const QString& pasta) {
+    auto log = [](const QString& linha) { qWarning().noquote() << linha; };
+    const atualizacao::ChavePublica chave = atualizacao::chavePublicaDaEstacao(pasta);
+    // Said once: without a trusted key no downloaded executable is ever put in place.
+    if (chave.estado == atualizacao::EstadoChave::Ausente)
+        log(QStringLiteral("Atualização: sem chavePublicaAtualizacao em Vostrel.ini; executáveis baixados não serão aplicados."));
+    else if (chave.estado == atualizacao::EstadoChave::Invalida)
+        log(QStringLiteral("Atualização: chavePublicaAtualizacao inválida em Vostrel.ini; executáveis baixados não serão aplicados."));
+    modulo.setFabricaAtualizacao([&modulo, &plataforma, chave, log]() -> QThread* {
+        return new TAtualizacao(modulo, &plataforma,
+                                {plataforma.caminhoExecutavel(), QString::fromLatin1(kTituloAplicacao), chave.bytes, log});
+    });
+}
+
 int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
                      const EtapasInicio& etapas) {
     // 1. The title message boxes and the update check go by.
@@ -77,6 +95,7 @@ int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, Edit
     // 2. The data module; its timer starts counting now.
     TDModulo DModulo(TDModulo::opcoesEstacao(pasta));
     DModulo.setPlataforma(&plataforma);
+    ligarAtualizacao(DModulo, plataforma, pasta);
 
     // 3. The main window and its creation.
     common::TabelaPermissoes permissoes;

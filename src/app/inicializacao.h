@@ -26,6 +26,7 @@ class TformOpcoesGerarTexto;
 namespace brelmok::app {
 
 class EditorConexao;
+class TDModulo;
 
 inline constexpr char kTituloAplicacao[] = "Brelmok";
 
@@ -80,6 +81,10 @@ adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela);
 // The whole start and the message loop: title, data module, main window and
 // its creation, the other dialogs, the loop. Returns the process exit code,
 // non-zero when the connection could not be made.
+// The data module's timer starts a TAtualizacao for each tick, with the
+// program's file, title and the workstation's trusted update key.
+void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, const QString& pasta);
+
 int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
                      const EtapasInicio& etapas = {});
 
