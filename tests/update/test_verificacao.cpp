@@ -2,7 +2,9 @@
 // row, what it writes, and the messages it asks for.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -188,6 +190,43 @@ TEST_F(Verificacao, OutraEstacaoPublicouPrimeiro) {
     const auto l = linhas();
     ASSERT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0].versao, S("2.0.2.91"));
+}
+
+// One workstation's check, run as a child process by the test below.
+TEST(Estacao, UmaVerificacao) {
+    const QString banco = qEnvironmentVariable("BRELMOK_ESTACAO_BANCO");
+    if (banco.isEmpty()) GTEST_SKIP() << "só como processo filho";
+    db::Conexao c;
+    c.setStringConexao(banco);
+    c.abrir();
+    db::Consulta ado(c);
+    VerificacaoAtualizacao v(c, ado, 6, S("2.0.2.90"), {});
+    const Resultado r = v.VerificaAtualizacao(qEnvironmentVariable("BRELMOK_ESTACAO_PROGRAMA"));
+    // Nada: the other's row was already there at the first read.
+    EXPECT_TRUE(r == Resultado::Inserida || r == Resultado::OutroPublicou || r == Resultado::Nada);
+}
+
+// Two workstations checking an empty table at the same moment: one row, and
+// neither check fails (the loser sees the winner's row instead of a duplicate key).
+TEST_F(Verificacao, DuasEstacoesAoMesmoTempoDeixamUmaLinha) {
+    const QString banco = conexao.stringConexao();
+    for (int rodada = 0; rodada < 4; ++rodada) {
+        SCOPED_TRACE(rodada);
+        executar(S("delete from ProgramasVostrel"));
+        QProcess filhos[2];
+        for (QProcess& p : filhos) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(S("BRELMOK_ESTACAO_BANCO"), banco);
+            env.insert(S("BRELMOK_ESTACAO_PROGRAMA"), executavel);
+            p.setProcessEnvironment(env);
+            p.start(QCoreApplication::applicationFilePath(), {S("--gtest_filter=Estacao.UmaVerificacao")});
+        }
+        for (QProcess& p : filhos) {
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+        }
+        EXPECT_EQ(linhas().size(), 1u);
+    }
 }
 
 }  // namespace
