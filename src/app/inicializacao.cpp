@@ -80,6 +80,11 @@ void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, cons
         log(QStringLiteral("Atualização: sem chavePublicaAtualizacao em Vostrel.ini; executáveis baixados não serão aplicados."));
     else if (chave.estado == atualizacao::EstadoChave::Invalida)
         log(QStringLiteral("Atualização: chavePublicaAtualizacao inválida em Vostrel.ini; executáveis baixados não serão aplicados."));
+    // Minutes between checks are the store's choice; 60000 ms unless set.
+    bool ok = false;
+    const int intervalo =
+        common::LeIni(pasta, QString::fromLatin1(common::kSecaoEstacao), QStringLiteral("IntervaloAtualizacao")).trimmed().toInt(&ok);
+    if (ok && intervalo > 0) modulo.tmrAtualizacao.setInterval(intervalo);
     modulo.setFabricaAtualizacao([&modulo, &plataforma, chave, log]() -> QThread* {
         return new TAtualizacao(modulo, &plataforma,
                                 {plataforma.caminhoExecutavel(), QString::fromLatin1(kTituloAplicacao), chave.bytes, log});

@@ -12,12 +12,15 @@
 #include "common/tabelapermissoes.h"
 #include "db/conexao.h"
 #include "platform/plataformateste.h"
+#include "platform/versaoarquivo.h"
 #include "report/previa.h"
+#include "update/assinatura.h"
 #include "support/bancoteste.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -576,6 +579,114 @@ TEST(InicioReal, CadaRelatorioPelaPreviaSalvoEmPdf) {
             EXPECT_FALSE(texto.contains("BANANA PRATA")) << texto.toStdString();
         }
     }
+}
+
+// Two copies of the program on one database: the newer one, run as its own
+// process, publishes itself (signed) on its first check; the older one, through
+// the real start-up and login, downloads it, checks the signature, puts it in
+// place and says so; started again, the file answers the new version.
+TEST(InicioReal, DuasCopiasAMaisNovaPublicaEAOutraSeAtualiza) {
+    const QString bin = QFileInfo(qEnvironmentVariable("BRELMOK_DEVDB")).absolutePath() + "/Brelmok";
+    if (!QFile::exists(bin)) GTEST_SKIP() << "Brelmok não compilado";
+    auto ler = [](const QString& c) {
+        QFile f(c);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto gravar = [](const QString& c, const QByteArray& b) {
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    };
+    auto versao = [](const QString& programa) {
+        QProcess p;
+        p.start(programa, {"--version"});
+        return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+    };
+    QTemporaryDir pasta;
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    const QString cs = "Provider=SQLite;Data Source=" + banco;
+    {
+        db::Conexao c;
+        c.setStringConexao(cs);
+        c.abrir();
+        db::Consulta q(c);
+        q.setSql("delete from ProgramasVostrel");
+        (void)q.executar();
+    }
+    const QByteArray original = ler(bin);
+    const QByteArray atual = QByteArray("BRELMOK-VERSION:") + plataforma::versaoEmbutida().toLatin1();
+    QByteArray nova = original;
+    const qsizetype i = nova.indexOf(atual);
+    ASSERT_GE(i, 0);
+    nova.replace(i, atual.size(), QByteArray("BRELMOK-VERSION:9.9.9.9").leftJustified(atual.size(), '9'));
+    const auto chaves = atualizacao::gerarChaves();
+    for (const char* nome : {"a", "b"}) {
+        const QString d = pasta.filePath(nome);
+        ASSERT_TRUE(QDir().mkpath(d));
+        app::gravarConfSql(d, cs, app::chaveCriptografiaPadrao());
+        QFile ini(d + "/Vostrel.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[BRELMOK]\r\nIntervaloAtualizacao=300\r\nchavePublicaAtualizacao=" +
+                  atualizacao::textoChavePublica(chaves.publica).toLatin1() + "\r\n");
+    }
+    const QString a = pasta.filePath("a/Brelmok"), b = pasta.filePath("b/Brelmok");
+    gravar(a, nova);
+    {
+        QFile sig(atualizacao::caminhoAssinaturaAoLado(a));
+        ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+        sig.write(atualizacao::assinar(nova, chaves.privada).toBase64() + "\n");
+    }
+    gravar(b, original);
+    const QString novaVersao = versao(a).section(' ', 1);
+    ASSERT_TRUE(novaVersao.startsWith("9.9.9.")) << novaVersao.toStdString();
+
+    // The newer copy, on its own, until its row is in the table.
+    QProcess processoA;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    processoA.setProcessEnvironment(env);
+    processoA.start(a);
+    ASSERT_TRUE(processoA.waitForStarted(30000));
+    db::Conexao c;
+    c.setStringConexao(cs);
+    c.abrir();
+    const bool publicado = QTest::qWaitFor(
+        [&] {
+            db::Consulta q(c);
+            q.setSql("select nrVersao from ProgramasVostrel");
+            q.abrir();
+            return !q.vazia() && q.campo(0).texto() == novaVersao;
+        },
+        60000);
+    processoA.kill();
+    processoA.waitForFinished(30000);
+    ASSERT_TRUE(publicado);
+
+    // The older copy: the real start-up and login on b/Brelmok.
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setCaminhoExecutavel(b);
+    EditorNunca editor;
+    const QString aviso = "Brelmok foi atualizado(a).\rAs alterações terão efeito após sua reinicialização.";
+    Operador op({
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; },
+         [&] {
+             plataforma.responder(plataforma::Botao::Ok);  // the update's message
+             entrar("MARIA", "1234");
+         }},
+        {"aviso e Sair", [&] { return plataforma.textos().contains(aviso) && !QApplication::activeModalWidget(); },
+         [&] {
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, visivel<adjust::TfrmSaida>()->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(op.feitos(), 2u);
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+    // Started again, the program answers the new version; the old one is kept aside.
+    EXPECT_EQ(versao(b), "Brelmok " + novaVersao);
+    EXPECT_EQ(versao(pasta.filePath("b/OLD_Brelmok")), "Brelmok " + plataforma::versaoEmbutida());
 }
 
 // ---- the data module ----
