@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest/QTest>
+#include <QThread>
 #include <functional>
+#include <memory>
 
 #include "app/atualizacao.h"
 #include "app/datamodulo.h"
@@ -165,6 +167,47 @@ TEST_F(Trabalhador, UmaVerificacaoPorCaso) {
         f.close();
         ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
     }
+}
+
+// A leftover set-aside file gives way to the program just replaced, and the
+// next check, finding equal versions, stays quiet.
+TEST_F(Trabalhador, SobraDeAntesEVerificacaoSeguinteQuieta) {
+    const QString separado = atualizacao::nomeSeparado(executavel);
+    {
+        QFile f(separado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("sobra de outra atualização");
+    }
+    executar(S("insert into ProgramasVostrel values (6, '2.0.2.99', :B, 1)"), assinada(nova, chaves.privada));
+    EXPECT_TRUE(verificar(banco, chaves.publica));
+    EXPECT_EQ(ler(executavel), nova);
+    EXPECT_EQ(ler(separado), original);
+    plataforma.limpar();
+    EXPECT_TRUE(verificar(banco, chaves.publica));
+    EXPECT_TRUE(plataforma.caixas().isEmpty());
+    EXPECT_EQ(ler(executavel), nova);
+    EXPECT_EQ(versaoGuardada(), S("2.0.2.99 x1"));
+}
+
+// The program closing while a check waits for its message: the module's end
+// does not wait for the user, and nothing hangs.
+TEST_F(Trabalhador, FecharComMensagemPendenteNaoEspera) {
+    executar(S("insert into ProgramasVostrel values (6, '2.0.2.99', :B, 1)"), assinada(nova, chaves.privada));
+    {
+        auto dm = std::make_unique<app::TDModulo>();
+        dm->tmrAtualizacao.stop();
+        dm->Conexao.setStringConexao(banco);
+        auto* t = new app::TAtualizacao(*dm, &plataforma, {executavel, S("Brelmok"), chaves.publica, {}});
+        t->setParent(dm.get());
+        t->start();
+        // No event processed here: the message can never be shown. Wait until
+        // the file is in place, then close.
+        for (int i = 0; i < 600 && ler(executavel) != nova; ++i) QThread::msleep(50);
+        ASSERT_EQ(ler(executavel), nova);
+        dm.reset();  // must return
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plataforma.caixas().isEmpty());
 }
 
 // A check whose connection cannot open ends silently and leaves the timer off.
