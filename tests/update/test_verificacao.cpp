@@ -47,6 +47,7 @@ public:  // the cases' lambdas reach the fixture through a reference
     void SetUp() override {
         conexao.setStringConexao(S("Provider=SQLite;Data Source=") + teste::novoBancoDemo(pasta.caminho()));
         conexao.abrir();
+        ASSERT_FALSE(meu.isEmpty());
         executavel = pasta.arquivo(S("Brelmok"));
         QFile f(executavel);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -102,8 +103,13 @@ public:  // the cases' lambdas reach the fixture through a reference
     teste::PastaTemporaria pasta;
     db::Conexao conexao;
     QString executavel;
-    const QByteArray meu = QByteArray("\x7f" "ELF executavel 2.0.2.90", 24);
-    const QByteArray novo = QByteArray("\x7f" "ELF executavel 2.0.10.0", 24);
+    // A copy of a real built program as the running one; the stored newer
+    // one differs from it.
+    const QByteArray meu = [] {
+        QFile f(qEnvironmentVariable("BRELMOK_DEVDB"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QByteArray novo = meu + QByteArray("outra compilação");
     QStringList mensagens, log;
     std::optional<QByteArray> instalado;
     bool falharInstalacao = false;
