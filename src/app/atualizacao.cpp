@@ -43,8 +43,19 @@ void TAtualizacao::run() {
             &modulo_, [m = &modulo_, ligar] { ligar ? m->tmrAtualizacao.start() : m->tmrAtualizacao.stop(); },
             Qt::QueuedConnection);
     };
+    if (!modulo_.iniciarVerificacao()) return;
+    // A Qt SQL connection belongs to the thread that opened it, and each check
+    // has a thread of its own: the worker's connection is opened here and
+    // closed when the check ends, rather than kept for the next one.
+    struct AoTerminar {
+        TDModulo& m;
+        ~AoTerminar() {
+            m.ConexaoThread.fechar();
+            m.terminarVerificacao();
+        }
+    } aoTerminar{modulo_};
     try {
-        // 1. The worker's own connection, opened on this thread, kept open.
+        // 1. The worker's own connection.
         db::Conexao& c = modulo_.ConexaoThread;
         const QString cs = modulo_.Conexao.stringConexao();
         if (c.stringConexao() != cs) {

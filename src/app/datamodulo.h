@@ -24,7 +24,8 @@ namespace brelmok::app {
 // ConexaoThread and adoThread belong to the update worker: a Qt SQL connection
 // may be used only on the thread that opened it, so ConexaoThread stays closed
 // here and the worker copies the connection string of Conexao into it and
-// opens it on its own thread. ConexaoThread.cancelar() may be called from any
+// opens it on its own thread, and closes it when its check ends (each tick has
+// a thread of its own). ConexaoThread.cancelar() may be called from any
 // thread (the closing of the main window does).
 class TDModulo : public QObject {
     Q_OBJECT
@@ -58,9 +59,14 @@ public:
     // Set when the module starts going away: a worker waiting for the main
     // thread gives up instead of holding the exit. Any thread.
     bool encerrando() const { return encerrando_.load(); }
+    // One check at a time: a tick that comes while a check still runs (a slow
+    // server) starts a worker that finds this taken and ends at once.
+    bool iniciarVerificacao() { return !verificando_.exchange(true); }
+    void terminarVerificacao() { verificando_ = false; }
 
 private:
     std::atomic<bool> encerrando_{false};
+    std::atomic<bool> verificando_{false};
     FabricaAtualizacao fabrica_;
     plataforma::Plataforma* plataforma_ = nullptr;
 };
