@@ -250,6 +250,14 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              c.clicar("BtnImprimir");
          },
          [](Cena& c) { c.frm->cbCodigo->clear(); }, "não é um número", Linhas::Mantidas},
+        // The supplier list reads its code from the database on each choice.
+        {"escolher fabricante", umaLinha, semPessoa,
+         [](Cena& c) {
+             c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet4);
+             c.frm->CBxFornecedor->setCurrentIndex(0);
+         },
+         comPessoa, kSemTabela, Linhas::Mantidas,
+         Banco::Inalterado, [](Cena& c) { EXPECT_TRUE(c.frm->EdtCdFAb->text().isEmpty()); }},
         {"imprimir diario", umaLinha, semAjusteEstoque,
          [](Cena& c) {
              c.frm->Pagecontrol->setCurrentWidget(c.frm->TabSheet3);
