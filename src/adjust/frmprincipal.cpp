@@ -46,8 +46,6 @@ namespace brelmok::adjust {
 
 namespace {
 
-const QString kTodos = QStringLiteral("<<Todos>>");
-
 // QLineEdit lays its text out again even when it is unchanged; an import
 // shows thousands of products one after another.
 void mudarTexto(QLineEdit* e, const QString& t) {
@@ -57,7 +55,7 @@ void mudarTexto(QLineEdit* e, const QString& t) {
 // "<<Todos>>" appended and chosen; the code field beside the list emptied.
 void comTodos(QComboBox* lista, QLineEdit* codigo) {
     const QSignalBlocker b(lista);
-    lista->addItem(kTodos);
+    lista->addItem(TfrmSaida::kTodos);
     lista->setCurrentIndex(lista->count() - 1);
     codigo->clear();
 }

@@ -67,6 +67,8 @@ class TfrmSaida : public QMainWindow, public TelaLancamento {
     Q_OBJECT
 public:
     static constexpr char kLegendaDesenho[] = "Brelmok versão 2.1";
+    // The entry appended to the report pages' lists: no filter.
+    static inline const QString kTodos = QStringLiteral("<<Todos>>");
 
     explicit TfrmSaida(common::Contexto& contexto, QWidget* parent = nullptr);
     ~TfrmSaida() override;

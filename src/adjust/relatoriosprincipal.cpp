@@ -21,7 +21,6 @@ namespace brelmok::adjust {
 
 namespace {
 
-const QString kTodos = QStringLiteral("<<Todos>>");
 
 // The list entry the text names, as a lookup combo sees it: -1 when the text
 // typed is no entry.

@@ -255,10 +255,9 @@ void TFrmRelEntSai::montar(Relatorio& r) {
     auto total = [&](std::function<QVariant(const Registro&)> f, const Coluna& c, double y) {
         return negrito(em(somaDe(std::move(f), Escopo::Relatorio, c.x - 20, c.largura + 20, p2), y, 12));
     };
-    auto diferenca = [num](const char* base, const char* ajuste) {
-        return [num, base, ajuste](const Registro& l) -> QVariant {
-            return ((num(l, base) + num(l, ajuste)) - num(l, base)) * num(l, "vlPreco");
-        };
+    // Sum of the after-values minus sum of the before-values: the amounts adjusted, valued.
+    auto diferenca = [num](const char* ajuste) {
+        return [num, ajuste](const Registro& l) -> QVariant { return num(l, ajuste) * num(l, "vlPreco"); };
     };
     r.resumo.altura = 44;
     r.resumo.elementos = {
@@ -270,10 +269,10 @@ void TFrmRelEntSai::montar(Relatorio& r) {
         total(valorado("nrBaseIcmsSub", "nrQtd"), depP, 4),
         negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do pedido  ->"), 0, 440, Qt::AlignRight),
                    17, 12)),
-        total(diferenca("nrBaseIcmsSub", "nrQtd"), depP, 17),
+        total(diferenca("nrQtd"), depP, 17),
         negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do estoque  ->"), 0, 400, Qt::AlignRight),
                    30, 12)),
-        total(diferenca("nrBaseCalculoIcms", "vlPis"), depE, 30),
+        total(diferenca("vlPis"), depE, 30),
     };
 }
 
