@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "etiquetabalanca.h"
+
 namespace brelmok::db {
 class Consulta;
 }
@@ -13,6 +15,8 @@ namespace brelmok::adjust {
 struct ConfiguracaoLocal {
     QString mostra;  // AJUSTE_IMP / Mostra
     QString flag;    // AJUSTE_QUINTAVERELOS / flag
+    QString etiquetaBalanca = {};     // BRELMOK / EtiquetaBalanca: "peso", "preco" or empty
+    QString contagemPorLeitura = {};  // BRELMOK / ContagemPorLeitura: "S" turns it on
 };
 
 // Program-wide settings, read once when the main window is created and kept
@@ -24,6 +28,8 @@ struct ConfiguracaoPrograma {
     QString bloqEstqNegativo;            // Configuracao.dsBloqEstqNegativo; "S": stock may go below zero
     QString mostra;                      // first character of "Mostra"
     QString flag;                        // first 50 characters of "flag"
+    ModoEtiqueta etiquetaBalanca = ModoEtiqueta::Desligada;  // scale labels read by EdtCodigo
+    bool contagemPorLeitura = false;     // counting by scanner under "Balanço" "Sim"
 
     // Reads the configuration row through the query (it is left holding it).
     // A table without rows leaves the database settings empty.

@@ -153,6 +153,7 @@ void TfrmSaida::ligarEventos() {
     ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
+    montarContagemPorLeitura();
     ligarPaginasRelatorio();
     ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
     ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
@@ -191,6 +192,7 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         entrada_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
         entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
         entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
+        atualizarContagemPorLeitura();
         // 3-4. Installation presets of the first page; print option.
         const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
         GroupBox1->setVisible(p.atualizarCodigoBarras);
@@ -348,6 +350,7 @@ void TfrmSaida::RgBalancoClick() {
         Label35->setVisible(true);
     }
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
+    atualizarContagemPorLeitura();
 }
 
 void TfrmSaida::RGAjustarClick() {
@@ -435,6 +438,7 @@ void TfrmSaida::limparTela() {
         LblDesconto->setText(QStringLiteral("0,00"));
         LblUnidade->clear();
         LblAliquota->clear();
+        LblEtiqueta->clear();
         EdtCodigo->setFocus();
     }
     montarListasProdutos();
@@ -627,7 +631,10 @@ void TfrmSaida::escreverEntrada(const CamposEntrada& c, bool manterSelecao) {
 }
 
 void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
-    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) produtoMostrado_ = -1;
+    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) {
+        produtoMostrado_ = -1;
+        LblEtiqueta->clear();
+    }
     escreverEntrada(c, false);
     switch (acao) {
         case AcaoEntrada::Nenhuma:
@@ -689,6 +696,10 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
             return true;  // the "*" is never typed into the code
         }
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) tratar([&] { EdtCodigoKeyPress(tecla); });
+        if (tecla == Qt::Key_F2 && contagemPorLeituraAtiva()) {
+            tratar([&] { corrigirUltimaLinha(); });
+            return true;
+        }
         return false;
     }
     if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
@@ -739,6 +750,11 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
     entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
     const QString texto = EdtCodigo->text().trimmed();
     if (texto.isEmpty()) return;
+    if (contagemPorLeituraAtiva()) {
+        lerContagem(texto);
+        return;
+    }
+    LblEtiqueta->clear();
     db::Consulta& procura = listas_->ADOQryProcura();
     if (configuracao_.modoReferencia == QLatin1String("S")) {
         // Reference mode: the typed text is the internal reference
@@ -774,6 +790,7 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
     // quantities are shown with two decimals whatever casasQtd says.
     const bool porCodigo = texto.size() <= 6;
     const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
+    if (!achou && !porCodigo && lerEtiquetaDigitada(texto)) return;
     if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
                                   porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
         produtoNaoEncontrado();

@@ -153,6 +153,19 @@ public:
     void SgDadosDblClick(int linhaModelo);
     EntradaItem& entrada() { return *entrada_; }
 
+    // ---- counting by scanner and scale labels (leituraprincipal.cpp)
+    // Counting by scanner is configured and "Balanço" is "Sim": each code
+    // entered counts one unit (or a scale label's quantity) on its line.
+    bool contagemPorLeituraAtiva() const;
+    // One scan in that mode. Never shows a box: a code it cannot count
+    // beeps, flashes EdtCodigo and is listed in PnlImportacao.
+    void lerContagem(const QString& texto);
+    // F2 in EdtCodigo while counting: edits the quantity of the last line
+    // counted, in the grid; the cursor comes back to EdtCodigo after.
+    void corrigirUltimaLinha();
+    // The grid line of the product counted last; -1 when none (or removed).
+    int ultimaLinhaLida() const;
+
     // ---- text file operations of the first page
     // "Gerar Texto": the options, the product file, the save dialog.
     void BtnGerarTextoClick();
@@ -241,6 +254,8 @@ public:
     QLabel* Label32;  // "P. Compra"
     QLabel* lblPrecoCompra;
     QCheckBox* ChkBxProdutoAtivos;
+    QLabel* LblEtiqueta;            // the scale label read last; empty otherwise
+    QLabel* LblContagemPorLeitura;  // shown when counting by scanner is configured
     QTableView* SgDados;
     ItensAjuste* ItensAjuste1;  // the grid's rows
     QLineEdit* EdtLancto;
@@ -363,6 +378,21 @@ private:
     bool saidaPaginaRelatorio(QObject* alvo);  // true when alvo is one of their fields
     void escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
                         const QString& colunaCodigo, QLineEdit* codigo);
+
+    // Scanner and scale labels (leituraprincipal.cpp).
+    struct Leitura;
+    // The product a code, barcode, scale label or (reference mode) reference
+    // names, its figures read into 'c'.
+    Leitura localizarLeitura(const QString& texto, CamposEntrada& c);
+    // Enter on a scale label outside counting mode: the product shown and
+    // the label's quantity proposed in EdtQtd. False when 'texto' is no
+    // label (or labels are off): the usual "not found" applies.
+    bool lerEtiquetaDigitada(const QString& texto);
+    void leituraRecusada(const QString& texto, const QString& motivo);
+    void atualizarContagemPorLeitura();
+    void montarContagemPorLeitura();
+    QString ultimoCodigoLido_;
+    bool painelLeituras_ = false;  // PnlImportacao holds the scans refused
 
     // Text file operations (textoprincipal.cpp).
     QWidget* montarPainelImportacao(QWidget* pai);

@@ -35,7 +35,18 @@ QVariant ItensAjuste::headerData(int secao, Qt::Orientation orientacao, int pape
 
 Qt::ItemFlags ItensAjuste::flags(const QModelIndex& indice) const {
     if (!indice.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;  // never editable
+    const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (quantidadeEditavel_ && indice.column() == ColQuantidade && indice.row() < linhas_) return f | Qt::ItemIsEditable;
+    return f;
+}
+
+bool ItensAjuste::setData(const QModelIndex& indice, const QVariant& valor, int papel) {
+    if (papel != Qt::EditRole || !(flags(indice) & Qt::ItemIsEditable)) return false;
+    const std::optional<double> q = numeroTela(valor.toString());
+    if (!q || *q < 0) return false;
+    rows_[size_t(indice.row())][ColQuantidade] = formatarNumero(*q, kPadraoQuantidade);
+    emit dataChanged(indice, indice);
+    return true;
 }
 
 std::vector<LinhaGrade> ItensAjuste::itens() const { return {rows_.begin(), rows_.begin() + linhas_}; }
@@ -149,14 +160,38 @@ void ItensAjuste::indexar(int linha) {
     if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
 }
 
-int ItensAjuste::somarQuantidade(const QString& codigo, double quantidade) {
-    if (ocorrencias(codigo) == 0) return 0;
+const QList<int>& ItensAjuste::linhasDo(const QString& codigo) {
     if (!indiceValido_) {
         linhasDoCodigo_.clear();
         indiceValido_ = true;
         for (int i = 0; i < linhas_; ++i) indexar(i);
     }
-    const QList<int> linhas = linhasDoCodigo_.value(codigo);
+    static const QList<int> nenhuma;
+    const auto it = linhasDoCodigo_.constFind(codigo);
+    return it == linhasDoCodigo_.constEnd() ? nenhuma : *it;
+}
+
+int ItensAjuste::primeiraLinha(const QString& codigo) const {
+    if (ocorrencias(codigo) == 0) return -1;
+    if (indiceValido_) return linhasDoCodigo_.value(codigo).value(0, -1);
+    for (int i = 0; i < linhas_; ++i)
+        if (rows_[size_t(i)][ColCodigo] == codigo) return i;
+    return -1;
+}
+
+int ItensAjuste::acrescentarQuantidade(const QString& codigo, double quantidade) {
+    if (ocorrencias(codigo) == 0) return -1;
+    const int i = linhasDo(codigo).value(0, -1);
+    if (i < 0) return -1;
+    QString& celula = rows_[size_t(i)][ColQuantidade];
+    celula = formatarNumero(numeroTelaOuZero(celula) + quantidade, kPadraoQuantidade);
+    emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
+    return i;
+}
+
+int ItensAjuste::somarQuantidade(const QString& codigo, double quantidade) {
+    if (ocorrencias(codigo) == 0) return 0;
+    const QList<int> linhas = linhasDo(codigo);
     double soma = quantidade;
     for (const int i : linhas) {
         QString& celula = rows_[size_t(i)][ColQuantidade];

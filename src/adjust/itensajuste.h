@@ -100,12 +100,28 @@ public:
     // and plus 0 for the others. Returns the number of lines changed.
     int somarQuantidade(const QString& codigo, double quantidade);
 
+    // The first line holding the code; -1 when none does.
+    int primeiraLinha(const QString& codigo) const;
+    // Counting by scanner: the first line holding the code gets 'quantidade'
+    // added to its "Quantidade" (written "0.000"). Returns that line, or -1
+    // when no line holds the code.
+    int acrescentarQuantidade(const QString& codigo, double quantidade);
+
+    // Whether the operator may correct a line's "Quantidade" in the grid
+    // (counting by scanner); off by default. setData then takes a number of
+    // zero or more, written "0.000", and refuses anything else.
+    void setQuantidadeEditavel(bool editavel) { quantidadeEditavel_ = editavel; }
+    bool quantidadeEditavel() const { return quantidadeEditavel_; }
+    bool setData(const QModelIndex& indice, const QVariant& valor, int papel = Qt::EditRole) override;
+
     // The grid of limparTela: one empty row.
     void limpar();
 
 private:
     void contar(const QString& codigo, int delta);
     void indexar(int linha);
+    const QList<int>& linhasDo(const QString& codigo);
+    bool quantidadeEditavel_ = false;
 
     // code -> its lines in grid order, built at the first merge that needs
     // it, then kept while lines are only added; built again after a removal

@@ -375,11 +375,20 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
                                                       LblTitAliquota, LblAliquota, tDesconto, LblDesconto, Label32,
                                                       lblPrecoCompra})
         figuras->addWidget(w);
+    LblEtiqueta = rotulo("LblEtiqueta", QString(), p);
+    corTexto(LblEtiqueta, QColor(0, 0, 128));
+    figuras->addWidget(LblEtiqueta);
     figuras->addStretch(1);
     ChkBxProdutoAtivos = caixa("ChkBxProdutoAtivos", QStringLiteral("Listar somente produtos ativos"), p);
     ChkBxProdutoAtivos->setChecked(true);
     figuras->addWidget(ChkBxProdutoAtivos);
     principal->addLayout(figuras);
+
+    LblContagemPorLeitura = rotulo("LblContagemPorLeitura", QString(), p);
+    LblContagemPorLeitura->setMargin(4);
+    LblContagemPorLeitura->setAutoFillBackground(true);
+    LblContagemPorLeitura->setVisible(false);  // shown when the workstation counts by scanner
+    principal->addWidget(LblContagemPorLeitura);
 
     ItensAjuste1 = new ItensAjuste(this);
     ItensAjuste1->setObjectName(QStringLiteral("ItensAjuste1"));

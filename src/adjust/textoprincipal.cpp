@@ -160,6 +160,7 @@ void TfrmSaida::salvarResumoImportacao() {
 
 void TfrmSaida::mostrarResumoImportacao(const ResumoImportacao& r) {
     MemoImportacao->setPlainText(r.texto());
+    painelLeituras_ = false;
     PnlImportacao->setVisible(true);
 }
 

@@ -6,6 +6,7 @@
 #include "adjust/exportacaotexto.h"
 #include "adjust/frmopcoesgerartexto.h"
 #include "adjust/frmprincipal.h"
+#include "common/configuracaoestacao.h"
 #include "common/contexto.h"
 #include "common/funcoespadrao.h"
 #include "common/tabelapermissoes.h"
@@ -28,8 +29,11 @@ QString legendaComVersao(const QString& legendaDesenho, const QString& versao) {
 }
 
 ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel) {
+    const QString estacao = QString::fromLatin1(common::kSecaoEstacao);
     return {common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_IMP"), QStringLiteral("Mostra")),
-            common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag"))};
+            common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("EtiquetaBalanca")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemPorLeitura"))};
 }
 
 RelogioServidor converterRelogioServidor(const QString& data, const QString& hora) {

@@ -219,7 +219,9 @@ const QStringList colunasPromocao = {"cdProduto", "dsPromocao", "dtInicio", "dtF
 // ---------------------------------------------------------------------------
 // Demo data.
 
-// Barcode kinds: 'E' EAN-13 "789…", 'B' store-made "2…", 'N' NULL, 'V' empty text.
+// Barcode kinds: 'E' EAN-13 "789…", 'B' store-made "2…", 'P' the seven-digit
+// product part of the store's scale labels ("2" + six-digit code), 'N' NULL,
+// 'V' empty text.
 // Promotion: 'S' in force; 'F' flagged but ended yesterday (the login's refresh
 // switches it off); 'L' period covering today but not yet flagged (the
 // refresh switches it on); 'A' starts tomorrow; 'N' none; '-' no ItePromocao row.
@@ -266,9 +268,9 @@ const ProdutoDemo produtosDemo[] = {
     {27, "PICANHA BOVINA KG", "KG", 4, 8, 89.90, 9.4, "00", "F", 103, 0, 'B', 'S', 'N'},
     {28, "FRANGO INTEIRO CONGELADO KG", "KG", 4, 9, 13.90, 60, "00", "F", 103, 0, 'B', 'S', 'N'},
     {29, "FILÉ DE PEITO DE FRANGO KG", "KG", 4, 9, 24.90, 0, "00", "F", 103, 0, 'B', 'S', 'N'},
-    {30, "BANANA PRATA KG", "KG", 5, 10, 5.99, 40, "00", "I", 104, 0, 'B', 'S', 'N'},
+    {30, "BANANA PRATA KG", "KG", 5, 10, 5.99, 40, "00", "I", 104, 0, 'P', 'S', 'N'},
     {31, "MAÇÃ GALA KG", "KG", 5, 10, 11.90, 22.3, "00", "I", 104, 0, 'B', 'S', 'S'},
-    {32, "TOMATE KG", "KG", 5, 11, 7.49, 30, "00", "I", 104, 0, 'B', 'S', 'N'},
+    {32, "TOMATE KG", "KG", 5, 11, 7.49, 30, "00", "I", 104, 0, 'P', 'S', 'N'},
     {33, "ALFACE CRESPA", "UN", 5, 11, 2.99, 20, "00", "I", 104, 0, 'N', 'S', 'N'},
     {34, "BATATA INGLESA KG", "KG", 5, 11, 5.49, -1.5, "00", "I", 104, 0, 'B', 'S', 'N'},
     {35, "DETERGENTE NEUTRO LIMPA TUDO 500ML", "UN", 6, 12, 2.49, 140, "00", "T18", 102, 204, 'E', 'S', 'S'},
@@ -280,10 +282,10 @@ const ProdutoDemo produtosDemo[] = {
     {41, "CREME DENTAL MENTA BEM ESTAR 90G", "UN", 7, 13, 4.99, 66, "00", "T18", 102, 205, 'E', 'S', 'N'},
     {42, "SHAMPOO BEM ESTAR 350ML", "UN", 7, 13, 15.90, 14, "00", "T18", 102, 205, 'E', 'S', 'N'},
     {43, "PAPEL HIGIÊNICO FOLHA DUPLA 12 ROLOS", "UN", 7, 16, 21.90, 40, "00", "T18", 102, 0, 'E', 'S', 'N'},
-    {44, "PÃO FRANCÊS KG", "KG", 8, 14, 16.90, 8.5, "04", "T07", 105, 0, 'B', 'S', 'N'},
-    {45, "PÃO DE FORMA TRADICIONAL 500G", "UN", 8, 14, 8.49, 20, "00", "T07", 105, 0, 'E', 'S', 'N'},
+    {44, "PÃO FRANCÊS KG", "KG", 8, 14, 16.90, 8.5, "04", "T07", 105, 0, 'P', 'S', 'N'},
+    {45, "PÃO DE FORMA TRADICIONAL 500G", "UN", 8, 14, 8.49, 20, "00", "T07", 105, 0, 'P', 'S', 'N'},
     {46, "BOLO DE CHOCOLATE CASEIRO", "UN", 8, 14, 18.00, 5, "04", "T07", 105, 0, 'N', 'S', 'N'},
-    {47, "PRESUNTO COZIDO FATIADO KG", "KG", 9, 15, 36.90, 6.4, "00", "T12", 101, 0, 'B', 'S', 'N'},
+    {47, "PRESUNTO COZIDO FATIADO KG", "KG", 9, 15, 36.90, 6.4, "00", "T12", 101, 0, 'P', 'S', 'N'},
     {48, "MORTADELA BOLOGNA KG", "KG", 9, 15, 19.90, 10, "00", "T12", 101, 0, 'B', 'S', 'S'},
     {49, "SALSICHA HOT DOG KG", "KG", 9, 15, 14.90, 12, "00", "T12", 101, 0, 'B', 'S', 'N'},
     {50, "MANGUEIRA DE JARDIM 1/2 POL", "MT", 10, 16, 4.50, 150, "00", "T18", 106, 0, 'V', 'S', 'N'},
@@ -383,6 +385,9 @@ std::vector<Produto> montarProdutosDemo() {
                 break;
             case 'B':
                 p.barras = barrasBalanca(d.cd);
+                break;
+            case 'P':
+                p.barras = QStringLiteral("2%1").arg(d.cd, 6, 10, QLatin1Char('0'));
                 break;
             case 'V':
                 p.barras = QStringLiteral("");
@@ -715,8 +720,10 @@ void gerarGrande(Gravador& g, const OpcoesDados& o) {
             p.barras = QString();
         else if (b < 10)
             p.barras = QStringLiteral("");
-        else if (frac && b < 60)
+        else if (frac && b < 35)
             p.barras = barrasBalanca(i);
+        else if (frac && b < 60)
+            p.barras = QStringLiteral("2%1").arg(i, 6, 10, QLatin1Char('0'));  // read through scale labels
         else
             p.barras = eanDe(i);
         if (s.chance(60)) p.referencia = QStringLiteral("RF%1").arg(s.ate(100000), 5, 10, QLatin1Char('0'));

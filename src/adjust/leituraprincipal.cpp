@@ -1,0 +1,274 @@
+// Counting by scanner and store-made scale labels on the first page.
+#include "common/filtroenter.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "entradaitem.h"
+#include "etiquetabalanca.h"
+#include "frmprincipal.h"
+#include "grupoopcoes.h"
+#include "itensajuste.h"
+#include "listaconsulta.h"
+#include "listasprodutos.h"
+#include "platform/plataforma.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <cmath>
+
+namespace brelmok::adjust {
+
+struct TfrmSaida::Leitura {
+    enum class Situacao { Achado, NaoEncontrado, DigitoInvalido, SemPreco, MaisDeUmaReferencia };
+    Situacao situacao = Situacao::NaoEncontrado;
+    qint64 cdProduto = -1;
+    bool etiqueta = false;
+    double quantidade = 1;  // a label's
+    QString figura;         // a label's reading, for the operator
+
+    QString motivo() const {
+        switch (situacao) {
+            case Situacao::Achado:
+                break;
+            case Situacao::NaoEncontrado:
+                return QStringLiteral("produto não encontrado");
+            case Situacao::DigitoInvalido:
+                return QStringLiteral("etiqueta de balança com dígito verificador inválido");
+            case Situacao::SemPreco:
+                return QStringLiteral("produto da etiqueta sem preço de venda");
+            case Situacao::MaisDeUmaReferencia:
+                return QStringLiteral("mais de um produto com essa referência");
+        }
+        return {};
+    }
+};
+
+namespace {
+
+int casasQuantidade(const ConfiguracaoPrograma& c) {
+    const int casas = c.casasQtd.trimmed().toInt();
+    return casas >= 1 && casas <= 6 ? casas : 3;
+}
+
+// The grid's editor of a counted line's quantity. While it is open Enter only
+// commits (the Enter hook would move the cursor on); when it closes the
+// cursor goes back to the code field for the next scan.
+class DelegadoQuantidade : public QStyledItemDelegate {
+public:
+    DelegadoQuantidade(TfrmSaida& janela, plataforma::Plataforma& plataforma, QObject* pai)
+        : QStyledItemDelegate(pai), janela_(janela), plataforma_(plataforma) {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] {
+            if (semEnter_) semEnter_.reset();
+            janela_.EdtCodigo->setFocus();
+        });
+    }
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        if (!semEnter_) semEnter_.emplace(janela_.ganchoEnter);
+        auto* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
+        if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setAlignment(Qt::AlignRight);
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* modelo, const QModelIndex& indice) const override {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (!e) return QStyledItemDelegate::setModelData(editor, modelo, indice);
+        // A text that is no count (a barcode scanned into it, say) changes nothing.
+        if (e->text().trimmed().size() > janela_.EdtQtd->maxLength() || !modelo->setData(indice, e->text()))
+            plataforma_.bipe();
+    }
+
+private:
+    TfrmSaida& janela_;
+    plataforma::Plataforma& plataforma_;
+    mutable std::optional<common::SemEnterTab> semEnter_;
+};
+
+}  // namespace
+
+int TfrmSaida::ultimaLinhaLida() const {
+    return ultimoCodigoLido_.isEmpty() ? -1 : ItensAjuste1->primeiraLinha(ultimoCodigoLido_);
+}
+
+bool TfrmSaida::contagemPorLeituraAtiva() const {
+    return configuracao_.contagemPorLeitura && RgBalanco->itemIndex() == kBalancoSim;
+}
+
+void TfrmSaida::montarContagemPorLeitura() {
+    SgDados->setItemDelegateForColumn(ColQuantidade, new DelegadoQuantidade(*this, ctx_.plataforma, SgDados));
+}
+
+void TfrmSaida::atualizarContagemPorLeitura() {
+    const bool ativa = contagemPorLeituraAtiva();
+    LblContagemPorLeitura->setVisible(configuracao_.contagemPorLeitura);
+    ItensAjuste1->setQuantidadeEditavel(ativa);
+    SgDados->setEditTriggers(ativa ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                                   : QAbstractItemView::NoEditTriggers);
+    QPalette p = LblContagemPorLeitura->palette();
+    if (ativa) {
+        LblContagemPorLeitura->setText(
+            QStringLiteral("CONTAGEM POR LEITURA: cada leitura soma 1 à linha do produto (a etiqueta de balança, o seu peso "
+                           "ou valor). F2 corrige a quantidade da última linha lida."));
+        p.setColor(QPalette::Window, QColor(255, 236, 150));
+        p.setColor(QPalette::WindowText, QColor(90, 50, 0));
+    } else {
+        LblContagemPorLeitura->setText(
+            QStringLiteral("Contagem por leitura parada: só funciona com Balanço \"Sim\"."));
+        p.setColor(QPalette::Window, QColor(225, 225, 225));
+        p.setColor(QPalette::WindowText, QColor(70, 70, 70));
+    }
+    LblContagemPorLeitura->setPalette(p);
+    ultimoCodigoLido_.clear();
+}
+
+TfrmSaida::Leitura TfrmSaida::localizarLeitura(const QString& texto, CamposEntrada& c) {
+    Leitura r;
+    db::Consulta& procura = listas_->ADOQryProcura();
+    auto ler = [&](qint64 cd, const QString& padrao) {
+        if (!lerProduto(cd, padrao, c)) return false;
+        r.situacao = Leitura::Situacao::Achado;
+        r.cdProduto = cd;
+        return true;
+    };
+    if (configuracao_.modoReferencia == QLatin1String("S")) {
+        // The reference mode's key is the internal reference, as typed.
+        db::Consulta ref(ctx_.conexao);
+        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
+        ref.parametro(QStringLiteral("REFER")).setTexto(texto);
+        ref.abrir();
+        if (ref.quantidade() > 1) {
+            r.situacao = Leitura::Situacao::MaisDeUmaReferencia;
+            return r;
+        }
+        // Only a product the window's lists hold can become a line.
+        if (!ref.vazia()) {
+            const qint64 cd = ref.campo(QStringLiteral("cdproduto")).inteiro();
+            if (procura.localizar(QStringLiteral("cdProduto"), QString::number(cd))) ler(cd, kPadraoDinheiro);
+        }
+        return r;
+    }
+    const bool porCodigo = texto.size() <= 6;
+    if (procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto)) {
+        ler(procura.campo(QStringLiteral("cdProduto")).inteiro(), porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro);
+        return r;
+    }
+    if (porCodigo || configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada) return r;
+    const std::optional<Etiqueta> e = lerEtiqueta(texto);
+    if (!e) return r;
+    r.etiqueta = true;
+    if (!e->digitoValido) {
+        r.situacao = Leitura::Situacao::DigitoInvalido;
+        return r;
+    }
+    if (!procura.localizar(QStringLiteral("cdFabricante"), e->produto) ||
+        !ler(procura.campo(QStringLiteral("cdProduto")).inteiro(), kPadraoDinheiro))
+        return r;
+    const int casas = casasQuantidade(configuracao_);
+    const double preco = numeroTelaOuZero(c.LblDesconto);
+    const std::optional<double> q = quantidadeEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, casas);
+    if (!q) {
+        r.situacao = Leitura::Situacao::SemPreco;
+        return r;
+    }
+    r.quantidade = *q;
+    r.figura = textoEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, *q, casas);
+    return r;
+}
+
+bool TfrmSaida::lerEtiquetaDigitada(const QString& texto) {
+    if (configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada || !lerEtiqueta(texto)) return false;
+    // The label's quantity waits in EdtQtd for the operator: Enter must not
+    // also walk on and leave it.
+    common::SemEnterTab semEnter(ganchoEnter);
+    CamposEntrada c = camposEntrada();
+    const Leitura l = localizarLeitura(texto, c);
+    switch (l.situacao) {
+        case Leitura::Situacao::Achado:
+            break;
+        case Leitura::Situacao::DigitoInvalido:
+        case Leitura::Situacao::SemPreco:
+            ctx_.plataforma.mensagem(l.situacao == Leitura::Situacao::DigitoInvalido ? mensagens::kEtiquetaDigitoInvalido
+                                                                                      : mensagens::kEtiquetaSemPreco,
+                                     this);
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            return true;
+        default:
+            produtoNaoEncontrado();
+            return true;
+    }
+    // "As if typed": the figure in the field's own form, checked when it is left.
+    c.EdtQtd = formatarNumero(l.quantidade, QStringLiteral("0.") + QString(casasQuantidade(configuracao_), QLatin1Char('0')));
+    sincronizarEntrada(c);
+    LblEtiqueta->setText(l.figura);
+    EdtQtd->setFocus();
+    EdtQtd->selectAll();
+    return true;
+}
+
+void TfrmSaida::lerContagem(const QString& texto) {
+    // Whatever happens the cursor stays in the code field, emptied for the
+    // next scan: no Tab after this Enter, no box.
+    common::SemEnterTab semEnter(ganchoEnter);
+    EdtCodigo->clear();
+    CamposEntrada c;
+    c.custoHabilitado = EdtValorCusto->isEnabled();
+    c.vendaHabilitada = EdtValorVenda->isEnabled();
+    c.referenciaHabilitada = EdtReferencia->isEnabled();
+    c.barrasHabilitado = edtCodigoBarras->isEnabled();
+    const Leitura l = localizarLeitura(texto, c);
+    if (l.situacao != Leitura::Situacao::Achado) {
+        leituraRecusada(texto, l.motivo());
+        return;
+    }
+    const double q = l.etiqueta ? l.quantidade : 1.0;
+    if (q != std::trunc(q) && !validarQuantidadeItemFracionado(ctx_.conexao, c.LblUnidade)) {
+        leituraRecusada(texto, QStringLiteral("unidade %1 não aceita quantidade fracionada (%2)")
+                                   .arg(c.LblUnidade, formatarNumero(q, kPadraoQuantidade)));
+        return;
+    }
+    const QString codigo = QString::number(l.cdProduto);
+    int linha = ItensAjuste1->acrescentarQuantidade(codigo, q);
+    if (linha < 0) {
+        c.EdtCodigo = codigo;
+        c.EdtQtd = formatarNumero(q, kPadraoQuantidade);
+        linha = ItensAjuste1->incluir(EntradaItem::montarLinha(c));
+    }
+    ultimoCodigoLido_ = codigo;
+    const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
+    SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SgDados->scrollTo(i);
+    const QString quantidade = ItensAjuste1->celula(linha, ColQuantidade);
+    LblEtiqueta->setText(l.etiqueta ? l.figura + QStringLiteral("  →  %1 %2").arg(codigo, quantidade)
+                                    : QStringLiteral("Última leitura: %1 %2 = %3").arg(codigo, c.descricao, quantidade));
+}
+
+void TfrmSaida::leituraRecusada(const QString& texto, const QString& motivo) {
+    ctx_.plataforma.bipe();
+    // The field flashes red for a moment; the next scan goes in meanwhile.
+    QPalette alerta = EdtCodigo->palette();
+    alerta.setColor(QPalette::Base, QColor(255, 170, 170));
+    EdtCodigo->setPalette(alerta);
+    QTimer::singleShot(400, EdtCodigo, [campo = EdtCodigo] { campo->setPalette(QPalette()); });
+    if (!painelLeituras_ || !PnlImportacao->isVisible()) {
+        MemoImportacao->setPlainText(QStringLiteral("Leituras não contadas (contagem por leitura):"));
+        painelLeituras_ = true;
+    }
+    MemoImportacao->appendPlainText(
+        QStringLiteral("    %1  %2 (%3)").arg(ctx_.plataforma.agora().toString(QStringLiteral("HH:mm:ss")), texto, motivo));
+    PnlImportacao->setVisible(true);
+    LblEtiqueta->setText(QStringLiteral("Não contada: %1 (%2)").arg(texto, motivo));
+}
+
+void TfrmSaida::corrigirUltimaLinha() {
+    const int linha = ultimaLinhaLida();
+    if (!contagemPorLeituraAtiva() || linha < 0) return;
+    const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
+    SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    SgDados->setFocus();
+    SgDados->edit(i);
+}
+
+}  // namespace brelmok::adjust
