@@ -60,12 +60,8 @@ int casasQuantidade(const ConfiguracaoPrograma& c) {
 class DelegadoQuantidade : public QStyledItemDelegate {
 public:
     DelegadoQuantidade(TfrmSaida& janela, plataforma::Plataforma& plataforma, QObject* pai)
-        : QStyledItemDelegate(pai), janela_(janela), plataforma_(plataforma) {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this] {
-            if (semEnter_) semEnter_.reset();
-            janela_.EdtCodigo->setFocus();
-        });
-    }
+        : QStyledItemDelegate(pai), janela_(janela), plataforma_(plataforma) {}
+    void editorFechado() { semEnter_.reset(); }
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
         if (!semEnter_) semEnter_.emplace(janela_.ganchoEnter);
         auto* editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
@@ -97,7 +93,13 @@ bool TfrmSaida::contagemPorLeituraAtiva() const {
 }
 
 void TfrmSaida::montarContagemPorLeitura() {
-    SgDados->setItemDelegateForColumn(ColQuantidade, new DelegadoQuantidade(*this, ctx_.plataforma, SgDados));
+    auto* delegado = new DelegadoQuantidade(*this, ctx_.plataforma, SgDados);
+    SgDados->setItemDelegateForColumn(ColQuantidade, delegado);
+    // Connected after the grid's own handling, which focuses the grid.
+    ligar(delegado, &QAbstractItemDelegate::closeEditor, [this, delegado] {
+        delegado->editorFechado();
+        EdtCodigo->setFocus();
+    });
 }
 
 void TfrmSaida::atualizarContagemPorLeitura() {

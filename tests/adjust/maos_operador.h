@@ -19,10 +19,10 @@ namespace brelmok::teste {
 
 // A main window created on that context and active, its login dialog an
 // empty stand-in (the tests hand the operator over themselves).
-inline std::unique_ptr<adjust::TfrmSaida> janelaAtiva(common::Contexto& ctx) {
+inline std::unique_ptr<adjust::TfrmSaida> janelaAtiva(common::Contexto& ctx, const adjust::ConfiguracaoLocal& local = {}) {
     auto frm = std::make_unique<adjust::TfrmSaida>(ctx);
     frm->fabricaLogin = [](adjust::TfrmSaida& f) { return new QDialog(&f); };
-    frm->FormCreate({});
+    frm->FormCreate(local);
     frm->show();
     QApplication::setActiveWindow(frm.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(frm.get()));

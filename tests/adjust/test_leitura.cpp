@@ -1,0 +1,368 @@
+// Scale labels and counting by scanner on the main window's first page, on the
+// demo database. Demo products 30, 32, 44, 47 (KG) and 45 (UN) carry the
+// seven-digit product part of the store's labels as their barcode.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <map>
+#include <memory>
+
+#include "adjust/etiquetabalanca.h"
+#include "adjust/frmprincipal.h"
+#include "adjust/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "adjust/listaconsulta.h"
+#include "adjust/regrasentrada.h"
+#include "banco_demo_teste.h"
+#include "maos_operador.h"
+
+using namespace brelmok;
+using adjust::ModoEtiqueta;
+using adjust::TfrmSaida;
+using plataforma::Botao;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+// A store label: "2", the product part's six digits, the value's five, and the
+// check digit (or a wrong one).
+QString etiqueta(int produto, int valor, bool digitoCerto = true) {
+    const QString doze = QStringLiteral("2%1%2").arg(produto, 6, 10, QLatin1Char('0')).arg(valor, 5, 10, QLatin1Char('0'));
+    int soma = 0;
+    for (int i = 0; i < 12; ++i) soma += (doze.at(i).unicode() - '0') * (i % 2 ? 3 : 1);
+    const int digito = (10 - soma % 10) % 10;
+    return doze + QString::number(digitoCerto ? digito : (digito + 1) % 10);
+}
+
+// ---------------------------------------------------------------- the label itself
+
+TEST(Etiqueta, PartesEDigitoVerificador) {
+    struct Caso {
+        QString codigo;
+        bool etiqueta;
+        const char* produto;
+        int valor;
+        bool digitoValido;
+    } casos[] = {
+        {etiqueta(30, 1234), true, "2000030", 1234, true},
+        {etiqueta(30, 1234, false), true, "2000030", 1234, false},
+        {S("2000021000001"), true, "2000021", 0, true},  // a demo weighed product's whole barcode
+        {S("7890201000014"), false, "", 0, false},       // an EAN of a manufacturer
+        {S("200003001234"), false, "", 0, false},        // twelve digits
+        {S("20000300123456"), false, "", 0, false},      // fourteen
+        {S("20000300A2345"), false, "", 0, false},
+        {S("2 00030012345"), false, "", 0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo.toStdString());
+        const auto e = adjust::lerEtiqueta(c.codigo);
+        ASSERT_EQ(e.has_value(), c.etiqueta);
+        if (!e) continue;
+        EXPECT_EQ(e->produto, S(c.produto));
+        EXPECT_EQ(e->valor, c.valor);
+        EXPECT_EQ(e->digitoValido, c.digitoValido);
+    }
+}
+
+TEST(Etiqueta, ConfiguracaoEQuantidade) {
+    for (const auto& [texto, modo] : std::vector<std::pair<const char*, ModoEtiqueta>>{
+             {"peso", ModoEtiqueta::Peso}, {" PESO ", ModoEtiqueta::Peso}, {"preco", ModoEtiqueta::Preco},
+             {"Preço", ModoEtiqueta::Preco}, {"", ModoEtiqueta::Desligada}, {"S", ModoEtiqueta::Desligada}})
+        EXPECT_EQ(adjust::modoEtiqueta(S(texto)), modo) << texto;
+    for (const auto& [texto, ligado] : std::vector<std::pair<const char*, bool>>{
+             {"S", true}, {"sim", true}, {" 1", true}, {"true", true}, {"", false}, {"N", false}, {"2", false}})
+        EXPECT_EQ(adjust::configuracaoLigada(S(texto)), ligado) << texto;
+
+    struct Caso {
+        ModoEtiqueta modo;
+        int valor;
+        double preco;
+        int casas;
+        std::optional<double> quantidade;
+    } casos[] = {
+        {ModoEtiqueta::Peso, 1234, 5.99, 3, 1.234},
+        {ModoEtiqueta::Peso, 0, 5.99, 3, 0.0},
+        {ModoEtiqueta::Peso, 99999, 0, 3, 99.999},  // a weight needs no price
+        {ModoEtiqueta::Preco, 1198, 5.99, 3, 2.0},
+        {ModoEtiqueta::Preco, 1000, 3.0, 3, 3.333},
+        {ModoEtiqueta::Preco, 1000, 3.0, 2, 3.33},
+        {ModoEtiqueta::Preco, 500, 0.0, 3, std::nullopt},
+        {ModoEtiqueta::Preco, 500, -1.0, 3, std::nullopt},
+        {ModoEtiqueta::Desligada, 500, 1.0, 3, std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.valor << " / " << c.preco);
+        const auto q = adjust::quantidadeEtiqueta(c.modo, c.valor, c.preco, c.casas);
+        ASSERT_EQ(q.has_value(), c.quantidade.has_value());
+        if (q) {
+            EXPECT_NEAR(*q, *c.quantidade, 1e-9);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+class Leitura : public teste::BancoDemoTeste {
+protected:
+    void TearDown() override {
+        frm.reset();
+        BancoDemoTeste::TearDown();
+    }
+    void criar(const char* etiquetaBalanca, const char* contagem) {
+        frm.reset();
+        adjust::ConfiguracaoLocal local;
+        local.etiquetaBalanca = S(etiquetaBalanca);
+        local.contagemPorLeitura = S(contagem);
+        frm = teste::janelaAtiva(ctx, local);
+        plataforma.limpar();
+    }
+    void ler(const QString& codigo) { teste::digitarCodigo(*frm, codigo); }
+    // Code -> quantity of every line of the grid.
+    std::map<QString, QString> linhas() const {
+        std::map<QString, QString> m;
+        for (int i = 0; i < frm->ItensAjuste1->linhas(); ++i)
+            m[frm->ItensAjuste1->celula(i, adjust::ColCodigo)] = frm->ItensAjuste1->celula(i, adjust::ColQuantidade);
+        return m;
+    }
+    QString textos() const { return plataforma.textos().join('\n'); }
+
+    std::unique_ptr<TfrmSaida> frm;
+};
+
+// Keyed in, outside counting mode: the label shows its product and proposes
+// its quantity; the line is made when the operator leaves the quantity.
+TEST_F(Leitura, EtiquetaDigitadaPropoeAQuantidade) {
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        QString codigo;
+        QString mensagem;  // empty: none
+        int produto;           // shown; -1: none
+        const char* quantidade;
+        const char* linha;  // quantity of the line after leaving EdtQtd; nullptr: no line
+    } casos[] = {
+        {"weight", "peso", etiqueta(30, 1234), {}, 30, "1,234", "1,234"},
+        {"price", "preco", etiqueta(30, 1198), {}, 30, "2,000", "2,000"},
+        {"price of a product whose sale price is 7,49", "preco", etiqueta(32, 1000), {}, 32, "1,335", "1,335"},
+        {"wrong check digit", "peso", etiqueta(30, 1234, false), adjust::mensagens::kEtiquetaDigitoInvalido,
+         -1, nullptr, nullptr},
+        {"labels off", "", etiqueta(30, 1234), S("Produto não encontrado!"), -1, nullptr, nullptr},
+        {"no product has that part", "peso", etiqueta(99, 1234), S("Produto não encontrado!"), -1, nullptr, nullptr},
+        // 21's barcode is the whole thirteen digits: only the whole code finds it.
+        {"part of a whole weighed barcode", "peso", etiqueta(21, 2500), S("Produto não encontrado!"), -1, nullptr, nullptr},
+        {"a whole barcode is never a label", "peso", S("2000021000001"), {}, 21, "0,000", nullptr},
+        {"whole unit", "peso", etiqueta(45, 500), {}, 45, "0,500", nullptr},
+        {"whole unit, whole quantity", "peso", etiqueta(45, 2000), {}, 45, "2,000", "2,000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        criar(c.modo, "");
+        ler(c.codigo);
+        EXPECT_EQ(textos(), c.mensagem);
+        if (c.produto < 0) {
+            EXPECT_EQ(frm->dblDescricao->chave(), -1);
+            EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
+            EXPECT_EQ(frm->EdtCodigo->selectedText(), c.codigo);
+            EXPECT_EQ(frm->ItensAjuste1->linhas(), 0);
+            continue;
+        }
+        EXPECT_EQ(frm->EdtCodigo->text(), QString::number(c.produto));
+        EXPECT_EQ(frm->dblDescricao->chave(), c.produto);
+        EXPECT_EQ(frm->EdtQtd->text(), S(c.quantidade));
+        if (!adjust::lerEtiqueta(c.codigo) || c.codigo == S("2000021000001")) {
+            EXPECT_TRUE(frm->LblEtiqueta->text().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), frm->EdtQtd);
+        EXPECT_EQ(frm->EdtQtd->selectedText(), S(c.quantidade));
+        EXPECT_TRUE(frm->LblEtiqueta->text().startsWith(S("Etiqueta de balança: "))) << frm->LblEtiqueta->text().toStdString();
+        // Enter leaves the quantity as typed.
+        plataforma.limpar();
+        QTest::keyClick(frm->EdtQtd, Qt::Key_Return);
+        if (c.linha) {
+            EXPECT_EQ(textos(), QString());
+            EXPECT_EQ(linhas(), (std::map<QString, QString>{{QString::number(c.produto), S(c.linha)}}));
+            EXPECT_TRUE(frm->LblEtiqueta->text().isEmpty());
+        } else {
+            EXPECT_EQ(textos(), adjust::mensagens::kFracionado);
+            EXPECT_EQ(frm->ItensAjuste1->linhas(), 0);
+        }
+    }
+}
+
+// Counting mode: each scan counts on its product's line; nothing ever stops
+// the next scan.
+TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
+    criar("peso", "S");
+    ASSERT_TRUE(frm->LblContagemPorLeitura->isVisible());
+    EXPECT_TRUE(frm->LblContagemPorLeitura->text().startsWith(S("CONTAGEM POR LEITURA")));
+    const QString barras1 = valor(S("select cdFabricante from Produto where cdProduto = 1")).toString();
+    plataforma.setAgora(QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)));
+    struct Caso {
+        const char* nome;
+        QString lido;
+        const char* codigo;      // the line touched; nullptr: refused
+        const char* quantidade;  // that line's quantity after the scan
+    } casos[] = {
+        {"new product", S("1"), "1", "1,000"},
+        {"same product again", S("1"), "1", "2,000"},
+        {"its barcode", barras1, "1", "3,000"},
+        {"code with leading zeros", S("0001"), "1", "4,000"},
+        {"label of a new product", etiqueta(30, 1234), "30", "1,234"},
+        {"label on the counted line", etiqueta(30, 766), "30", "2,000"},
+        {"code on a weighed line", S("30"), "30", "3,000"},
+        {"unknown code", S("999999"), nullptr, nullptr},
+        {"unknown barcode", S("7899999999999"), nullptr, nullptr},
+        {"label with a wrong check digit", etiqueta(30, 500, false), nullptr, nullptr},
+        {"inactive product", S("66"), nullptr, nullptr},
+        {"fractional label on a whole unit", etiqueta(45, 500), nullptr, nullptr},
+        {"whole label on a whole unit", etiqueta(45, 2000), "45", "2,000"},
+        {"count goes on after refusals", S("1"), "1", "5,000"},
+    };
+    std::map<QString, QString> esperado;
+    QStringList recusadas;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ler(c.lido);
+        EXPECT_EQ(textos(), QString());  // never a box
+        EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
+        EXPECT_TRUE(frm->EdtCodigo->text().isEmpty());
+        if (c.codigo) {
+            esperado[S(c.codigo)] = S(c.quantidade);
+            const int linha = frm->ultimaLinhaLida();
+            ASSERT_GE(linha, 0);
+            EXPECT_EQ(frm->ItensAjuste1->celula(linha, adjust::ColCodigo), S(c.codigo));
+            EXPECT_TRUE(frm->SgDados->selectionModel()->isRowSelected(linha, {}));
+        } else {
+            recusadas << c.lido;
+        }
+        EXPECT_EQ(linhas(), esperado);
+        EXPECT_EQ(plataforma.bipes(), recusadas.size());
+    }
+    // The panel lists every refused scan, with its time, in order.
+    ASSERT_TRUE(frm->PnlImportacao->isVisible());
+    const QStringList painel = frm->MemoImportacao->toPlainText().split('\n');
+    ASSERT_EQ(painel.size(), recusadas.size() + 1) << frm->MemoImportacao->toPlainText().toStdString();
+    EXPECT_EQ(painel[0], S("Leituras não contadas (contagem por leitura):"));
+    for (int i = 0; i < recusadas.size(); ++i) EXPECT_TRUE(painel[i + 1].startsWith(S("    09:30:05  ") + recusadas[i] + ' ')) << painel[i + 1].toStdString();
+    EXPECT_TRUE(painel[3].endsWith(S("(etiqueta de balança com dígito verificador inválido)")));
+
+    // The lines carry the product's figures as a keyed line would.
+    const int l30 = frm->ItensAjuste1->primeiraLinha(S("30"));
+    EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColDescricao), S("BANANA PRATA KG"));
+    EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColCodigoBarras), S("2000030"));
+    EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColPrecoCompra), S("0,00"));
+}
+
+// F2 opens the quantity of the last line counted; the cursor comes back to
+// the code field and the count goes on from the corrected figure.
+TEST_F(Leitura, CorrecaoAMaoDaUltimaLinha) {
+    criar("peso", "S");
+    for (const char* c : {"1", "2", "2"}) ler(S(c));
+    struct Caso {
+        const char* digitado;
+        const char* quantidade;  // of product 2's line after it
+        int bipes;
+    } casos[] = {
+        {"7", "7,000", 0},
+        {"2,5", "2,500", 0},
+        {"abc", "2,500", 1},              // not a number: unchanged
+        {"-3", "2,500", 1},               // a count is never negative
+        {"7890201000014", "2,500", 1},    // a barcode scanned into it
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        plataforma.limpar();
+        ASSERT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
+        QTest::keyClick(frm->EdtCodigo, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && editor->parentWidget() && editor->parentWidget()->parentWidget() == frm->SgDados);
+        editor->selectAll();
+        QTest::keyClicks(editor, S(c.digitado));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the editor commits once it has seen the key
+        EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
+        EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("1,000")}, {S("2"), S(c.quantidade)}}));
+        EXPECT_EQ(plataforma.bipes(), c.bipes);
+        EXPECT_TRUE(plataforma.textos().isEmpty()) << textos().toStdString();
+    }
+    ler(S("2"));
+    EXPECT_EQ(linhas()[S("2")], S("3,500"));
+    // A line removed: F2 finds the product's line wherever it moved.
+    plataforma.responder(Botao::Sim);
+    frm->SgDadosDblClick(0);
+    ASSERT_EQ(frm->ItensAjuste1->linhas(), 1);
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, S("4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("2"), S("4,000")}}));
+}
+
+// Off, or with "Balanço" "Não", Enter on a code only shows the product and a
+// second line of the same code is refused, as always.
+TEST_F(Leitura, ForaDaContagemNadaMuda) {
+    struct Caso {
+        const char* nome;
+        const char* contagem;
+        bool balancoNao;
+    } casos[] = {{"mode off", "", false}, {"mode on, Balanço Não", "S", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        criar("peso", c.contagem);
+        if (c.balancoNao) {
+            frm->RgBalanco->item(adjust::kBalancoNao)->click();
+            EXPECT_TRUE(frm->LblContagemPorLeitura->isVisible());
+            EXPECT_TRUE(frm->LblContagemPorLeitura->text().startsWith(S("Contagem por leitura parada")));
+        } else {
+            EXPECT_FALSE(frm->LblContagemPorLeitura->isVisible());
+        }
+        ler(S("1"));
+        EXPECT_EQ(frm->ItensAjuste1->linhas(), 0);
+        EXPECT_EQ(frm->EdtCodigo->text(), S("1"));
+        teste::digitarQuantidade(*frm, S("3"));
+        ASSERT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("3,000")}}));
+        plataforma.limpar();
+        ler(S("1"));
+        teste::digitarQuantidade(*frm, S("2"));
+        EXPECT_EQ(textos(), adjust::mensagens::kItemRepetido);
+        EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("3,000")}}));
+        // No grid editing either.
+        EXPECT_FALSE(frm->ItensAjuste1->flags(frm->ItensAjuste1->index(0, adjust::ColQuantidade)) & Qt::ItemIsEditable);
+    }
+}
+
+// The counted grid is posted as any other: balance mode sets each product's
+// stock to its count.
+TEST_F(Leitura, ContagemLancadaNoBanco) {
+    criar("peso", "S");
+    teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+    for (const QString& c : {S("1"), S("1"), etiqueta(30, 1500), S("30"), S("999999"), S("2")}) ler(c);
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    QTest::mouseClick(frm->BtnConfirmar, Qt::LeftButton);
+    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << textos().toStdString();
+    const std::map<int, double> contagem = {{1, 2}, {30, 2.5}, {2, 1}};
+    for (const auto& [cd, q] : contagem) {
+        SCOPED_TRACE(cd);
+        // The item records the change of stock, the product holds the count.
+        EXPECT_DOUBLE_EQ(valor(S("select vlPis + nrBaseCalculoIcms from IteLcto where dsLancamento = '000042' and cdProduto = %1").arg(cd))
+                             .toDouble(),
+                         q);
+        EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = %1").arg(cd)).toDouble(), q);
+    }
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
+}
+
+}  // namespace
