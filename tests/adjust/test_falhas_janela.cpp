@@ -45,13 +45,16 @@ QString S(const char* t) { return QString::fromUtf8(t); }
 // dialog the real one; a second connection plays whoever breaks the database.
 class Cena {
 public:
-    Cena() {
+    // contagem: the workstation counts by scanner.
+    explicit Cena(bool contagem = false) {
         const QString arquivo = teste::novoBancoDemo(pasta.caminho());
         conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + arquivo);
         conexao.abrir();
         outra = teste::abrirBanco(arquivo);
         frm = std::make_unique<TfrmSaida>(ctx);
-        frm->FormCreate({});
+        adjust::ConfiguracaoLocal local;
+        if (contagem) local.contagemPorLeitura = QStringLiteral("S");
+        frm->FormCreate(local);
         frm->show();
         QApplication::setActiveWindow(frm.get());
         (void)QTest::qWaitForWindowActive(frm.get());
@@ -109,6 +112,7 @@ struct Caso {
     Linhas linhas;
     Banco banco = Banco::Inalterado;
     std::function<void(Cena&)> depois = {};  // what else the handler must have done
+    bool contagem = false;                    // counting by scanner
 };
 
 void umaLinha(Cena& c) { c.lancarLinha(S("1"), S("5")); }
@@ -264,6 +268,15 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              c.clicar("BtnImprimir");
          },
          comAjusteEstoque, kSemTabela, Linhas::Mantidas},
+        // The error is shown; the field is empty for the next scan.
+        {"leitura na contagem", [](Cena& c) { c.digitarCodigo(S("1")); }, semAliquotas,
+         [](Cena& c) { c.digitarCodigo(S("2")); }, comAliquotas, kSemTabela, Linhas::Mantidas, Banco::Inalterado,
+         [](Cena& c) {
+             EXPECT_TRUE(c.frm->EdtCodigo->text().isEmpty());
+             EXPECT_EQ(QApplication::focusWidget(), c.frm->EdtCodigo);
+             EXPECT_EQ(c.grade().celula(0, adjust::ColQuantidade), S("1,000"));
+         },
+         true},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
@@ -276,7 +289,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
 
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
-        Cena c;
+        Cena c(k.contagem);
         k.preparar(c);
         ASSERT_TRUE(c.plataforma.falhas().isEmpty());
         const QStringList linhasAntes = [&] {
@@ -350,7 +363,10 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
         ASSERT_TRUE(c.frm->isVisible());
         c.digitarCodigo(S("1"));
         EXPECT_TRUE(c.plataforma.textos().isEmpty()) << c.plataforma.textos().join('\n').toStdString();
-        EXPECT_EQ(c.texto("LblUnidade"), S("UN"));
+        if (k.contagem)
+            EXPECT_EQ(c.grade().celula(c.grade().primeiraLinha(S("1")), adjust::ColQuantidade), S("2,000"));
+        else
+            EXPECT_EQ(c.texto("LblUnidade"), S("UN"));
     }
 }
 
