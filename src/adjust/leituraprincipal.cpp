@@ -111,8 +111,8 @@ void TfrmSaida::atualizarContagemPorLeitura() {
     QPalette p = LblContagemPorLeitura->palette();
     if (ativa) {
         LblContagemPorLeitura->setText(
-            QStringLiteral("CONTAGEM POR LEITURA: cada leitura soma 1 à linha do produto (a etiqueta de balança, o seu peso "
-                           "ou valor). F2 corrige a quantidade da última linha lida."));
+            QStringLiteral("CONTAGEM POR LEITURA: cada leitura soma 1 à linha do produto; a etiqueta de balança soma a "
+                           "sua quantidade. F2 corrige a quantidade da última linha lida."));
         p.setColor(QPalette::Window, QColor(255, 236, 150));
         p.setColor(QPalette::WindowText, QColor(90, 50, 0));
     } else {

@@ -375,14 +375,16 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
                                                       LblTitAliquota, LblAliquota, tDesconto, LblDesconto, Label32,
                                                       lblPrecoCompra})
         figuras->addWidget(w);
-    LblEtiqueta = rotulo("LblEtiqueta", QString(), p);
-    corTexto(LblEtiqueta, QColor(0, 0, 128));
-    figuras->addWidget(LblEtiqueta);
     figuras->addStretch(1);
     ChkBxProdutoAtivos = caixa("ChkBxProdutoAtivos", QStringLiteral("Listar somente produtos ativos"), p);
     ChkBxProdutoAtivos->setChecked(true);
     figuras->addWidget(ChkBxProdutoAtivos);
     principal->addLayout(figuras);
+
+    LblEtiqueta = rotulo("LblEtiqueta", QString(), p);
+    corTexto(LblEtiqueta, QColor(0, 0, 128));
+    LblEtiqueta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long name never widens the page
+    principal->addWidget(LblEtiqueta);
 
     LblContagemPorLeitura = rotulo("LblContagemPorLeitura", QString(), p);
     LblContagemPorLeitura->setMargin(4);
