@@ -178,12 +178,15 @@ TEST_F(Inicio, LeAsConfiguracoesDoVostrelIni) {
     gravarConfSqlBoa();
     QFile ini(pasta.filePath("Vostrel.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[AJUSTE_IMP]\r\nMostra=S\r\n[ajuste_quintaverelos]\r\nFLAG=1\r\n");
+    ini.write("[AJUSTE_IMP]\r\nMostra=S\r\n[ajuste_quintaverelos]\r\nFLAG=1\r\n"
+              "[BRELMOK]\r\nEtiquetaBalanca=preco\r\nContagemPorLeitura=S\r\n");
     ini.close();
     CriacaoEspia criacao(dmodulo, plataforma);
     ASSERT_EQ(criacao.FormCreate(frm, editor, pasta.path()), ResultadoConexao::Conectado);
     EXPECT_EQ(criacao.configuracaoLocal().mostra, "S");
     EXPECT_EQ(criacao.configuracaoLocal().flag, "1");
+    EXPECT_EQ(criacao.configuracaoLocal().etiquetaBalanca, "preco");
+    EXPECT_EQ(criacao.configuracaoLocal().contagemPorLeitura, "S");
 }
 
 TEST_F(Inicio, ErroDeUmPassoEMostradoEOInicioContinua) {
