@@ -226,6 +226,11 @@ void TfrmSaida::lerContagem(const QString& texto) {
         return;
     }
     const double q = l.etiqueta ? l.quantidade : 1.0;
+    // A label of nothing would put a zero line in the count: the stock zeroed.
+    if (q <= 0) {
+        leituraRecusada(texto, QStringLiteral("etiqueta de balança sem quantidade"));
+        return;
+    }
     if (q != std::trunc(q) && !validarQuantidadeItemFracionado(ctx_.conexao, c.LblUnidade)) {
         leituraRecusada(texto, QStringLiteral("unidade %1 não aceita quantidade fracionada (%2)")
                                    .arg(c.LblUnidade, formatarNumero(q, kPadraoQuantidade)));

@@ -224,6 +224,7 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
         {"label with a wrong check digit", etiqueta(30, 500, false), nullptr, nullptr},
         {"inactive product", S("66"), nullptr, nullptr},
         {"fractional label on a whole unit", etiqueta(45, 500), nullptr, nullptr},
+        {"label of nothing", etiqueta(30, 0), nullptr, nullptr},
         {"whole label on a whole unit", etiqueta(45, 2000), "45", "2,000"},
         {"count goes on after refusals", S("1"), "1", "5,000"},
     };
