@@ -72,8 +72,10 @@ inline double razaoMediana(int n, const std::function<double()>& nosso, const st
     return r[r.size() / 2];
 }
 
+// The file name carries the generator's data version: a database cached by an
+// older generator (no seven-digit scale barcodes, say) is never reused.
 inline QString bancoGrande(int produtos) {
-    const QString arquivo = QDir::temp().filePath(QStringLiteral("brelmok-bench-%1.db").arg(produtos));
+    const QString arquivo = QDir::temp().filePath(QStringLiteral("brelmok-bench-%1-v2.db").arg(produtos));
     if (!QFile::exists(arquivo)) {
         std::fprintf(stderr, "creating %d-product database...\n", produtos);
         brelmok::devdb::OpcoesDados o;
