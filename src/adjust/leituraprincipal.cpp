@@ -245,7 +245,8 @@ void TfrmSaida::lerContagem(const QString& texto) {
     }
     ultimoCodigoLido_ = codigo;
     const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
-    SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (SgDados->currentIndex() != i)
+        SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     SgDados->scrollTo(i);
     const QString quantidade = ItensAjuste1->celula(linha, ColQuantidade);
     LblEtiqueta->setText(l.etiqueta ? l.figura + QStringLiteral("  →  %1 %2").arg(codigo, quantidade)

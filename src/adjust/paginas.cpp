@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QResizeEvent>
 
 namespace brelmok::adjust {
 
@@ -110,6 +111,17 @@ QComboBox* lista(const char* nome, const QStringList& itens, int indice, QWidget
     c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));  // a list under the field
     return c;
 }
+
+// Holds one child at its own full size, without a layout.
+class FaixaFixa : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setGeometry(rect());
+    }
+};
 
 }  // namespace
 
@@ -381,10 +393,14 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     figuras->addWidget(ChkBxProdutoAtivos);
     principal->addLayout(figuras);
 
-    LblEtiqueta = rotulo("LblEtiqueta", QString(), p);
+    // The last reading changes at every scan: its label sits in a holder of
+    // fixed height and no layout, so a new text repaints the label alone
+    // instead of laying the whole page out again.
+    auto* faixaLeitura = new FaixaFixa(p);
+    LblEtiqueta = rotulo("LblEtiqueta", QString(), faixaLeitura);
     corTexto(LblEtiqueta, QColor(0, 0, 128));
-    LblEtiqueta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long name never widens the page
-    principal->addWidget(LblEtiqueta);
+    faixaLeitura->setFixedHeight(LblEtiqueta->sizeHint().height());
+    principal->addWidget(faixaLeitura);
 
     LblContagemPorLeitura = rotulo("LblContagemPorLeitura", QString(), p);
     LblContagemPorLeitura->setMargin(4);
@@ -403,6 +419,13 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     SgDados->verticalHeader()->setDefaultSectionSize(22);
     SgDados->horizontalHeader()->setHighlightSections(false);
     SgDados->setAlternatingRowColors(true);
+    {
+        // Codes, names and figures need no text shaping: most of the cost of
+        // repainting the grid as it grows line by line.
+        QFont f = SgDados->font();
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        SgDados->setFont(f);
+    }
     principal->addWidget(SgDados, 1);
     principal->addWidget(montarPainelImportacao(p));
 
