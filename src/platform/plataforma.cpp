@@ -1,5 +1,7 @@
 #include "plataforma.h"
 
+#include <QDebug>
+
 #include <cstdio>
 #include <new>
 
@@ -44,7 +46,11 @@ bool Plataforma::pergunta(const QString& texto, QWidget* dono, const QString& ti
     return mostrar(c, dono) == Botao::Sim;
 }
 
-void Plataforma::relatarErro(const QString& texto, QWidget* dono) { erro(texto, dono); }
+void Plataforma::relatarErro(const QString& texto, QWidget* dono) {
+    // Logged too: the technician finds it after the operator has closed the box.
+    qCritical().noquote() << texto;
+    erro(texto, dono);
+}
 
 QString textoDoErro(const std::exception& e) {
     const QString t = QString::fromUtf8(e.what());

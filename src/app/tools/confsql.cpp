@@ -14,8 +14,22 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream err(stderr);
+    const QString uso = QStringLiteral("uso: brelmok-confsql <pasta>   (string de conexão pela entrada padrão)\n");
+    for (const QString& a : args.mid(1)) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream(stdout) << uso
+                                << "Grava ConfSQL.ini na pasta com a string de conexão lida da entrada padrão,\n"
+                                   "cifrada com a chave da pasta (Vostrel.ini, chaveCriptografia). O arquivo fica\n"
+                                   "legível só pelo dono.\n";
+            return 0;
+        }
+        if (a.startsWith(QLatin1Char('-'))) {
+            err << "brelmok-confsql: opção desconhecida: " << a << " (veja brelmok-confsql --help)\n";
+            return 2;
+        }
+    }
     if (args.size() != 2) {
-        err << "uso: brelmok-confsql <pasta>   (string de conexão pela entrada padrão)\n";
+        err << uso;
         return 2;
     }
     QTextStream in(stdin);
