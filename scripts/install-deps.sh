@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick poppler-utils unzip
   cups cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core fonts-liberation2 fontconfig
+  lintian desktop-file-utils
 )
 
 missing=()
