@@ -15,6 +15,7 @@
 #include "platform/versaoarquivo.h"
 #include "report/previa.h"
 #include "update/assinatura.h"
+#include "operador_teste.h"
 #include "support/bancoteste.h"
 
 #include <QDateEdit>
@@ -40,6 +41,10 @@
 
 using namespace brelmok;
 using app::ResultadoConexao;
+using teste::EditorNunca;
+using teste::entrar;
+using teste::Operador;
+using teste::visivel;
 
 namespace {
 
@@ -289,68 +294,6 @@ TEST_F(Inicio, FecharNoLoginDoInicioEncerraOPrograma) {
 }
 
 // ---- the real start-up, login dialog and main window together ----
-
-// Drives the program as an operator: each step waits until its window is
-// there, then acts. Actions that open a modal dialog are posted, so the
-// driver's timer keeps running inside the dialog's loop.
-class Operador : public QObject {
-public:
-    struct Passo {
-        const char* nome;
-        std::function<bool()> pronto;
-        std::function<void()> agir;
-    };
-    explicit Operador(std::vector<Passo> passos) : passos_(std::move(passos)) {
-        connect(&relogio_, &QTimer::timeout, this, [this] { tique(); });
-        relogio_.start(20);
-        limite_.setSingleShot(true);
-        connect(&limite_, &QTimer::timeout, this, [this] {
-            ADD_FAILURE() << "step never ready: " << (feitos_ < passos_.size() ? passos_[feitos_].nome : "-");
-            QCoreApplication::exit(99);
-        });
-        limite_.start(60000);
-    }
-    size_t feitos() const { return feitos_; }
-
-private:
-    void tique() {
-        if (feitos_ >= passos_.size() || !passos_[feitos_].pronto()) return;
-        const Passo& p = passos_[feitos_++];
-        SCOPED_TRACE(p.nome);
-        p.agir();
-    }
-    std::vector<Passo> passos_;
-    size_t feitos_ = 0;
-    QTimer relogio_, limite_;
-};
-
-template <class T>
-T* visivel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
-// Types a user and password into the login dialog shown and presses Enter.
-void entrar(const char* usuario, const char* senha) {
-    access::TFrmPedeSenha* d = visivel<access::TFrmPedeSenha>();
-    auto* u = d->findChild<QComboBox*>("editUsuario");
-    auto* s = d->findChild<QLineEdit*>("EditSenha");
-    u->lineEdit()->clear();
-    QTest::keyClicks(u->lineEdit(), QString::fromLatin1(usuario));
-    s->setFocus();
-    QTest::keyClicks(s, QString::fromLatin1(senha));
-    QTest::keyClick(s, Qt::Key_Return);
-}
-
-// A program that never opens the connection editor.
-class EditorNunca : public app::EditorConexao {
-public:
-    QString editar(const QString& semente, QWidget*) override {
-        ADD_FAILURE() << "editor shown";
-        return semente;
-    }
-};
 
 TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
     QTemporaryDir pasta;

@@ -12,6 +12,7 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
+#include "operador_teste.h"
 #include "support/bancoteste.h"
 
 #include <QApplication>
@@ -45,6 +46,10 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
 
 using namespace brelmok;
+using teste::EditorNunca;
+using teste::entrar;
+using teste::Operador;
+using teste::visivel;
 
 namespace {
 
