@@ -761,11 +761,8 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
         // CDCODIGODIC, the column the detail row shows as dsReferencia.
         // Exactly one product must carry it; that product is shown, and a
         // line made now is made of it (incluirItemGrid).
-        db::Consulta ref(ctx_.conexao);
-        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
-        ref.parametro(QStringLiteral("REFER")).setTexto(texto);
-        ref.abrir();
-        if (ref.quantidade() > 1) {
+        const ProdutosDaReferencia ref = produtosDaReferencia(texto);
+        if (ref.quantidade > 1) {
             {
                 common::SemEnterTab semEnter(ganchoEnter);
                 ctx_.plataforma.mensagem(mensagens::kMaisDeUmaReferencia, this);
@@ -773,7 +770,7 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
             dblDescricao->setFocus();
             return;
         }
-        if (ref.vazia() || !mostrarProduto(ref.campo(QStringLiteral("cdproduto")).inteiro(), kPadraoDinheiro)) {
+        if (ref.quantidade == 0 || !mostrarProduto(ref.cdProduto, kPadraoDinheiro)) {
             {
                 common::SemEnterTab semEnter(ganchoEnter);
                 ctx_.plataforma.mensagem(mensagens::kReferenciaNaoEncontrada, this);
@@ -794,6 +791,14 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
     if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
                                   porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
         produtoNaoEncontrado();
+}
+
+TfrmSaida::ProdutosDaReferencia TfrmSaida::produtosDaReferencia(const QString& referencia) {
+    db::Consulta ref(ctx_.conexao);
+    ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
+    ref.parametro(QStringLiteral("REFER")).setTexto(referencia);
+    ref.abrir();
+    return {ref.quantidade(), ref.vazia() ? -1 : ref.campo(QStringLiteral("cdproduto")).inteiro()};
 }
 
 bool TfrmSaida::lerProduto(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {

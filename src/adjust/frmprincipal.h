@@ -379,6 +379,14 @@ private:
     void escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
                         const QString& colunaCodigo, QLineEdit* codigo);
 
+    // The products whose internal reference (CDCODIGODIC) is that text: how
+    // many, and the code of the first.
+    struct ProdutosDaReferencia {
+        int quantidade = 0;
+        qint64 cdProduto = -1;
+    };
+    ProdutosDaReferencia produtosDaReferencia(const QString& referencia);
+
     // Scanner and scale labels (leituraprincipal.cpp).
     struct Leitura;
     // The product a code, barcode, scale label or (reference mode) reference

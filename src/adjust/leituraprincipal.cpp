@@ -136,19 +136,14 @@ TfrmSaida::Leitura TfrmSaida::localizarLeitura(const QString& texto, CamposEntra
     };
     if (configuracao_.modoReferencia == QLatin1String("S")) {
         // The reference mode's key is the internal reference, as typed.
-        db::Consulta ref(ctx_.conexao);
-        ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
-        ref.parametro(QStringLiteral("REFER")).setTexto(texto);
-        ref.abrir();
-        if (ref.quantidade() > 1) {
+        const ProdutosDaReferencia ref = produtosDaReferencia(texto);
+        if (ref.quantidade > 1) {
             r.situacao = Leitura::Situacao::MaisDeUmaReferencia;
             return r;
         }
         // Only a product the window's lists hold can become a line.
-        if (!ref.vazia()) {
-            const qint64 cd = ref.campo(QStringLiteral("cdproduto")).inteiro();
-            if (procura.localizar(QStringLiteral("cdProduto"), QString::number(cd))) ler(cd, kPadraoDinheiro);
-        }
+        if (ref.quantidade == 1 && procura.localizar(QStringLiteral("cdProduto"), QString::number(ref.cdProduto)))
+            ler(ref.cdProduto, kPadraoDinheiro);
         return r;
     }
     const bool porCodigo = texto.size() <= 6;

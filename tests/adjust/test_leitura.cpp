@@ -311,6 +311,20 @@ TEST_F(Leitura, CorrecaoAMaoDaUltimaLinha) {
     EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("2"), S("4,000")}}));
 }
 
+// Reference mode: the scanned text is the internal reference; the line is
+// the product that carries it.
+TEST_F(Leitura, ContagemNoModoReferencia) {
+    executar(S("update Configuracao set campo_19 = 'KORVAN'"));
+    executar(S("update Produto set CDCODIGODIC = 'DUPLA' where cdProduto in (4, 5)"));
+    criar("", "S");
+    for (const char* r : {"INT-0001", "INT-0002", "INT-0001", "1", "DUPLA"}) ler(S(r));
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("2,000")}, {S("2"), S("1,000")}}));
+    EXPECT_EQ(textos(), QString());
+    const QString painel = frm->MemoImportacao->toPlainText();
+    EXPECT_TRUE(painel.contains(S("  1 (produto não encontrado)"))) << painel.toStdString();
+    EXPECT_TRUE(painel.contains(S("  DUPLA (mais de um produto com essa referência)"))) << painel.toStdString();
+}
+
 // Off, or with "Balanço" "Não", Enter on a code only shows the product and a
 // second line of the same code is refused, as always.
 TEST_F(Leitura, ForaDaContagemNadaMuda) {
