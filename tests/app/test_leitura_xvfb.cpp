@@ -53,67 +53,6 @@ using teste::visivel;
 
 namespace {
 
-// Steps of the operator, each taken when its condition holds, polled from the
-// program's own event loop.
-class Operador : public QObject {
-public:
-    struct Passo {
-        const char* nome;
-        std::function<bool()> pronto;
-        std::function<void()> agir;
-    };
-    Operador(std::vector<Passo> passos, int limiteMs) : passos_(std::move(passos)) {
-        connect(&relogio_, &QTimer::timeout, this, [this] { tique(); });
-        relogio_.start(20);
-        limite_.setSingleShot(true);
-        connect(&limite_, &QTimer::timeout, this, [this] {
-            ADD_FAILURE() << "step never ready: " << (feitos_ < passos_.size() ? passos_[feitos_].nome : "-");
-            QCoreApplication::exit(99);
-        });
-        limite_.start(limiteMs);
-    }
-    size_t feitos() const { return feitos_; }
-
-private:
-    void tique() {
-        if (feitos_ >= passos_.size() || !passos_[feitos_].pronto()) return;
-        const Passo& p = passos_[feitos_++];
-        SCOPED_TRACE(p.nome);
-        p.agir();
-        // A step that could not be taken leaves at once, not at the time limit.
-        if (::testing::Test::HasFatalFailure()) QCoreApplication::exit(99);
-    }
-    std::vector<Passo> passos_;
-    size_t feitos_ = 0;
-    QTimer relogio_, limite_;
-};
-
-template <class T>
-T* visivel() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
-void entrar(const char* usuario, const char* senha) {
-    access::TFrmPedeSenha* d = visivel<access::TFrmPedeSenha>();
-    auto* u = d->findChild<QComboBox*>("editUsuario");
-    auto* s = d->findChild<QLineEdit*>("EditSenha");
-    u->lineEdit()->clear();
-    QTest::keyClicks(u->lineEdit(), QString::fromLatin1(usuario));
-    s->setFocus();
-    QTest::keyClicks(s, QString::fromLatin1(senha));
-    QTest::keyClick(s, Qt::Key_Return);
-}
-
-class EditorNunca : public app::EditorConexao {
-public:
-    QString editar(const QString& semente, QWidget*) override {
-        ADD_FAILURE() << "editor shown";
-        return semente;
-    }
-};
-
 // EAN-13 check digit of the first twelve digits.
 int digitoEan(const QString& doze) {
     int soma = 0;
