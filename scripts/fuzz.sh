@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$dir" -G Ninja
 cmake --build "$dir" -j2
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for alvo in arquivocontagem; do
+for alvo in arquivocontagem diario; do
   corpus="$dir/corpus/$alvo"
   artefatos="$(cd "$dir" && pwd)/artifacts/$alvo"
   rm -rf "$corpus"

@@ -1,0 +1,126 @@
+#pragma once
+// The workstation's journal of the first page's unposted work: the choices,
+// the update options and every change of the grid, appended as they happen,
+// so that a crash, a power cut or a killed session loses at most the last
+// second of typing. Qt Core only: no widget, no database.
+//
+// The file: a header record, then change records. Every record is framed as
+//   u32 LE payload length | u32 LE CRC-32 (IEEE) of the payload | payload
+// so a torn or damaged record is detected and everything before it kept.
+// Header payload: "BRJ1", u16 LE format version, then texts (computer,
+// operator) and the i64 LE creation time (ms since the epoch, UTC).
+// Texts are u32 LE byte count + UTF-8 bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace brelmok::adjust::diario {
+
+inline constexpr quint16 kVersaoFormato = 1;
+inline constexpr int kCelulas = 12;  // cells of a grid line
+using Celulas = std::array<QString, kCelulas>;
+
+struct Cabecalho {
+    quint16 versao = kVersaoFormato;
+    QString computador;
+    QString operador;  // cdPessoa of the operator
+    qint64 criado = 0;  // ms since the epoch, UTC
+};
+
+// One change. Rows are the grid's line indexes (0 = first line).
+struct Registro {
+    enum class Tipo : quint8 {
+        Escolhas = 1,    // a, b, c: RgBalanco, RGAjustar, RGTipo item indexes (-1: none)
+        Opcoes = 2,      // opcoes: bit 0 ChBVlCusto, 1 ChBvlVenda, 2 CkbReferencia, 3 CkbCodigoBarras
+        Incluida = 3,    // celulas: a line added after the last line
+        Removida = 4,    // a: the line removed; the lines below move up
+        Quantidade = 5,  // a: the line; texto: its new "Quantidade" cell
+        Limpa = 6,       // every line gone
+    };
+    Tipo tipo = Tipo::Limpa;
+    qint64 momento = 0;  // ms since the epoch, UTC
+    int a = 0, b = 0, c = 0;
+    quint8 opcoes = 0;
+    QString texto;
+    Celulas celulas;
+
+    bool operator==(const Registro&) const = default;
+};
+
+QByteArray codificar(const Cabecalho& c);
+QByteArray codificar(const Registro& r);
+
+struct Leitura {
+    enum class Situacao {
+        Vazio,       // no bytes at all
+        Ok,          // a header and complete records to the end
+        Danificado,  // a record torn or damaged: those before it are kept
+        VersaoNova,  // written by a newer build: nothing read
+        Invalido,    // no readable header: nothing read
+    };
+    Situacao situacao = Situacao::Vazio;
+    Cabecalho cabecalho;
+    std::vector<Registro> registros;  // the complete, checked records before any damage
+    qint64 bytesValidos = 0;          // length of the good prefix (header included)
+    QString erro;                     // the operator's message for Danificado, VersaoNova, Invalido
+};
+// Reads a whole journal. Pure; never throws for any bytes; linear in size.
+Leitura ler(const QByteArray& bytes);
+
+// What the records leave when replayed on an empty page.
+struct Estado {
+    bool temEscolhas = false;
+    int RgBalanco = -1, RGAjustar = -1, RGTipo = -1;
+    bool temOpcoes = false;
+    quint8 opcoes = 0;
+    std::vector<Celulas> linhas;
+    qint64 ultimo = 0;  // time of the last record (0: none)
+};
+// A record that names a line the grid does not have is skipped.
+Estado reproduzir(const std::vector<Registro>& registros);
+
+// The journal file of one workstation and operator, appended to as the
+// operator works. Not thread-safe; user-interface thread only.
+class Escritor {
+public:
+    Escritor() = default;
+    ~Escritor();
+    Escritor(const Escritor&) = delete;
+    Escritor& operator=(const Escritor&) = delete;
+
+    // The file's folder is made owner-only (0700) when created, the file
+    // 0600. An existing journal of the same computer and operator is kept
+    // and appended to after its good prefix (damage cut off); anything else
+    // is replaced by a fresh header; a newer build's journal is left alone
+    // and refused with the reader's message. Throws std::runtime_error on
+    // I/O errors and on that refusal.
+    void abrir(const QString& caminho, const Cabecalho& cabecalho);
+    bool aberto() const { return fd_ >= 0; }
+    const QString& caminho() const { return caminho_; }
+
+    // Appends one record (one write). Marks the file for the next sync.
+    void gravar(const Registro& r);
+    // fdatasync when something was written since the last one.
+    void sincronizar();
+    bool pendente() const { return pendente_; }
+    // Back to the header alone, synced: a posting or a "Cancelar" done.
+    void esvaziar();
+    void fechar();
+
+private:
+    int fd_ = -1;
+    QString caminho_;
+    qint64 tamanhoCabecalho_ = 0;
+    qint64 tamanho_ = 0;  // the file's length: a failed write is cut back to it
+    bool pendente_ = false;
+};
+
+// The journal's file name for a computer and an operator, in 'pasta':
+// "ajuste-<computer>-<operator>.diario", each name reduced to letters,
+// digits, '-' and '_'.
+QString caminhoDiario(const QString& pasta, const QString& computador, const QString& operador);
+
+}  // namespace brelmok::adjust::diario
