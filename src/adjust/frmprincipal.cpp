@@ -120,6 +120,8 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
 }
 
 TfrmSaida::~TfrmSaida() {
+    ItensAjuste1->aoMudar = nullptr;
+    fecharDiario();
     if (login_) delete login_.data();
 }
 
@@ -154,6 +156,7 @@ void TfrmSaida::ligarEventos() {
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
     montarContagemPorLeitura();
+    ligarDiario();
     ligarPaginasRelatorio();
     ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
     ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
@@ -351,6 +354,7 @@ void TfrmSaida::RgBalancoClick() {
     }
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
     atualizarContagemPorLeitura();
+    registrarEscolhas();
 }
 
 void TfrmSaida::RGAjustarClick() {
@@ -358,10 +362,12 @@ void TfrmSaida::RGAjustarClick() {
     Label34->setText(textoLabel34(RGAjustar->itemIndex()));
     atualizarImpressora();
     UltimoLancamento();
+    registrarEscolhas();
 }
 
 void TfrmSaida::RGTipoClick() {
     if (!trocarEscolha(RGTipo, tipoLembrado_)) return;
+    registrarEscolhas();
     atualizarImpressora();
     if (!RGTipo->isVisibleTo(this)) return;
     Label35->setVisible(true);
@@ -384,6 +390,7 @@ void TfrmSaida::habilitarOpcoes() {
     EdtValorVenda->setEnabled(ChBvlVenda->isChecked() || ChkImpressora->isChecked());
     EdtReferencia->setEnabled(CkbReferencia->isChecked());
     edtCodigoBarras->setEnabled(CkbCodigoBarras->isChecked());
+    registrarOpcoes();
 }
 
 // ---------------------------------------------------------------- lists
@@ -446,8 +453,10 @@ void TfrmSaida::limparTela() {
 
 void TfrmSaida::BtnCancelarClick() {
     if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Sim,
-                                 plataforma::TipoMensagem::Aviso))
+                                 plataforma::TipoMensagem::Aviso)) {
         limparTela();
+        esvaziarDiario();
+    }
 }
 
 void TfrmSaida::BtnSairClick() { close(); }
@@ -516,10 +525,13 @@ void TfrmSaida::EdtSenhaExit() {
     }
     CbCdFuncio->setText(CodigoOperador);
     CBnmFuncio->setEditText(ConfirmacaoOperador::nomeOperador(ADOQryNome, CbCdFuncio->text()));
+    abrirDiario();
     EdtCodigo->setFocus();
 }
 
 void TfrmSaida::btnLogoffClick() {
+    // The operator's unposted lines stay in the journal for the next login.
+    fecharDiario();
     limparTela();
     ExibeLogin();
 }
@@ -565,6 +577,7 @@ void TfrmSaida::BtnConfirmarClick() {
     dados.CbCdFuncio = CbCdFuncio->text();
     dados.EdtTotal = EdtTotal->text();
     const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ItensAjuste1, dados, *this, ctx_.plataforma);
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado) esvaziarDiario();
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.
         const QScopedValueRollback restaurando(restaurando_, true);

@@ -9,6 +9,7 @@
 
 #include "access/janelalogin.h"
 #include "configuracaoprincipal.h"
+#include "diarioajuste.h"
 #include "db/consulta.h"
 #include "lancamento.h"
 #include "produto.h"
@@ -31,6 +32,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace brelmok::common {
@@ -386,6 +388,22 @@ private:
         qint64 cdProduto = -1;
     };
     ProdutosDaReferencia produtosDaReferencia(const QString& referencia);
+
+    // The journal of unposted work (diarioprincipal.cpp): opened for the
+    // operator at login, where a grid left unposted is offered back; emptied
+    // by a posting or a confirmed "Cancelar"; closed at logoff.
+    void ligarDiario();
+    void gravarDiario(diario::Registro r);
+    void falhaDiario(const QString& erro);
+    void registrarEscolhas();
+    void registrarOpcoes();
+    void abrirDiario();
+    void restaurarDiario(const diario::Estado& e);
+    void esvaziarDiario();
+    void fecharDiario();
+    diario::Escritor diario_;
+    QTimer* tmrDiario_ = nullptr;
+    bool restaurandoDiario_ = false;
 
     // Scanner and scale labels (leituraprincipal.cpp).
     struct Leitura;

@@ -46,6 +46,7 @@ bool ItensAjuste::setData(const QModelIndex& indice, const QVariant& valor, int 
     if (!q || *q < 0) return false;
     rows_[size_t(indice.row())][ColQuantidade] = formatarNumero(*q, kPadraoQuantidade);
     emit dataChanged(indice, indice);
+    contarMudanca(diario::Registro::Tipo::Quantidade, indice.row(), rows_[size_t(indice.row())][ColQuantidade]);
     return true;
 }
 
@@ -76,6 +77,12 @@ int ItensAjuste::incluir(const LinhaGrade& celulas) {
         indexar(alvo);
     }
     emit dataChanged(index(alvo, 0), index(alvo, kColunasGrade - 1));
+    if (aoMudar && !celulas[ColCodigo].isEmpty()) {
+        diario::Registro r;
+        r.tipo = diario::Registro::Tipo::Incluida;
+        for (int c = 0; c < kColunasGrade; ++c) r.celulas[size_t(c)] = celulas[size_t(c)];
+        aoMudar(r);
+    }
     return alvo;
 }
 
@@ -86,6 +93,7 @@ void ItensAjuste::remover(int i) {
     if (eraLinha) {
         contar(rows_[size_t(i)][ColCodigo], -1);
         --linhas_;
+        contarMudanca(diario::Registro::Tipo::Removida, i);
     }
     if (i == int(rows_.size()) - 1) {
         rows_[size_t(i)] = LinhaGrade{};
@@ -154,10 +162,28 @@ void ItensAjuste::agruparItensRepetidos() {
         contagem_.insert(codigo, 1);
     }
     endResetModel();
+    if (aoMudar) {
+        contarMudanca(diario::Registro::Tipo::Limpa);
+        for (int i = 0; i < linhas_; ++i) {
+            diario::Registro r;
+            r.tipo = diario::Registro::Tipo::Incluida;
+            for (int c = 0; c < kColunasGrade; ++c) r.celulas[size_t(c)] = rows_[size_t(i)][size_t(c)];
+            aoMudar(r);
+        }
+    }
 }
 
 void ItensAjuste::indexar(int linha) {
     if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
+}
+
+void ItensAjuste::contarMudanca(diario::Registro::Tipo tipo, int linha, const QString& texto) {
+    if (!aoMudar) return;
+    diario::Registro r;
+    r.tipo = tipo;
+    r.a = linha;
+    r.texto = texto;
+    aoMudar(r);
 }
 
 const QList<int>& ItensAjuste::linhasDo(const QString& codigo) {
@@ -186,6 +212,7 @@ int ItensAjuste::acrescentarQuantidade(const QString& codigo, double quantidade)
     QString& celula = rows_[size_t(i)][ColQuantidade];
     celula = formatarNumero(numeroTelaOuZero(celula) + quantidade, kPadraoQuantidade);
     emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
+    contarMudanca(diario::Registro::Tipo::Quantidade, i, celula);
     return i;
 }
 
@@ -198,6 +225,7 @@ int ItensAjuste::somarQuantidade(const QString& codigo, double quantidade) {
         celula = formatarNumero(numeroTelaOuZero(celula) + soma, QString());
         soma = 0;
         emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
+        contarMudanca(diario::Registro::Tipo::Quantidade, i, celula);
     }
     return int(linhas.size());
 }
@@ -210,6 +238,7 @@ void ItensAjuste::limpar() {
     linhasDoCodigo_.clear();
     indiceValido_ = false;
     endResetModel();
+    contarMudanca(diario::Registro::Tipo::Limpa);
 }
 
 }  // namespace brelmok::adjust

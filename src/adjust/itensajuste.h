@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
+
+#include "diarioajuste.h"
 
 class QWidget;
 
@@ -117,9 +120,15 @@ public:
     // The grid of limparTela: one empty row.
     void limpar();
 
+    // Every change of the lines, as the journal records it (momento left
+    // 0): a line added, removed, its quantity rewritten, or all gone. A
+    // grouping is told as all gone and the lines it leaves added again.
+    std::function<void(const diario::Registro&)> aoMudar;
+
 private:
     void contar(const QString& codigo, int delta);
     void indexar(int linha);
+    void contarMudanca(diario::Registro::Tipo tipo, int linha = 0, const QString& texto = {});
     const QList<int>& linhasDo(const QString& codigo);
     bool quantidadeEditavel_ = false;
 

@@ -80,6 +80,9 @@ public:
     virtual QString versaoPrograma() const = 0;     // "2.0.2.90"
     virtual QString caminhoExecutavel() const = 0;  // full path of the running program
     virtual QString pastaExecutavel() const = 0;    // with no trailing separator
+    // The user's own data folder for this program (created when needed by
+    // whoever writes there); the journal of unposted work lives there.
+    virtual QString pastaDados() const = 0;
 
     // HTTP GET following redirects, TLS verified, with a size cap and a
     // time-out. May be called from any thread. A body above limiteBytes fails

@@ -1,5 +1,7 @@
 #include "plataformaqt.h"
 
+#include <QStandardPaths>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -297,6 +299,8 @@ QString PlataformaQt::versaoPrograma() const {
 QString PlataformaQt::caminhoExecutavel() const { return caminho_; }
 
 QString PlataformaQt::pastaExecutavel() const { return pasta_; }
+
+QString PlataformaQt::pastaDados() const { return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation); }
 
 RespostaHttp PlataformaQt::buscarUrl(const QUrl& url, qint64 limiteBytes, int tempoMs) {
     RespostaHttp r;

@@ -39,6 +39,7 @@ public:
     QString versaoPrograma() const override;
     QString caminhoExecutavel() const override;
     QString pastaExecutavel() const override;
+    QString pastaDados() const override;
     RespostaHttp buscarUrl(const QUrl& url, qint64 limiteBytes, int tempoMs) override;
 
     // The message box mostrar() runs, built but not shown: icon, buttons with

@@ -327,6 +327,20 @@ QString PlataformaTeste::pastaExecutavel() const {
     return pasta_;
 }
 
+void PlataformaTeste::setPastaDados(const QString& pasta) {
+    std::lock_guard l(mutex_);
+    pastaDados_ = pasta;
+}
+
+QString PlataformaTeste::pastaDados() const {
+    std::lock_guard l(mutex_);
+    if (pastaDados_.isEmpty()) {
+        dadosTemporarios_ = std::make_shared<QTemporaryDir>();
+        pastaDados_ = dadosTemporarios_->path();
+    }
+    return pastaDados_;
+}
+
 RespostaHttp PlataformaTeste::buscarUrl(const QUrl& url, qint64 limiteBytes, int tempoMs) {
     BuscaUrl busca;
     {

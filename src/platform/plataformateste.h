@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QTemporaryDir>
+#include <memory>
+
 #include <QList>
 #include <QStringList>
 #include <deque>
@@ -94,6 +97,9 @@ public:
     void setVersao(const QString& versao);
     void setCaminhoExecutavel(const QString& caminho);  // also sets the folder
     void setPastaExecutavel(const QString& pasta);
+    // The data folder: by default a fresh temporary folder of this double's
+    // own, so no test ever meets another's files.
+    void setPastaDados(const QString& pasta);
     void setAgora(const QDateTime& momento);  // a fixed moment
     void usarRelogioReal();
     void setResultadoAjusteRelogio(bool ok);
@@ -115,6 +121,7 @@ public:
     QString versaoPrograma() const override;
     QString caminhoExecutavel() const override;
     QString pastaExecutavel() const override;
+    QString pastaDados() const override;
     RespostaHttp buscarUrl(const QUrl& url, qint64 limiteBytes, int tempoMs) override;
 
 private:
@@ -133,6 +140,8 @@ private:
     QStringList falhas_;
 
     QString nome_;
+    mutable std::shared_ptr<QTemporaryDir> dadosTemporarios_;  // made at the first ask
+    mutable QString pastaDados_;
     QString versao_;
     QString caminho_;
     QString pasta_;

@@ -1,0 +1,312 @@
+// The journal of unposted work through the main window: what one window
+// typed, the next window of the same operator on the same workstation offers
+// back, exactly; posting and "Cancelar" end it; other operators never see it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <random>
+#include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <memory>
+#include <vector>
+
+#include "adjust/diarioajuste.h"
+#include "adjust/frmprincipal.h"
+#include "adjust/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "banco_demo_teste.h"
+#include "diario_linhas.h"
+#include "maos_operador.h"
+
+using namespace brelmok;
+using adjust::TfrmSaida;
+using plataforma::Botao;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+const QString kPergunta = S("Há um ajuste não lançado deste operador nesta estação");
+const QString kDescarte = S("As linhas digitadas serão descartadas e não poderão ser recuperadas. Confirma o descarte?");
+
+class DiarioJanela : public teste::BancoDemoTeste {
+protected:
+    void SetUp() override {
+        BancoDemoTeste::SetUp();
+        plataforma.setAgora(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    }
+    void TearDown() override {
+        frm.reset();
+        BancoDemoTeste::TearDown();
+    }
+    // A new window (the old one gone, as after a crash) and the operator's login.
+    void entrar(const char* usuario) {
+        frm.reset();
+        frm = teste::janelaAtiva(ctx);
+        teste::confirmarOperador(*frm, S(usuario), S("1234"));
+    }
+    std::vector<adjust::LinhaGrade> grade() const { return frm->ItensAjuste1->itens(); }
+    int perguntas() const { return int(plataforma.textos().filter(kPergunta).size()); }
+
+    std::unique_ptr<TfrmSaida> frm;
+};
+
+// Yes restores the choices, the options and every line as typed; No asks
+// again and discards only when confirmed.
+TEST_F(DiarioJanela, OperadorRecuperaOQueDigitou) {
+    entrar("MARIA");
+    frm->RgBalanco->item(adjust::kBalancoNao)->click();
+    frm->RGTipo->item(adjust::kTipoSubtrair)->click();
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    teste::lancarLinha(*frm, S("21"), S("1,5"));
+    teste::lancarLinha(*frm, S("5"), S("4"));
+    plataforma.responder(Botao::Sim);
+    frm->SgDadosDblClick(1);  // a line removed: the rows below move up
+    teste::lancarLinha(*frm, S("7"), S("2"));
+    const auto digitada = grade();
+    ASSERT_EQ(digitada.size(), 3u);
+
+    struct Caso {
+        const char* nome;
+        std::vector<Botao> respostas;
+        bool recuperada;
+    } casos[] = {
+        {"No, then not confirmed: kept", {Botao::Nao, Botao::Nao}, true},
+        {"Yes", {Botao::Sim}, true},
+        {"No, then confirmed: gone", {Botao::Nao, Botao::Sim}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        plataforma.limpar();
+        for (Botao b : c.respostas) plataforma.responder(b);
+        entrar("MARIA");
+        ASSERT_EQ(perguntas(), 1) << plataforma.textos().join('\n').toStdString();
+        EXPECT_TRUE(plataforma.textos().first().contains(S("digitado em 14/12/2026 às 09:30, com 3 linhas")))
+            << plataforma.textos().first().toStdString();
+        if (c.respostas.size() > 1) {
+            EXPECT_EQ(plataforma.textos().value(1), kDescarte);
+        }
+        if (!c.recuperada) {
+            EXPECT_TRUE(frm->ItensAjuste1->vazia());
+            continue;
+        }
+        EXPECT_EQ(grade(), digitada);
+        EXPECT_EQ(frm->RgBalanco->itemIndex(), adjust::kBalancoNao);
+        EXPECT_EQ(frm->RGTipo->itemIndex(), adjust::kTipoSubtrair);
+    }
+    // Discarded: the next login asks nothing.
+    plataforma.limpar();
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 0);
+}
+
+// What ends the journal, what keeps it, and who is offered it.
+TEST_F(DiarioJanela, QuemVeEQuandoAcaba) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> depois;  // after two lines typed by MARIA
+        const char* proximo;                         // who logs in next, in a new window
+        int perguntas;
+    } casos[] = {
+        {"another operator is never offered it", [] {}, "ADM", 0},
+        {"posted", [this] {
+             plataforma.responder(Botao::Sim);
+             frm->BtnConfirmar->click();
+             ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")));
+         }, "MARIA", 0},
+        {"cancelled", [this] {
+             plataforma.responder(Botao::Sim);
+             frm->BtnCancelar->click();
+         }, "MARIA", 0},
+        {"cancel not confirmed", [this] {
+             plataforma.responder(Botao::Nao);
+             frm->BtnCancelar->click();
+         }, "MARIA", 1},
+        {"posting refused (no item table)", [this] {
+             executar(S("ALTER TABLE IteLcto RENAME TO IteLcto_fora"));
+             plataforma.responder(Botao::Sim);
+             frm->BtnConfirmar->click();
+             executar(S("ALTER TABLE IteLcto_fora RENAME TO IteLcto"));
+         }, "MARIA", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        frm.reset();
+        QDir(plataforma.pastaDados()).removeRecursively();  // no journal from a former case
+        entrar("MARIA");
+        teste::lancarLinha(*frm, S("2"), S("3"));
+        teste::lancarLinha(*frm, S("3"), S("1"));
+        c.depois();
+        plataforma.limpar();
+        if (c.perguntas) plataforma.responder(Botao::Sim);
+        entrar(c.proximo);
+        EXPECT_EQ(perguntas(), c.perguntas) << plataforma.textos().join('\n').toStdString();
+        if (c.proximo != std::string("MARIA")) {
+            // Still there for its own operator.
+            plataforma.limpar();
+            plataforma.responder(Botao::Sim);
+            entrar("MARIA");
+            EXPECT_EQ(perguntas(), 1);
+            EXPECT_EQ(frm->ItensAjuste1->linhas(), 2);
+        }
+    }
+}
+
+// Logoff clears the screen but not the journal: the same operator gets the
+// lines back at the next login on the same window.
+TEST_F(DiarioJanela, LogoffGuardaParaOMesmoOperador) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    const auto digitada = grade();
+    // The login dialog the logoff opens is closed once it shows.
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [] {
+        if (auto* m = QApplication::activeModalWidget()) m->close();
+    });
+    fechar.start(20);
+    frm->btnLogoffClick();
+    fechar.stop();
+    ASSERT_TRUE(frm->ItensAjuste1->vazia());
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_EQ(grade(), digitada);
+}
+
+// A journal damaged at its end gives back what came before, says so once,
+// and goes on being written.
+TEST_F(DiarioJanela, DiarioDanificadoRecuperaOQueVemAntes) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    teste::lancarLinha(*frm, S("3"), S("1"));
+    const auto duas = grade();
+    frm.reset();
+    const QString caminho =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("\x10\x00\x00\x00lixo", 8);  // a record torn by the power cut
+    f.close();
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    EXPECT_EQ(grade(), duas);
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_EQ(plataforma.textos().filter(S("danificado")).size(), 1) << plataforma.textos().join('\n').toStdString();
+    teste::lancarLinha(*frm, S("5"), S("2"));
+    const auto tres = grade();
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    EXPECT_EQ(grade(), tres);
+    EXPECT_TRUE(plataforma.textos().filter(S("danificado")).isEmpty());
+}
+
+// Killed at a random moment while typing, 50 times: the next window restores
+// exactly the lines typed up to the last record written, with the figures
+// they were typed with; posted, they write what the same lines typed afresh
+// write.
+TEST_F(DiarioJanela, QuedaDoProcessoRecuperaAteOUltimoRegistro) {
+    const auto script = teste::linhasDiario();
+    // The lines as a window types them, for comparison.
+    entrar("MARIA");
+    for (const auto& [codigo, qtd] : script) teste::lancarLinha(*frm, codigo, qtd);
+    const auto referencia = grade();
+    ASSERT_EQ(referencia.size(), script.size());
+    frm.reset();
+    const QString banco = conexao.stringConexao().section(QLatin1Char('='), -1);
+
+    std::mt19937 rnd(20261214);
+    std::vector<adjust::LinhaGrade> ultima;
+    int parciais = 0;  // kills that came while typing, not before or after
+    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        QTemporaryDir dados;
+        QProcess filho;
+        filho.start(QStringLiteral(BRELMOK_DIARIO_AJUDANTE), {banco, dados.path()});
+        ASSERT_TRUE(filho.waitForStarted());
+        // Killed after a random number of lines, or mid-line.
+        const int alvo = int(rnd() % (script.size() + 1));
+        QByteArray saida;
+        while (filho.state() == QProcess::Running) {
+            filho.waitForReadyRead(50);
+            saida += filho.readAllStandardOutput();
+            if (saida.count('\n') > alvo) break;
+        }
+        QThread::usleep(rnd() % 3000);
+        filho.kill();  // SIGKILL
+        ASSERT_TRUE(filho.waitForFinished(10000));
+        saida += filho.readAllStandardOutput();
+        const QList<QByteArray> marcas = saida.trimmed().split('\n');
+        const int digitadas = marcas.isEmpty() || marcas.last().isEmpty() ? 0 : marcas.last().toInt();
+
+        plataforma.limpar();
+        plataforma.setPastaDados(dados.path());
+        plataforma.responder(Botao::Sim);
+        entrar("MARIA");
+        const auto restaurada = grade();
+        // The line being typed when the kill came may be in the journal or not.
+        ASSERT_TRUE(int(restaurada.size()) == digitadas || int(restaurada.size()) == digitadas + 1)
+            << restaurada.size() << " lines restored, " << digitadas << " typed";
+        EXPECT_EQ(perguntas(), restaurada.empty() ? 0 : 1);
+        for (size_t i = 0; i < restaurada.size(); ++i) ASSERT_EQ(restaurada[i], referencia[i]) << "line " << i;
+        if (restaurada.size() > ultima.size()) ultima = restaurada;
+        if (!restaurada.empty() && restaurada.size() < script.size()) ++parciais;
+        frm.reset();
+        plataforma.limpar();
+    }
+    EXPECT_GE(parciais, 25);
+    ASSERT_FALSE(ultima.empty());
+
+    // The longest restored grid posted, against the same lines typed afresh
+    // on a copy of the database as it was.
+    const QString copia = pasta.caminho() + QStringLiteral("/copia.db");
+    ASSERT_TRUE(QFile::copy(banco, copia));
+    auto lancar = [&](const std::vector<adjust::LinhaGrade>* restaurar) {
+        entrar("MARIA");
+        if (restaurar) {
+            for (const auto& l : *restaurar) frm->ItensAjuste1->incluir(l);
+        } else {
+            for (size_t i = 0; i < ultima.size(); ++i) teste::lancarLinha(*frm, script[i].first, script[i].second);
+        }
+        plataforma.responder(Botao::Sim);
+        frm->BtnConfirmar->click();
+        EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")));
+        frm.reset();
+        QStringList linhas;
+        for (const char* sql : {"select cdIteLcto, cdProduto, dsStatus, vlUnitario, nrQtd, vlPis, nrBaseCalculoIcms, "
+                                "nrBaseIcmsSub, dsNumSerie, fl_Estoque from IteLcto where dsLancamento = '000042' "
+                                "order by cdIteLcto",
+                                "select cdProduto, nrQtdContab, nrQtdReal, vlCompra, vlPreco from Produto order by cdProduto"}) {
+            db::Consulta q(conexao);
+            q.setSql(S(sql));
+            q.abrir();
+            for (; !q.eof(); q.proximo()) {
+                QStringList campos;
+                for (int i = 0; i < q.numeroColunas(); ++i) campos << q.campo(i).texto();
+                linhas << campos.join('|');
+            }
+        }
+        return linhas;
+    };
+    plataforma.setPastaDados(pasta.caminho() + QStringLiteral("/dados-a"));
+    const QStringList restaurado = lancar(&ultima);
+    conexao.fechar();
+    conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + copia);
+    conexao.abrir();
+    plataforma.setPastaDados(pasta.caminho() + QStringLiteral("/dados-b"));
+    const QStringList digitado = lancar(nullptr);
+    EXPECT_EQ(restaurado, digitado);
+}
+
+}  // namespace
