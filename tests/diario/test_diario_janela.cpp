@@ -212,6 +212,32 @@ TEST_F(DiarioJanela, DiarioDanificadoRecuperaOQueVemAntes) {
     EXPECT_TRUE(plataforma.textos().filter(S("danificado")).isEmpty());
 }
 
+// A journal from a newer build is neither read nor overwritten: the operator
+// is told once and works without one.
+TEST_F(DiarioJanela, DiarioDeVersaoNovaFicaIntacto) {
+    const QString caminho =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+    adjust::diario::Cabecalho c;
+    c.versao = adjust::diario::kVersaoFormato + 1;
+    c.computador = plataforma.nomeComputador();
+    c.operador = S("2");
+    const QByteArray novo = adjust::diario::codificar(c) + QByteArray("registros que esta versão não conhece");
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(novo);
+    }
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 0);
+    EXPECT_EQ(plataforma.textos().filter(S("versão mais nova")).size(), 1) << plataforma.textos().join('\n').toStdString();
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    ASSERT_EQ(frm->ItensAjuste1->linhas(), 1);
+    frm.reset();
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), novo);
+}
+
 // Killed at a random moment while typing, 50 times: the next window restores
 // exactly the lines typed up to the last record written, with the figures
 // they were typed with; posted, they write what the same lines typed afresh
