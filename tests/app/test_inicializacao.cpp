@@ -375,6 +375,95 @@ TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
     EXPECT_DOUBLE_EQ(q.campo(2).real(), 7);
 }
 
+// The program left with lines typed and not posted: started again, the same
+// operator's login through the real dialog offers them back, and they post.
+TEST(InicioReal, LinhasNaoLancadasVoltamNoProximoInicio) {
+    QTemporaryDir pasta;
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    auto pronta = [&] {
+        adjust::TfrmSaida* f = principal();
+        return f && f->isEnabled() && !visivel<access::TFrmPedeSenha>() && f->CbCdFuncio->text() == QLatin1String("2");
+    };
+    auto lancar = [&](const char* codigo, const char* qtd) {
+        adjust::TfrmSaida* f = principal();
+        f->EdtCodigo->setFocus();
+        f->EdtCodigo->clear();
+        QTest::keyClicks(f->EdtCodigo, codigo);
+        QTest::keyClick(f->EdtCodigo, Qt::Key_Return);
+        f->EdtQtd->setFocus();
+        f->EdtQtd->setText(qtd);
+        f->BtnCancelar->setFocus();
+    };
+    std::vector<adjust::LinhaGrade> digitadas;
+
+    Operador primeiro({
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+        {"two lines, then out without posting", pronta, [&] {
+             QApplication::setActiveWindow(principal());
+             ASSERT_TRUE(QTest::qWaitForWindowActive(principal()));
+             lancar("2", "3");
+             lancar("21", "1,5");
+             digitadas = principal()->ItensAjuste1->itens();
+             ASSERT_EQ(digitadas.size(), 2u);
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, principal()->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    ASSERT_EQ(primeiro.feitos(), 2u);
+
+    plataforma.limpar();
+    Operador segundo({
+        {"login, the lines offered back", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [&] {
+             plataforma.responder(plataforma::Botao::Sim);
+             entrar("MARIA", "1234");
+         }},
+        {"restored, posted", pronta, [&] {
+             EXPECT_TRUE(plataforma.textos().value(0).startsWith("Há um ajuste não lançado deste operador nesta estação"))
+                 << plataforma.textos().join('\n').toStdString();
+             EXPECT_EQ(principal()->ItensAjuste1->itens(), digitadas);
+             plataforma.responder(plataforma::Botao::Sim);
+             principal()->BtnConfirmar->click();
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, principal()->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(segundo.feitos(), 2u);
+    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+
+    db::Conexao c;
+    c.setStringConexao("Provider=SQLite;Data Source=" + banco);
+    c.abrir();
+    db::Consulta q(c);
+    q.setSql("select cdProduto, nrQtdContab from Produto where cdProduto in (2, 21) order by cdProduto");
+    q.abrir();
+    ASSERT_EQ(q.quantidade(), 2);
+    EXPECT_DOUBLE_EQ(q.campo(1).real(), 3);
+    q.proximo();
+    EXPECT_DOUBLE_EQ(q.campo(1).real(), 1.5);
+
+    // Posted: a third start asks nothing.
+    plataforma.limpar();
+    Operador terceiro({
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+        {"nothing offered", pronta, [&] {
+             EXPECT_TRUE(plataforma.textos().filter("ajuste não lançado").isEmpty());
+             EXPECT_TRUE(principal()->ItensAjuste1->vazia());
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, principal()->BtnSair, &QPushButton::click);
+         }},
+    });
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(terceiro.feitos(), 2u);
+}
+
 // The collector's round trip on the real program: the product file written
 // through the options and save dialogs, a count file imported by barcode and
 // posted; the database holds the count.
