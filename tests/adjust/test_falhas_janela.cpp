@@ -45,15 +45,13 @@ QString S(const char* t) { return QString::fromUtf8(t); }
 // dialog the real one; a second connection plays whoever breaks the database.
 class Cena {
 public:
-    // contagem: the workstation counts by scanner.
-    explicit Cena(bool contagem = false) {
+    // local: the workstation's settings (counting by scanner, scale labels).
+    explicit Cena(const adjust::ConfiguracaoLocal& local = {}) {
         const QString arquivo = teste::novoBancoDemo(pasta.caminho());
         conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + arquivo);
         conexao.abrir();
         outra = teste::abrirBanco(arquivo);
         frm = std::make_unique<TfrmSaida>(ctx);
-        adjust::ConfiguracaoLocal local;
-        if (contagem) local.contagemPorLeitura = QStringLiteral("S");
         frm->FormCreate(local);
         frm->show();
         QApplication::setActiveWindow(frm.get());
@@ -112,8 +110,30 @@ struct Caso {
     Linhas linhas;
     Banco banco = Banco::Inalterado;
     std::function<void(Cena&)> depois = {};  // what else the handler must have done
-    bool contagem = false;                    // counting by scanner
+    adjust::ConfiguracaoLocal local = {};     // the workstation's settings
 };
+
+adjust::ConfiguracaoLocal contagem() {
+    adjust::ConfiguracaoLocal l;
+    l.contagemPorLeitura = QStringLiteral("S");
+    return l;
+}
+adjust::ConfiguracaoLocal etiquetas() {
+    adjust::ConfiguracaoLocal l;
+    l.etiquetaBalanca = QStringLiteral("peso");
+    return l;
+}
+
+// A workstation that closed with a line of "Balanço" "Não" unposted: its
+// journal is there for MARIA's next login.
+void linhaNaoLancada(Cena& c) {
+    c.confirmarOperador(S("MARIA"));
+    c.w<QRadioButton>("RgBalanco_1")->click();
+    c.lancarLinha(S("1"), S("5"));
+    c.frm = std::make_unique<TfrmSaida>(c.ctx);
+    c.frm->FormCreate({});
+    c.frm->show();
+}
 
 void umaLinha(Cena& c) { c.lancarLinha(S("1"), S("5")); }
 void operadorEDuasLinhas(Cena& c) {
@@ -276,7 +296,19 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              EXPECT_EQ(QApplication::focusWidget(), c.frm->EdtCodigo);
              EXPECT_EQ(c.grade().celula(0, adjust::ColQuantidade), S("1,000"));
          },
-         true},
+         contagem()},
+        // A scale label keyed in, its product's figures failing.
+        {"etiqueta digitada", umaLinha, semAliquotas,
+         [](Cena& c) { c.digitarCodigo(S("2000030012347")); }, comAliquotas, kSemTabela, Linhas::Mantidas,
+         Banco::Inalterado, {}, etiquetas()},
+        // The lines come back although the lists the restored choice rebuilds fail.
+        {"login que recupera linhas", linhaNaoLancada, semGrupo,
+         [](Cena& c) {
+             c.plataforma.responder(Botao::Sim);
+             c.confirmarOperador(S("MARIA"));
+         },
+         comGrupo, kSemTabela, Linhas::MaisUma, Banco::Inalterado,
+         [](Cena& c) { EXPECT_EQ(c.w<adjust::GrupoOpcoes>("RgBalanco")->itemIndex(), adjust::kBalancoNao); }},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
@@ -289,7 +321,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
 
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
-        Cena c(k.contagem);
+        Cena c(k.local);
         k.preparar(c);
         ASSERT_TRUE(c.plataforma.falhas().isEmpty());
         const QStringList linhasAntes = [&] {
@@ -363,7 +395,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
         ASSERT_TRUE(c.frm->isVisible());
         c.digitarCodigo(S("1"));
         EXPECT_TRUE(c.plataforma.textos().isEmpty()) << c.plataforma.textos().join('\n').toStdString();
-        if (k.contagem)
+        if (k.local.contagemPorLeitura == QLatin1String("S"))
             EXPECT_EQ(c.grade().celula(c.grade().primeiraLinha(S("1")), adjust::ColQuantidade), S("2,000"));
         else
             EXPECT_EQ(c.texto("LblUnidade"), S("UN"));
