@@ -49,7 +49,8 @@ std::optional<double> quantidadeEtiqueta(ModoEtiqueta modo, int valor, double pr
 }
 
 QString textoEtiqueta(ModoEtiqueta modo, int valor, double precoVenda, double quantidade, int casas) {
-    const QString padrao = QStringLiteral("0.") + QString(qBound(1, casas, 6), QLatin1Char('0'));
+    QString padrao = kPadraoQuantidade;
+    formatoCasasDecimais(casas, padrao);
     if (modo == ModoEtiqueta::Peso)
         return QStringLiteral("Etiqueta de balança: %1 kg").arg(formatarNumero(valor / 1000.0, kPadraoQuantidade));
     return QStringLiteral("Etiqueta de balança: R$ %1 ÷ R$ %2 = %3")

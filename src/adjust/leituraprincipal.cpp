@@ -197,7 +197,8 @@ bool TfrmSaida::lerEtiquetaDigitada(const QString& texto) {
             return true;
     }
     // "As if typed": the figure in the field's own form, checked when it is left.
-    c.EdtQtd = formatarNumero(l.quantidade, QStringLiteral("0.") + QString(casasQuantidade(configuracao_), QLatin1Char('0')));
+    QString padrao = kPadraoQuantidade;
+    c.EdtQtd = formatarNumero(l.quantidade, formatoCasasDecimais(casasQuantidade(configuracao_), padrao));
     sincronizarEntrada(c);
     LblEtiqueta->setText(l.figura);
     EdtQtd->setFocus();
