@@ -12,6 +12,7 @@
 #include "ambiente.h"
 #include "comum.h"
 #include "common/contexto.h"
+#include "common/filtroenter.h"
 #include "db/consulta.h"
 #include "db/dialeto.h"
 #include "platform/plataformateste.h"
@@ -23,8 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -253,18 +256,10 @@ int main(int argc, char** argv) {
 
     // One scan: its keys posted at once, as the scanner's burst arrives,
     // then the queue worked off, what the scan itself posted (layouts,
-    // repaints, one after another) too.
+    // repaints, one after another) too. Returns when the burst had been
+    // delivered, in ns from the start.
     Marco marco;
-    int foraDoCampo = 0;
-    qint64 nsTeclas = 0, nsDepois = 0;  // where a scan's time goes: its keys, then what they posted
-    auto ler = [&](const QString& texto) {
-        QElapsedTimer t;
-        t.start();
-        QWidget* alvo = QApplication::focusWidget();
-        if (alvo != frm.EdtCodigo) {
-            ++foraDoCampo;
-            if (!alvo) alvo = frm.EdtCodigo;
-        }
+    auto entregar = [&](QWidget* alvo, const QString& texto, QElapsedTimer& t) {
         for (QChar c : texto) {
             const int tecla = Qt::Key_0 + (c.unicode() - u'0');
             QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, QString(c)));
@@ -275,17 +270,34 @@ int main(int argc, char** argv) {
         marco.chegou = false;
         QCoreApplication::postEvent(&marco, new QEvent(Marco::tipo()));
         while (!marco.chegou) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        nsTeclas += t.nsecsElapsed();
+        const qint64 entregue = t.nsecsElapsed();
         for (quint64 antes = ~quint64(0); antes != entregues.n;) {
             antes = entregues.n;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
+        return entregue;
+    };
+    int foraDoCampo = 0;
+    qint64 nsTeclas = 0, nsDepois = 0;  // where a scan's time goes: its keys, then what they posted
+    auto ler = [&](const QString& texto) {
+        QElapsedTimer t;
+        t.start();
+        QWidget* alvo = QApplication::focusWidget();
+        if (alvo != frm.EdtCodigo) {
+            ++foraDoCampo;
+            if (!alvo) alvo = frm.EdtCodigo;
+        }
+        nsTeclas += entregar(alvo, texto, t);
         nsDepois += t.nsecsElapsed();
     };
 
-    // The grid and the panel against what was read.
+    // The grid and the panel against what was read, once the screen shows them.
     auto perdidas = [&] {
         int n = 0;
+        if (!QTest::qWaitFor([&] { return !frm.contagemPendenteNaTela(); }, 5000)) {
+            std::fprintf(stderr, "the screen never showed the count\n");
+            ++n;
+        }
         QHash<QString, double> grade;
         adjust::ItensAjuste& itens = *frm.ItensAjuste1;
         for (int i = 0; i < itens.linhas(); ++i)
@@ -367,6 +379,49 @@ int main(int argc, char** argv) {
         });
     const double usTeclas = double(nsTeclas) / 1000.0 / kLeituras, usTudo = double(nsDepois) / 1000.0 / kLeituras;
 
+    // The toolkit's own floor: the same keys, delivered the same way, to a
+    // bare widget that only gathers them, the window's Enter hook off. No
+    // window built on it can take less per scan than this plus the lookups.
+    struct Nua : QWidget {
+        QString texto;
+        int leituras = 0;
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() == Qt::Key_Return) {
+                ++leituras;
+                texto.clear();
+            } else {
+                texto += e->text();
+            }
+        }
+    } nua;
+    nua.setFocusPolicy(Qt::StrongFocus);
+    nua.show();
+    nua.activateWindow();
+    nua.setFocus();
+    QCoreApplication::processEvents();
+    auto teclasNua = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (const Leitura& l : leituras) entregar(&nua, l.texto, t);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> chao;
+    std::optional<common::SemEnterTab> semGancho(std::in_place, frm.ganchoEnter);
+    const double razaoChao = bench::razaoMediana(
+        5,
+        [&] {
+            chao.push_back(teclasNua());
+            return chao.back();
+        },
+        [&] { return bench::medianaMs(1, [&] { buscarPelaApiC(banco8, sqlDetalhe, leituras); }); });
+    std::sort(chao.begin(), chao.end());
+    if (nua.leituras != 5 * kLeituras) {
+        std::fprintf(stderr, "bare widget: %d scans of %d arrived\n", nua.leituras, 5 * kLeituras);
+        ++perdidasTotal;
+    }
+    nua.hide();
+    semGancho.reset();
+
     // The count alone, called straight with no keys and no event loop, by kind of scan.
     frm.limparTela();
     frm.BtnFecharImportacao->click();
@@ -384,8 +439,9 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     perdidasTotal += perdidas();
-    std::fprintf(stderr, "per scan, last count: keys delivered and counted %.1f us, with what they posted (repaints) %.1f us\n",
-                 usTeclas, usTudo);
+    std::fprintf(stderr,
+                 "per scan, last count: keys delivered and counted %.1f us, then what they posted (the screen's updates among it) %.1f us (%.1f us in all)\n",
+                 usTeclas, usTudo - usTeclas, usTudo);
     std::fprintf(stderr, "lerContagem called straight, per scan: code %.1f us, barcode %.1f us, label %.1f us, unknown %.1f us\n",
                  nsPorTipo[0] / 1000.0 / std::max(1, nPorTipo[0]), nsPorTipo[1] / 1000.0 / std::max(1, nPorTipo[1]),
                  nsPorTipo[2] / 1000.0 / std::max(1, nPorTipo[2]), nsPorTipo[3] / 1000.0 / std::max(1, nPorTipo[3]));
@@ -400,6 +456,10 @@ int main(int argc, char** argv) {
                  "per scan: window %.1f us, lookups alone %.1f us (medians)\n",
                  porTipo[0], porTipo[1], porTipo[2], desconhecidas, static_cast<long long>(esperado.size()),
                  janela[janela.size() / 2] * 1000.0 / kLeituras, apiC[apiC.size() / 2] * 1000.0 / kLeituras);
+    std::fprintf(stderr,
+                 "the keys alone, delivered to a bare widget: %.1f us per scan, %.2fx the lookups alone; with the lookups "
+                 "%.2fx, the least any window on this toolkit can reach\n",
+                 chao[chao.size() / 2] * 1000.0 / kLeituras, razaoChao, razaoChao + 1.0);
     std::printf("bench: scan-lost %d (goal = 0)\n", perdidasTotal);
     bench::figura("scan-1000-on-100k", razao, "x", "<= 3x");
     return perdidasTotal == 0 ? 0 : 1;

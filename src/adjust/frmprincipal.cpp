@@ -398,6 +398,11 @@ void TfrmSaida::habilitarOpcoes() {
 void TfrmSaida::montarListasProdutos() {
     listas_->montar(ChkBxProdutoAtivos->isChecked());
     recarregarListasNaTela();
+    // The lookups of a code or barcode find their indexes made with the
+    // lists: the first scan after a posting does not wait for them.
+    listas_->ADOQryProcura().indexar(QStringLiteral("cdProduto"));
+    listas_->ADOQryProcura().indexar(QStringLiteral("cdFabricante"));
+    dblDescricao->modelo()->indexar();
     EdtCodigo->clear();
     dblDescricao->setChave(-1);
 }
@@ -432,6 +437,16 @@ void TfrmSaida::PagecontrolChange() {
 
 void TfrmSaida::limparTela() {
     if (Pagecontrol->currentWidget() == TabSheet1) {
+        // Nothing of the count left to show: the grid is emptied below. The
+        // refused scans stay listed.
+        listarRecusadas();
+        teclasLeitura_.clear();
+        etiquetaPendente_.reset();
+        alertaPendente_ = false;
+        if (tmrTelaContagem_->isActive()) {
+            tmrTelaContagem_->stop();
+            SgDados->setUpdatesEnabled(true);
+        }
         produtoMostrado_ = -1;
         codigoMostrado_.clear();
         ItensAjuste1->limpar();
@@ -703,7 +718,18 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
         return true;
     }
     if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if (guardarTeclaLeitura(*k)) return true;
+        const int tecla = k->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !teclasLeitura_.isEmpty() &&
+            EdtCodigo->text().isEmpty() && teclasLeitura_.size() <= EdtCodigo->maxLength()) {
+            // A whole scan gathered: counted without going through the field,
+            // which has nothing to do with this Enter either.
+            const QString lido = std::exchange(teclasLeitura_, QString());
+            tratar([&] { EdtCodigoKeyPress(tecla, lido); });
+            return true;
+        }
+        entregarTeclasLeitura();  // any other key finds the field as typed
         if (tecla == Qt::Key_Asterisk) {
             tratar([&] { EdtCodigoKeyPress(tecla); });
             return true;  // the "*" is never typed into the code
@@ -715,6 +741,25 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
         }
         return false;
     }
+    if (alvo == EdtCodigo && (evento->type() == QEvent::KeyRelease || evento->type() == QEvent::ShortcutOverride) &&
+        contagemPorLeituraAtiva()) {
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if (evento->type() == QEvent::ShortcutOverride) {
+            // What the field would answer, without matching the key against
+            // every key binding: a key it types is its own; Enter is not.
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return true;
+            if (!teclaDeTexto(*k) || EdtCodigo->isReadOnly()) return false;
+            evento->accept();
+            return true;
+        }
+        // The release of a gathered key or of a scan's Enter: the field has
+        // nothing to do with it (it would only restart its cursor's blink).
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || teclaDeTexto(*k)) return true;
+    }
+    if (alvo == EdtCodigo && !teclasLeitura_.isEmpty() &&
+        (evento->type() == QEvent::FocusOut || evento->type() == QEvent::MouseButtonPress ||
+         evento->type() == QEvent::InputMethod))
+        entregarTeclasLeitura();
     if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
         // A box shown by an exit takes the focus too: that is no exit.
         const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
@@ -744,7 +789,7 @@ void TfrmSaida::produtoNaoEncontrado() {
     EdtCodigo->selectAll();
 }
 
-void TfrmSaida::EdtCodigoKeyPress(int tecla) {
+void TfrmSaida::EdtCodigoKeyPress(int tecla, const QString& lido) {
     if (tecla == Qt::Key_Asterisk) {
         if (!buscaProduto) return;
         std::optional<TDOMProduto> p;
@@ -761,7 +806,7 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla) {
         return;
     }
     entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
-    const QString texto = EdtCodigo->text().trimmed();
+    const QString texto = (lido.isEmpty() ? EdtCodigo->text() : lido).trimmed();
     if (texto.isEmpty()) return;
     if (contagemPorLeituraAtiva()) {
         lerContagem(texto);
@@ -820,21 +865,22 @@ bool TfrmSaida::lerProduto(qint64 cdProduto, const QString& padraoQuantidade, Ca
     d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
     d.abrir();
     if (d.vazia()) return false;
-    auto texto = [&d](const char* col) { return d.campo(QString::fromLatin1(col)).texto(); };
-    auto real = [&d](const char* col) { return d.campo(QString::fromLatin1(col)).real(); };
+    // Column names as literals: this runs once per scan when counting.
+    auto texto = [&d](const QString& col) { return d.campo(col).texto(); };
+    auto real = [&d](const QString& col) { return d.campo(col).real(); };
     const QString& fq = padraoQuantidade;
-    c.LblEstoque = formatarNumero(real("nrQtdContab"), fq);
-    c.LblPedido = formatarNumero(real("nrQtdReal"), fq);
-    c.lblPrecoCompra = formatarNumero(real("vlCompra"), kPadraoDinheiro);
-    c.LblUnidade = texto("dsUnidade");
-    c.LblAliquota = texto("dsCodTributacao");
-    c.EdtReferencia = texto("dsReferencia");
-    c.edtCodigoBarras = texto("cdFabricante");
-    c.LblDesconto = formatarNumero(real("vlPreco"), kPadraoDinheiro);
+    c.LblEstoque = formatarNumero(real(QStringLiteral("nrQtdContab")), fq);
+    c.LblPedido = formatarNumero(real(QStringLiteral("nrQtdReal")), fq);
+    c.lblPrecoCompra = formatarNumero(real(QStringLiteral("vlCompra")), kPadraoDinheiro);
+    c.LblUnidade = texto(QStringLiteral("dsUnidade"));
+    c.LblAliquota = texto(QStringLiteral("dsCodTributacao"));
+    c.EdtReferencia = texto(QStringLiteral("dsReferencia"));
+    c.edtCodigoBarras = texto(QStringLiteral("cdFabricante"));
+    c.LblDesconto = formatarNumero(real(QStringLiteral("vlPreco")), kPadraoDinheiro);
     if (ChkImpressora->isChecked()) c.EdtValorVenda = c.LblDesconto;
     const ModeloListaConsulta* nomes = dblDescricao->modelo();
     c.descricao = nomes->texto(nomes->linhaDaChave(cdProduto));
-    c.EdtCodigo = texto("cdProduto");
+    c.EdtCodigo = texto(QStringLiteral("cdProduto"));
     c.produtoMostrado = cdProduto;
     return true;
 }

@@ -32,6 +32,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QTabWidget;
+class QKeyEvent;
 class QTimer;
 class QToolButton;
 
@@ -141,7 +142,9 @@ public:
     Escolhas escolhas() const;
     OpcoesAtualizacao opcoes() const;
     // Enter in EdtCodigo: the lookup by code, barcode or reference; "*": the search.
-    void EdtCodigoKeyPress(int tecla);
+    // 'lido': a scan's text that never went through the field (counting
+    // mode); empty reads EdtCodigo.
+    void EdtCodigoKeyPress(int tecla, const QString& lido = {});
     void dblDescricaoClick(int linha);
     // Shows the product of that code from the detail statement, quantities
     // with the pattern given; false when absent. The product shown is the one
@@ -167,6 +170,12 @@ public:
     void corrigirUltimaLinha();
     // The grid line of the product counted last; -1 when none (or removed).
     int ultimaLinhaLida() const;
+    // The grid's selection and the reading's line follow the count at most
+    // every kIntervaloTelaContagem ms: scans streaming in repaint the screen
+    // once per interval, not once each. This shows what is pending at once.
+    void mostrarContagem();
+    bool contagemPendenteNaTela() const;
+    static constexpr int kIntervaloTelaContagem = 30;
 
     // ---- text file operations of the first page
     // "Gerar Texto": the options, the product file, the save dialog.
@@ -408,8 +417,9 @@ private:
     // Scanner and scale labels (leituraprincipal.cpp).
     struct Leitura;
     // The product a code, barcode, scale label or (reference mode) reference
-    // names, its figures read into 'c'.
-    Leitura localizarLeitura(const QString& texto, CamposEntrada& c);
+    // names, its figures read into 'c'. 'contado': a count, where a code or
+    // barcode of a product with a line already needs no figures.
+    Leitura localizarLeitura(const QString& texto, CamposEntrada& c, bool contado = false);
     // Enter on a scale label outside counting mode: the product shown and
     // the label's quantity proposed in EdtQtd. False when 'texto' is no
     // label (or labels are off): the usual "not found" applies.
@@ -417,7 +427,23 @@ private:
     void leituraRecusada(const QString& texto, const QString& motivo);
     void atualizarContagemPorLeitura();
     void montarContagemPorLeitura();
+    // Counting mode: printable keys typed into EdtCodigo are gathered and
+    // given to it in one go (right after, unless Enter comes first, as at the
+    // end of a scanner's burst): a scan costs one insertion, not one per key.
+    static bool teclaDeTexto(const QKeyEvent& k);  // printable, no shortcut modifier, not "*"
+    bool guardarTeclaLeitura(const QKeyEvent& k);
+    void entregarTeclasLeitura();
+    void adiarTelaContagem();
+    QString teclasLeitura_;
+    bool entregaPendente_ = false;
+    QTimer* tmrTelaContagem_ = nullptr;
+    std::optional<QString> etiquetaPendente_;  // LblEtiqueta's next text
+    QStringList recusadasPendentes_;           // refused scans not yet in MemoImportacao
+    bool alertaPendente_ = false;              // EdtCodigo to flash red
+    QTimer* tmrAlerta_ = nullptr;              // ends the flash
+    void listarRecusadas();
     QString ultimoCodigoLido_;
+    std::unique_ptr<db::Consulta> unidadeContagem_;  // a count's fraction checks, prepared once
     bool painelLeituras_ = false;  // PnlImportacao holds the scans refused
 
     // Text file operations (textoprincipal.cpp).

@@ -18,7 +18,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QKeyEvent>
 #include <cmath>
+#include <utility>
 
 namespace brelmok::adjust {
 
@@ -93,6 +95,14 @@ bool TfrmSaida::contagemPorLeituraAtiva() const {
 }
 
 void TfrmSaida::montarContagemPorLeitura() {
+    tmrTelaContagem_ = new QTimer(this);
+    tmrTelaContagem_->setSingleShot(true);
+    tmrTelaContagem_->setInterval(kIntervaloTelaContagem);
+    ligar(tmrTelaContagem_, &QTimer::timeout, [this] { mostrarContagem(); });
+    tmrAlerta_ = new QTimer(this);
+    tmrAlerta_->setSingleShot(true);
+    tmrAlerta_->setInterval(400);
+    ligar(tmrAlerta_, &QTimer::timeout, [this] { EdtCodigo->setPalette(QPalette()); });
     auto* delegado = new DelegadoQuantidade(*this, ctx_.plataforma, SgDados);
     SgDados->setItemDelegateForColumn(ColQuantidade, delegado);
     // Connected after the grid's own handling, which focuses the grid.
@@ -102,7 +112,73 @@ void TfrmSaida::montarContagemPorLeitura() {
     });
 }
 
+bool TfrmSaida::teclaDeTexto(const QKeyEvent& k) {
+    if (k.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;  // shortcuts
+    // Only what types itself: edit keys, Enter and "*" keep their meaning.
+    const QString t = k.text();
+    return t.size() == 1 && t.at(0).isPrint() && t.at(0) != QLatin1Char('*');
+}
+
+bool TfrmSaida::guardarTeclaLeitura(const QKeyEvent& k) {
+    if (!contagemPorLeituraAtiva() || EdtCodigo->isReadOnly() || !EdtCodigo->isEnabled() || !teclaDeTexto(k)) return false;
+    teclasLeitura_ += k.text();
+    if (!entregaPendente_) {
+        entregaPendente_ = true;
+        QMetaObject::invokeMethod(this, [this] { tratar([this] { entregarTeclasLeitura(); }); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void TfrmSaida::entregarTeclasLeitura() {
+    entregaPendente_ = false;
+    // As typing would: at the cursor, over a selection, within the length.
+    if (!teclasLeitura_.isEmpty()) EdtCodigo->insert(std::exchange(teclasLeitura_, QString()));
+}
+
+void TfrmSaida::adiarTelaContagem() {
+    // The first change of an interval freezes the grid; the timer is not
+    // restarted by the next ones, so a stream of scans still shows every ~30 ms.
+    if (tmrTelaContagem_->isActive()) return;
+    SgDados->setUpdatesEnabled(false);
+    tmrTelaContagem_->start();
+}
+
+bool TfrmSaida::contagemPendenteNaTela() const { return tmrTelaContagem_->isActive(); }
+
+void TfrmSaida::mostrarContagem() {
+    const bool pendente = tmrTelaContagem_->isActive() || !SgDados->updatesEnabled();
+    tmrTelaContagem_->stop();
+    if (!pendente) return;
+    const int linha = ultimaLinhaLida();
+    if (linha >= 0) {
+        const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
+        if (SgDados->currentIndex() != i)
+            SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        SgDados->scrollTo(i);
+    }
+    if (etiquetaPendente_) LblEtiqueta->setText(*std::exchange(etiquetaPendente_, std::nullopt));
+    if (std::exchange(alertaPendente_, false)) {
+        // Red for a moment after a refused scan; the next scans go in meanwhile.
+        if (!tmrAlerta_->isActive()) {
+            QPalette alerta = EdtCodigo->palette();
+            alerta.setColor(QPalette::Base, QColor(255, 170, 170));
+            EdtCodigo->setPalette(alerta);
+        }
+        tmrAlerta_->start();
+    }
+    listarRecusadas();
+    SgDados->setUpdatesEnabled(true);
+}
+
+void TfrmSaida::listarRecusadas() {
+    if (recusadasPendentes_.isEmpty()) return;
+    MemoImportacao->appendPlainText(recusadasPendentes_.join(QLatin1Char('\n')));
+    recusadasPendentes_.clear();
+}
+
 void TfrmSaida::atualizarContagemPorLeitura() {
+    entregarTeclasLeitura();
+    mostrarContagem();
     const bool ativa = contagemPorLeituraAtiva();
     LblContagemPorLeitura->setVisible(configuracao_.contagemPorLeitura);
     ItensAjuste1->setQuantidadeEditavel(ativa);
@@ -125,7 +201,7 @@ void TfrmSaida::atualizarContagemPorLeitura() {
     ultimoCodigoLido_.clear();
 }
 
-TfrmSaida::Leitura TfrmSaida::localizarLeitura(const QString& texto, CamposEntrada& c) {
+TfrmSaida::Leitura TfrmSaida::localizarLeitura(const QString& texto, CamposEntrada& c, bool contado) {
     Leitura r;
     db::Consulta& procura = listas_->ADOQryProcura();
     auto ler = [&](qint64 cd, const QString& padrao) {
@@ -148,7 +224,14 @@ TfrmSaida::Leitura TfrmSaida::localizarLeitura(const QString& texto, CamposEntra
     }
     const bool porCodigo = texto.size() <= 6;
     if (procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto)) {
-        ler(procura.campo(QStringLiteral("cdProduto")).inteiro(), porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro);
+        const qint64 cd = procura.campo(QStringLiteral("cdProduto")).inteiro();
+        if (contado && ItensAjuste1->ocorrencias(QString::number(cd)) > 0) {
+            // One more of a product already counted: its line holds its figures.
+            r.situacao = Leitura::Situacao::Achado;
+            r.cdProduto = cd;
+            return r;
+        }
+        ler(cd, porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro);
         return r;
     }
     if (porCodigo || configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada) return r;
@@ -210,13 +293,13 @@ void TfrmSaida::lerContagem(const QString& texto) {
     // Whatever happens the cursor stays in the code field, emptied for the
     // next scan: no Tab after this Enter, no box.
     common::SemEnterTab semEnter(ganchoEnter);
-    EdtCodigo->clear();
+    if (!EdtCodigo->text().isEmpty()) EdtCodigo->clear();
     CamposEntrada c;
     c.custoHabilitado = EdtValorCusto->isEnabled();
     c.vendaHabilitada = EdtValorVenda->isEnabled();
     c.referenciaHabilitada = EdtReferencia->isEnabled();
     c.barrasHabilitado = edtCodigoBarras->isEnabled();
-    const Leitura l = localizarLeitura(texto, c);
+    const Leitura l = localizarLeitura(texto, c, true);
     if (l.situacao != Leitura::Situacao::Achado) {
         leituraRecusada(texto, l.motivo());
         return;
@@ -227,7 +310,8 @@ void TfrmSaida::lerContagem(const QString& texto) {
         leituraRecusada(texto, QStringLiteral("etiqueta de balança sem quantidade"));
         return;
     }
-    if (q != std::trunc(q) && !validarQuantidadeItemFracionado(ctx_.conexao, c.LblUnidade)) {
+    if (q != std::trunc(q) && !unidadeContagem_) unidadeContagem_ = std::make_unique<db::Consulta>(ctx_.conexao);
+    if (q != std::trunc(q) && !validarQuantidadeItemFracionado(*unidadeContagem_, c.LblUnidade)) {
         leituraRecusada(texto, QStringLiteral("unidade %1 não aceita quantidade fracionada (%2)")
                                    .arg(c.LblUnidade, formatarNumero(q, kPadraoQuantidade)));
         return;
@@ -240,33 +324,31 @@ void TfrmSaida::lerContagem(const QString& texto) {
         linha = ItensAjuste1->incluir(EntradaItem::montarLinha(c));
     }
     ultimoCodigoLido_ = codigo;
-    const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
-    if (SgDados->currentIndex() != i)
-        SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    SgDados->scrollTo(i);
     const QString quantidade = ItensAjuste1->celula(linha, ColQuantidade);
-    LblEtiqueta->setText(l.etiqueta ? l.figura + QStringLiteral("  →  %1 %2").arg(codigo, quantidade)
-                                    : QStringLiteral("Última leitura: %1 %2 = %3").arg(codigo, c.descricao, quantidade));
+    etiquetaPendente_ = l.etiqueta ? l.figura + QStringLiteral("  →  %1 %2").arg(codigo, quantidade)
+                                   : QStringLiteral("Última leitura: %1 %2 = %3")
+                                         .arg(codigo, ItensAjuste1->celula(linha, ColDescricao), quantidade);
+    adiarTelaContagem();
 }
 
 void TfrmSaida::leituraRecusada(const QString& texto, const QString& motivo) {
     ctx_.plataforma.bipe();
-    // The field flashes red for a moment; the next scan goes in meanwhile.
-    QPalette alerta = EdtCodigo->palette();
-    alerta.setColor(QPalette::Base, QColor(255, 170, 170));
-    EdtCodigo->setPalette(alerta);
-    QTimer::singleShot(400, EdtCodigo, [campo = EdtCodigo] { campo->setPalette(QPalette()); });
+    alertaPendente_ = true;  // the field flashes with the screen's next update
     if (!painelLeituras_ || !PnlImportacao->isVisible()) {
+        recusadasPendentes_.clear();
         MemoImportacao->setPlainText(QStringLiteral("Leituras não contadas (contagem por leitura):"));
         painelLeituras_ = true;
     }
-    MemoImportacao->appendPlainText(
-        QStringLiteral("    %1  %2 (%3)").arg(ctx_.plataforma.agora().toString(QStringLiteral("HH:mm:ss")), texto, motivo));
+    // Listed with the screen's next update; the time is the scan's.
+    recusadasPendentes_ << QStringLiteral("    %1  %2 (%3)")
+                               .arg(ctx_.plataforma.agora().toString(QStringLiteral("HH:mm:ss")), texto, motivo);
     PnlImportacao->setVisible(true);
-    LblEtiqueta->setText(QStringLiteral("Não contada: %1 (%2)").arg(texto, motivo));
+    etiquetaPendente_ = QStringLiteral("Não contada: %1 (%2)").arg(texto, motivo);
+    adiarTelaContagem();
 }
 
 void TfrmSaida::corrigirUltimaLinha() {
+    mostrarContagem();
     const int linha = ultimaLinhaLida();
     if (!contagemPorLeituraAtiva() || linha < 0) return;
     const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);

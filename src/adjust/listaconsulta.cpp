@@ -40,13 +40,16 @@ QVariant ModeloListaConsulta::data(const QModelIndex& indice, int papel) const {
     return {};
 }
 
+void ModeloListaConsulta::indexar() const {
+    if (indexado_) return;
+    linhaDaChave_.clear();
+    linhaDaChave_.reserve(qsizetype(chaves_.size()));
+    for (size_t i = chaves_.size(); i-- > 0;) linhaDaChave_[chaves_[i]] = int(i);  // backwards: the first row wins
+    indexado_ = true;
+}
+
 int ModeloListaConsulta::linhaDaChave(qint64 chave) const {
-    if (!indexado_) {
-        linhaDaChave_.clear();
-        linhaDaChave_.reserve(qsizetype(chaves_.size()));
-        for (size_t i = chaves_.size(); i-- > 0;) linhaDaChave_[chaves_[i]] = int(i);  // backwards: the first row wins
-        indexado_ = true;
-    }
+    indexar();
     return linhaDaChave_.value(chave, -1);
 }
 

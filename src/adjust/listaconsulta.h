@@ -28,6 +28,7 @@ public:
 
     qint64 chave(int linha) const { return linha >= 0 && linha < int(chaves_.size()) ? chaves_[size_t(linha)] : -1; }
     int linhaDaChave(qint64 chave) const;  // -1 when absent
+    void indexar() const;                  // linhaDaChave's index, built now
     QString texto(int linha) const { return linha >= 0 && linha < int(textos_.size()) ? textos_[size_t(linha)] : QString(); }
 
 private:

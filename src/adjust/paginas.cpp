@@ -48,6 +48,35 @@ QPushButton* botao(const char* nome, const QString& texto, QWidget* pai) {
 
 QCheckBox* caixa(const char* nome, const QString& texto, QWidget* pai) { return nomear(new QCheckBox(texto, pai), nome); }
 
+// The grid's column titles. Every new line makes the table lay itself out
+// again, and the stock header then measures all its titles anew (text
+// shaping, the costliest part of a scan); their height only changes with the
+// titles, the font or the style.
+class CabecalhoGrade : public QHeaderView {
+public:
+    explicit CabecalhoGrade(QWidget* pai) : QHeaderView(Qt::Horizontal, pai) {}
+    void setModel(QAbstractItemModel* modelo) override {
+        if (model()) disconnect(model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(modelo);
+        medida_ = {};
+        if (modelo)
+            connect(modelo, &QAbstractItemModel::headerDataChanged, this, [this] { medida_ = {}; });
+    }
+    QSize sizeHint() const override {
+        if (!medida_.isValid()) medida_ = QHeaderView::sizeHint();
+        return medida_;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) medida_ = {};
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QSize medida_;
+};
+
 // Fields the operator reads but does not type into: the tooltip colours.
 void fundoDica(QWidget* w) {
     QPalette p = w->palette();
@@ -411,6 +440,7 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     ItensAjuste1 = new ItensAjuste(this);
     ItensAjuste1->setObjectName(QStringLiteral("ItensAjuste1"));
     SgDados = nomear(new QTableView(p), "SgDados");
+    SgDados->setHorizontalHeader(new CabecalhoGrade(SgDados));
     SgDados->setModel(ItensAjuste1);
     SgDados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SgDados->setSelectionMode(QAbstractItemView::ContiguousSelection);

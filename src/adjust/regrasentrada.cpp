@@ -74,9 +74,14 @@ QString textoZerarItem(const QString& legendaAlterar) {
 // ---------------------------------------------------------------- checks
 
 bool validarQuantidadeItemFracionado(db::Conexao& conexao, const QString& unidade) {
+    db::Consulta q(conexao);
+    return validarQuantidadeItemFracionado(q, unidade);
+}
+
+bool validarQuantidadeItemFracionado(db::Consulta& q, const QString& unidade) {
     try {
-        db::Consulta q(conexao);
-        q.setSql(QStringLiteral("Select fracionado From UNIDADE WITH (NOLOCK) Where dsUnidade = :UNIDADE"));
+        const QString sql = QStringLiteral("Select fracionado From UNIDADE WITH (NOLOCK) Where dsUnidade = :UNIDADE");
+        if (q.sql() != sql) q.setSql(sql);
         q.parametro(QStringLiteral("UNIDADE")).setTexto(unidade);
         q.abrir();
         if (q.vazia()) return true;

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace brelmok::db {
 class Conexao;
+class Consulta;
 }
 namespace brelmok::plataforma {
 class Plataforma;
@@ -120,6 +121,9 @@ QString formatoCasasDecimais(int casas, QString& formatoQuantidade);
 // and so does a unit without a UNIDADE row: only a unit known to be sold
 // whole refuses fractions.
 bool validarQuantidadeItemFracionado(db::Conexao& conexao, const QString& unidade);
+// The same on a query kept for it, so that a run of checks prepares its
+// statement once.
+bool validarQuantidadeItemFracionado(db::Consulta& consulta, const QString& unidade);
 
 // True when subtracting qtdAjustar leaves the quantities that "Alterar"
 // (tipo = RGAjustar index) changes at zero or above, or when

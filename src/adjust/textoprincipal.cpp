@@ -136,10 +136,17 @@ QWidget* TfrmSaida::montarPainelImportacao(QWidget* pai) {
 }
 
 void TfrmSaida::ligarPainelImportacao() {
-    ligar(BtnCopiarImportacao, &QPushButton::clicked,
-          [this] { QApplication::clipboard()->setText(MemoImportacao->toPlainText()); });
-    ligar(BtnSalvarImportacao, &QPushButton::clicked, [this] { salvarResumoImportacao(); });
+    // The panel's buttons act on every refused scan, the last ones included.
+    ligar(BtnCopiarImportacao, &QPushButton::clicked, [this] {
+        listarRecusadas();
+        QApplication::clipboard()->setText(MemoImportacao->toPlainText());
+    });
+    ligar(BtnSalvarImportacao, &QPushButton::clicked, [this] {
+        listarRecusadas();
+        salvarResumoImportacao();
+    });
     ligar(BtnFecharImportacao, &QPushButton::clicked, [this] {
+        listarRecusadas();
         PnlImportacao->setVisible(false);
         EdtCodigo->setFocus();
     });
@@ -159,6 +166,7 @@ void TfrmSaida::salvarResumoImportacao() {
 }
 
 void TfrmSaida::mostrarResumoImportacao(const ResumoImportacao& r) {
+    listarRecusadas();
     MemoImportacao->setPlainText(r.texto());
     painelLeituras_ = false;
     PnlImportacao->setVisible(true);

@@ -229,6 +229,7 @@ void Consulta::liberarPreparadas() {
     preparadas_.clear();
     for (auto& [texto, st] : nativas_) sqlite3_finalize(static_cast<sqlite3_stmt*>(st));
     nativas_.clear();
+    colunasDe_ = nullptr;
 }
 
 void Consulta::setSql(const QString& sql) {
@@ -452,6 +453,7 @@ void Consulta::abrirNativo(void* h) {
             throw erro(QStringLiteral("preparar"), rc);
         }
         if (nativas_.size() >= 8) {
+            if (nativas_.front().second == colunasDe_) colunasDe_ = nullptr;
             sqlite3_finalize(static_cast<sqlite3_stmt*>(nativas_.front().second));
             nativas_.erase(nativas_.begin());
         }
@@ -495,10 +497,15 @@ void Consulta::abrirNativo(void* h) {
     } fim{db, st};
 
     const int ncol = sqlite3_column_count(st);
-    QStringList nomes;
-    nomes.reserve(ncol);
-    for (int i = 0; i < ncol; ++i) nomes << QString::fromUtf8(sqlite3_column_name(st, i));
-    definirColunas(std::move(nomes));
+    if (st != colunasDe_ || nomesIndexados_.size() != ncol) {
+        QStringList nomes;
+        nomes.reserve(ncol);
+        for (int i = 0; i < ncol; ++i) nomes << QString::fromUtf8(sqlite3_column_name(st, i));
+        definirColunas(std::move(nomes));
+        colunasDe_ = st;
+    } else {
+        definirColunas(nomesIndexados_);  // the same statement again: the same names
+    }
     dados_.clear();
     // The same list is usually reopened with about as many rows.
     dados_.reserve(size_t(linhasAnteriores_) * size_t(ncol) + size_t(ncol));
@@ -567,6 +574,7 @@ void Consulta::ultimo() { pos_ = quantidade() > 0 ? quantidade() - 1 : 0; }
 void Consulta::irPara(int p) { pos_ = std::clamp(p, 0, quantidade()); }
 
 void Consulta::esquecerNomes() {
+    colunasDe_ = nullptr;
     nomesIndexados_.clear();
     indiceColuna_.clear();
     nomesUsados_.clear();
@@ -675,6 +683,12 @@ bool Consulta::localizar(const QString& coluna, const QString& valor) {
     if (achou < 0) return false;
     pos_ = achou;
     return true;
+}
+
+void Consulta::indexar(const QString& coluna) {
+    const int col = colunaIndice(coluna);
+    if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
+    indiceLocalizar(col);
 }
 
 bool Consulta::localizar(const QString& coluna, const QVariant& valor) {

@@ -124,6 +124,8 @@ public:
     bool localizar(const QString& coluna, const QVariant& valor);
     bool localizar(const QString& coluna, const QString& valor);  // screen text, the common case
     bool localizar(const QString& coluna, const char* valor) { return localizar(coluna, QString::fromUtf8(valor)); }
+    // Builds localizar's index of a column now rather than at its first call.
+    void indexar(const QString& coluna);
 
     // Client-side filter: "col = 'x'", "col <> 'x'", "col = 5", joined by
     // "and". Empty text removes it. Throws ErroBanco for anything else.
@@ -153,6 +155,7 @@ private:
     // Rows of the embedded database are read straight from SQLite: going
     // through Qt's driver cost a third more on the large product lists.
     std::vector<std::pair<QString, void*>> nativas_;      // text -> sqlite3_stmt*, LRU
+    void* colunasDe_ = nullptr;  // the statement colunas_ were last named from
     void abrirNativo(void* sqlite);
     int tempoLimite_ = 30;
     bool ativa_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -241,14 +242,23 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
             const int linha = frm->ultimaLinhaLida();
             ASSERT_GE(linha, 0);
             EXPECT_EQ(frm->ItensAjuste1->celula(linha, adjust::ColCodigo), S(c.codigo));
+            // The grid follows within one screen interval, not at every scan.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
             EXPECT_TRUE(frm->SgDados->selectionModel()->isRowSelected(linha, {}));
+            EXPECT_TRUE(frm->SgDados->updatesEnabled());
+            EXPECT_TRUE(frm->LblEtiqueta->text().contains(S(c.codigo))) << frm->LblEtiqueta->text().toStdString();
         } else {
             recusadas << c.lido;
+            // The field flashes red, then comes back to its colour.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+            EXPECT_EQ(frm->EdtCodigo->palette().color(QPalette::Base), QColor(255, 170, 170));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return frm->EdtCodigo->palette().color(QPalette::Base) != QColor(255, 170, 170); }, 2000));
         }
         EXPECT_EQ(linhas(), esperado);
         EXPECT_EQ(plataforma.bipes(), recusadas.size());
     }
     // The panel lists every refused scan, with its time, in order.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
     ASSERT_TRUE(frm->PnlImportacao->isVisible());
     const QStringList painel = frm->MemoImportacao->toPlainText().split('\n');
     ASSERT_EQ(painel.size(), recusadas.size() + 1) << frm->MemoImportacao->toPlainText().toStdString();
@@ -261,6 +271,55 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColDescricao), S("BANANA PRATA KG"));
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColCodigoBarras), S("2000030"));
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColPrecoCompra), S("0,00"));
+}
+
+// Keys are gathered while counting and given to the field in one go; what
+// reaches the count must be what the field would have held, key by key.
+TEST_F(Leitura, TeclasDaContagemComoDigitadas) {
+    // '<' Backspace, '[' Home, '>' Enter; anything else typed as is.
+    struct Caso {
+        const char* nome;
+        const char* teclas;
+        const char* contado;  // the line counted; nullptr: refused
+        const char* recusado;
+    } casos[] = {
+        {"a burst", "13>", "13", nullptr},
+        {"backspace within the burst", "12<3>", "13", nullptr},
+        {"home then a digit", "3[1>", "13", nullptr},
+        {"longer than the field holds", "1234567890123456789012345>", nullptr, "12345678901234567890"},
+        {"spaces around the code", " 13 >", "13", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        criar("", "S");
+        frm->EdtCodigo->setFocus();
+        for (const char* t = c.teclas; *t; ++t) {
+            switch (*t) {
+                case '<': QTest::keyClick(frm->EdtCodigo, Qt::Key_Backspace); break;
+                case '[': QTest::keyClick(frm->EdtCodigo, Qt::Key_Home); break;
+                case '>': QTest::keyClick(frm->EdtCodigo, Qt::Key_Return); break;
+                default: QTest::keyClick(frm->EdtCodigo, *t);
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+        if (c.contado) {
+            EXPECT_EQ(linhas(), (std::map<QString, QString>{{S(c.contado), S("1,000")}}));
+        } else {
+            EXPECT_EQ(linhas(), (std::map<QString, QString>{}));
+            EXPECT_TRUE(frm->MemoImportacao->toPlainText().contains(S("  ") + S(c.recusado) + S(" ("))) << frm->MemoImportacao->toPlainText().toStdString();
+        }
+        EXPECT_TRUE(frm->EdtCodigo->text().isEmpty());
+    }
+    // Typed by hand, each key shows in the field as it is typed; and one
+    // that leaves the field takes what was typed with it.
+    criar("", "S");
+    frm->EdtCodigo->setFocus();
+    QTest::keyClick(frm->EdtCodigo, '7');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm->EdtCodigo->text(), S("7"));
+    QTest::keyClick(frm->EdtCodigo, '8');
+    frm->BtnCancelar->setFocus();
+    EXPECT_EQ(frm->EdtCodigo->text(), S("78"));
 }
 
 // F2 opens the quantity of the last line counted; the cursor comes back to
@@ -320,6 +379,7 @@ TEST_F(Leitura, ContagemNoModoReferencia) {
     for (const char* r : {"INT-0001", "INT-0002", "INT-0001", "1", "DUPLA"}) ler(S(r));
     EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("2,000")}, {S("2"), S("1,000")}}));
     EXPECT_EQ(textos(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
     const QString painel = frm->MemoImportacao->toPlainText();
     EXPECT_TRUE(painel.contains(S("  1 (produto não encontrado)"))) << painel.toStdString();
     EXPECT_TRUE(painel.contains(S("  DUPLA (mais de um produto com essa referência)"))) << painel.toStdString();
@@ -356,6 +416,24 @@ TEST_F(Leitura, ForaDaContagemNadaMuda) {
         // No grid editing either.
         EXPECT_FALSE(frm->ItensAjuste1->flags(frm->ItensAjuste1->index(0, adjust::ColQuantidade)) & Qt::ItemIsEditable);
     }
+}
+
+// The grid's titles are measured once, not at every new line; a larger font
+// is measured again and the titles stay whole.
+TEST_F(Leitura, TitulosDaGradeMedidosDeNovoComOutraFonte) {
+    criar("peso", "S");
+    QHeaderView* h = frm->SgDados->horizontalHeader();
+    const int altura = h->sizeHint().height();
+    for (const char* c : {"1", "2", "3"}) ler(S(c));
+    ASSERT_EQ(frm->ItensAjuste1->linhas(), 3);
+    EXPECT_EQ(h->sizeHint().height(), altura);
+    QFont f = h->font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    h->setFont(f);
+    ler(S("4"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(h->sizeHint().height(), altura);
+    EXPECT_GE(h->height(), h->sizeHint().height());
 }
 
 // The counted grid is posted as any other: balance mode sets each product's
