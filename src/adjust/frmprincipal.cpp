@@ -440,13 +440,11 @@ void TfrmSaida::limparTela() {
         // Nothing of the count left to show: the grid is emptied below. The
         // refused scans stay listed.
         listarRecusadas();
-        teclasLeitura_.clear();
+        tomarTeclasLeitura();
         etiquetaPendente_.reset();
         alertaPendente_ = false;
-        if (tmrTelaContagem_->isActive()) {
-            tmrTelaContagem_->stop();
-            SgDados->setUpdatesEnabled(true);
-        }
+        tmrTelaContagem_->stop();
+        SgDados->descongelar([] {});
         produtoMostrado_ = -1;
         codigoMostrado_.clear();
         ItensAjuste1->limpar();
@@ -725,7 +723,7 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
             EdtCodigo->text().isEmpty() && teclasLeitura_.size() <= EdtCodigo->maxLength()) {
             // A whole scan gathered: counted without going through the field,
             // which has nothing to do with this Enter either.
-            const QString lido = std::exchange(teclasLeitura_, QString());
+            const QString lido = tomarTeclasLeitura();
             tratar([&] { EdtCodigoKeyPress(tecla, lido); });
             return true;
         }

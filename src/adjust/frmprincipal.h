@@ -10,6 +10,7 @@
 #include "access/janelalogin.h"
 #include "configuracaoprincipal.h"
 #include "diarioajuste.h"
+#include "gradeajuste.h"
 #include "db/consulta.h"
 #include "lancamento.h"
 #include "produto.h"
@@ -175,7 +176,7 @@ public:
     // once per interval, not once each. This shows what is pending at once.
     void mostrarContagem();
     bool contagemPendenteNaTela() const;
-    static constexpr int kIntervaloTelaContagem = 30;
+    static constexpr int kIntervaloTelaContagem = 50;
 
     // ---- text file operations of the first page
     // "Gerar Texto": the options, the product file, the save dialog.
@@ -267,7 +268,7 @@ public:
     QCheckBox* ChkBxProdutoAtivos;
     QLabel* LblEtiqueta;            // the scale label read last; empty otherwise
     QLabel* LblContagemPorLeitura;  // shown when counting by scanner is configured
-    QTableView* SgDados;
+    GradeAjuste* SgDados;
     ItensAjuste* ItensAjuste1;  // the grid's rows
     QLineEdit* EdtLancto;
     QLineEdit* EdtTotal;
@@ -435,7 +436,8 @@ private:
     void entregarTeclasLeitura();
     void adiarTelaContagem();
     QString teclasLeitura_;
-    bool entregaPendente_ = false;
+    QString tomarTeclasLeitura();  // the keys gathered, no longer pending
+    QTimer* tmrTeclas_ = nullptr;
     QTimer* tmrTelaContagem_ = nullptr;
     std::optional<QString> etiquetaPendente_;  // LblEtiqueta's next text
     QStringList recusadasPendentes_;           // refused scans not yet in MemoImportacao

@@ -99,6 +99,10 @@ void TfrmSaida::montarContagemPorLeitura() {
     tmrTelaContagem_->setSingleShot(true);
     tmrTelaContagem_->setInterval(kIntervaloTelaContagem);
     ligar(tmrTelaContagem_, &QTimer::timeout, [this] { mostrarContagem(); });
+    tmrTeclas_ = new QTimer(this);
+    tmrTeclas_->setSingleShot(true);
+    tmrTeclas_->setInterval(0);
+    ligar(tmrTeclas_, &QTimer::timeout, [this] { entregarTeclasLeitura(); });
     tmrAlerta_ = new QTimer(this);
     tmrAlerta_->setSingleShot(true);
     tmrAlerta_->setInterval(400);
@@ -122,40 +126,43 @@ bool TfrmSaida::teclaDeTexto(const QKeyEvent& k) {
 bool TfrmSaida::guardarTeclaLeitura(const QKeyEvent& k) {
     if (!contagemPorLeituraAtiva() || EdtCodigo->isReadOnly() || !EdtCodigo->isEnabled() || !teclaDeTexto(k)) return false;
     teclasLeitura_ += k.text();
-    if (!entregaPendente_) {
-        entregaPendente_ = true;
-        QMetaObject::invokeMethod(this, [this] { tratar([this] { entregarTeclasLeitura(); }); }, Qt::QueuedConnection);
-    }
+    // Typed by hand, each key reaches the field before the next one comes.
+    if (!tmrTeclas_->isActive()) tmrTeclas_->start();
     return true;
 }
 
+QString TfrmSaida::tomarTeclasLeitura() {
+    tmrTeclas_->stop();
+    return std::exchange(teclasLeitura_, QString());
+}
+
 void TfrmSaida::entregarTeclasLeitura() {
-    entregaPendente_ = false;
     // As typing would: at the cursor, over a selection, within the length.
-    if (!teclasLeitura_.isEmpty()) EdtCodigo->insert(std::exchange(teclasLeitura_, QString()));
+    if (const QString teclas = tomarTeclasLeitura(); !teclas.isEmpty()) EdtCodigo->insert(teclas);
 }
 
 void TfrmSaida::adiarTelaContagem() {
     // The first change of an interval freezes the grid; the timer is not
     // restarted by the next ones, so a stream of scans still shows every ~30 ms.
     if (tmrTelaContagem_->isActive()) return;
-    SgDados->setUpdatesEnabled(false);
+    SgDados->congelar();
     tmrTelaContagem_->start();
 }
 
 bool TfrmSaida::contagemPendenteNaTela() const { return tmrTelaContagem_->isActive(); }
 
 void TfrmSaida::mostrarContagem() {
-    const bool pendente = tmrTelaContagem_->isActive() || !SgDados->updatesEnabled();
+    const bool pendente = tmrTelaContagem_->isActive() || SgDados->congelada();
     tmrTelaContagem_->stop();
     if (!pendente) return;
-    const int linha = ultimaLinhaLida();
-    if (linha >= 0) {
+    SgDados->descongelar([this] {
+        const int linha = ultimaLinhaLida();
+        if (linha < 0) return;
         const QModelIndex i = ItensAjuste1->index(linha, ColQuantidade);
         if (SgDados->currentIndex() != i)
             SgDados->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         SgDados->scrollTo(i);
-    }
+    });
     if (etiquetaPendente_) LblEtiqueta->setText(*std::exchange(etiquetaPendente_, std::nullopt));
     if (std::exchange(alertaPendente_, false)) {
         // Red for a moment after a refused scan; the next scans go in meanwhile.
@@ -167,7 +174,6 @@ void TfrmSaida::mostrarContagem() {
         tmrAlerta_->start();
     }
     listarRecusadas();
-    SgDados->setUpdatesEnabled(true);
 }
 
 void TfrmSaida::listarRecusadas() {

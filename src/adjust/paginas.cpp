@@ -439,7 +439,7 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
 
     ItensAjuste1 = new ItensAjuste(this);
     ItensAjuste1->setObjectName(QStringLiteral("ItensAjuste1"));
-    SgDados = nomear(new QTableView(p), "SgDados");
+    SgDados = nomear(new GradeAjuste(p), "SgDados");
     SgDados->setHorizontalHeader(new CabecalhoGrade(SgDados));
     SgDados->setModel(ItensAjuste1);
     SgDados->setEditTriggers(QAbstractItemView::NoEditTriggers);

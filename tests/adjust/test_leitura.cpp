@@ -431,6 +431,7 @@ TEST_F(Leitura, TitulosDaGradeMedidosDeNovoComOutraFonte) {
     f.setPointSizeF(f.pointSizeF() * 2);
     h->setFont(f);
     ler(S("4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
     QCoreApplication::processEvents();
     EXPECT_GT(h->sizeHint().height(), altura);
     EXPECT_GE(h->height(), h->sizeHint().height());
