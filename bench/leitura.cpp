@@ -4,6 +4,10 @@
 // scan asks of the database (the product by code or barcode, then its detail
 // row) done on SQLite's C API in this process. Every scan must be counted:
 // the grid and the panel of refused scans are checked against what was read.
+// The scans come back to back, as from a scanner unloading its memory: the
+// window's time includes the screen's updates as the window makes them while
+// scans stream in (20 a second at most). Printed beside the figure: the keys
+// alone delivered the same way to a bare widget, the toolkit's own floor.
 #include "adjust/configuracaoprincipal.h"
 #include "adjust/frmprincipal.h"
 #include "adjust/itensajuste.h"
