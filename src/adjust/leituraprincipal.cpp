@@ -143,7 +143,8 @@ void TfrmSaida::entregarTeclasLeitura() {
 
 void TfrmSaida::adiarTelaContagem() {
     // The first change of an interval freezes the grid; the timer is not
-    // restarted by the next ones, so a stream of scans still shows every ~30 ms.
+    // restarted by the next ones, so a stream of scans still shows at every
+    // interval, not only when it stops.
     if (tmrTelaContagem_->isActive()) return;
     SgDados->congelar();
     tmrTelaContagem_->start();
