@@ -317,8 +317,9 @@ void TfrmSaida::lerContagem(const QString& texto) {
         leituraRecusada(texto, QStringLiteral("etiqueta de balança sem quantidade"));
         return;
     }
-    if (q != std::trunc(q) && !unidadeContagem_) unidadeContagem_ = std::make_unique<db::Consulta>(ctx_.conexao);
-    if (q != std::trunc(q) && !validarQuantidadeItemFracionado(*unidadeContagem_, c.LblUnidade)) {
+    const bool fracionada = q != std::trunc(q);
+    if (fracionada && !unidadeContagem_) unidadeContagem_ = std::make_unique<db::Consulta>(ctx_.conexao);
+    if (fracionada && !validarQuantidadeItemFracionado(*unidadeContagem_, c.LblUnidade)) {
         leituraRecusada(texto, QStringLiteral("unidade %1 não aceita quantidade fracionada (%2)")
                                    .arg(c.LblUnidade, formatarNumero(q, kPadraoQuantidade)));
         return;

@@ -662,9 +662,7 @@ Consulta::IndiceLocalizar& Consulta::indiceLocalizar(int col) {
 }
 
 bool Consulta::localizar(const QString& coluna, const QString& valor) {
-    const int col = colunaIndice(coluna);
-    if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
-    const IndiceLocalizar& ind = indiceLocalizar(col);
+    const IndiceLocalizar& ind = indiceLocalizar(coluna);
     int achou = -1;
     if (ind.inteiro) {
         // Screen text: "0123" and "123,0" name the same code as 123.
@@ -685,17 +683,17 @@ bool Consulta::localizar(const QString& coluna, const QString& valor) {
     return true;
 }
 
-void Consulta::indexar(const QString& coluna) {
+void Consulta::indexar(const QString& coluna) { indiceLocalizar(coluna); }
+
+Consulta::IndiceLocalizar& Consulta::indiceLocalizar(const QString& coluna) {
     const int col = colunaIndice(coluna);
     if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
-    indiceLocalizar(col);
+    return indiceLocalizar(col);
 }
 
 bool Consulta::localizar(const QString& coluna, const QVariant& valor) {
     if (valor.isNull()) {
-        const int col = colunaIndice(coluna);
-        if (col < 0) throw ErroBanco(QStringLiteral("localizar"), QStringLiteral("Campo '%1' não encontrado.").arg(coluna));
-        const IndiceLocalizar& ind = indiceLocalizar(col);
+        const IndiceLocalizar& ind = indiceLocalizar(coluna);
         const int achou = ind.inteiro ? -1 : ind.porTexto.value(textoComparavel(valor), -1);
         if (achou < 0) return false;
         pos_ = achou;

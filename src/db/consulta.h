@@ -185,6 +185,7 @@ private:
     void esquecerNomes();
     void definirColunas(QStringList nomes);
     IndiceLocalizar& indiceLocalizar(int col);
+    IndiceLocalizar& indiceLocalizar(const QString& coluna);  // throws when there is no such column
 };
 
 // Text form used to compare values in localizar() and the filter.

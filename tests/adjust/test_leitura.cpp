@@ -134,6 +134,10 @@ protected:
         return m;
     }
     QString textos() const { return plataforma.textos().join('\n'); }
+    // The screen's next update, which shows what the last scans changed.
+    bool esperarTela() const {
+        return QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000);
+    }
 
     std::unique_ptr<TfrmSaida> frm;
 };
@@ -243,14 +247,14 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
             ASSERT_GE(linha, 0);
             EXPECT_EQ(frm->ItensAjuste1->celula(linha, adjust::ColCodigo), S(c.codigo));
             // The grid follows within one screen interval, not at every scan.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+            ASSERT_TRUE(esperarTela());
             EXPECT_TRUE(frm->SgDados->selectionModel()->isRowSelected(linha, {}));
             EXPECT_TRUE(frm->SgDados->updatesEnabled());
             EXPECT_TRUE(frm->LblEtiqueta->text().contains(S(c.codigo))) << frm->LblEtiqueta->text().toStdString();
         } else {
             recusadas << c.lido;
             // The field flashes red, then comes back to its colour.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+            ASSERT_TRUE(esperarTela());
             EXPECT_EQ(frm->EdtCodigo->palette().color(QPalette::Base), QColor(255, 170, 170));
             EXPECT_TRUE(QTest::qWaitFor([&] { return frm->EdtCodigo->palette().color(QPalette::Base) != QColor(255, 170, 170); }, 2000));
         }
@@ -258,7 +262,7 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
         EXPECT_EQ(plataforma.bipes(), recusadas.size());
     }
     // The panel lists every refused scan, with its time, in order.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+    ASSERT_TRUE(esperarTela());
     ASSERT_TRUE(frm->PnlImportacao->isVisible());
     const QStringList painel = frm->MemoImportacao->toPlainText().split('\n');
     ASSERT_EQ(painel.size(), recusadas.size() + 1) << frm->MemoImportacao->toPlainText().toStdString();
@@ -301,7 +305,7 @@ TEST_F(Leitura, TeclasDaContagemComoDigitadas) {
                 default: QTest::keyClick(frm->EdtCodigo, *t);
             }
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+        ASSERT_TRUE(esperarTela());
         if (c.contado) {
             EXPECT_EQ(linhas(), (std::map<QString, QString>{{S(c.contado), S("1,000")}}));
         } else {
@@ -379,7 +383,7 @@ TEST_F(Leitura, ContagemNoModoReferencia) {
     for (const char* r : {"INT-0001", "INT-0002", "INT-0001", "1", "DUPLA"}) ler(S(r));
     EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("2,000")}, {S("2"), S("1,000")}}));
     EXPECT_EQ(textos(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+    ASSERT_TRUE(esperarTela());
     const QString painel = frm->MemoImportacao->toPlainText();
     EXPECT_TRUE(painel.contains(S("  1 (produto não encontrado)"))) << painel.toStdString();
     EXPECT_TRUE(painel.contains(S("  DUPLA (mais de um produto com essa referência)"))) << painel.toStdString();
@@ -431,7 +435,7 @@ TEST_F(Leitura, TitulosDaGradeMedidosDeNovoComOutraFonte) {
     f.setPointSizeF(f.pointSizeF() * 2);
     h->setFont(f);
     ler(S("4"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000));
+    ASSERT_TRUE(esperarTela());
     QCoreApplication::processEvents();
     EXPECT_GT(h->sizeHint().height(), altura);
     EXPECT_GE(h->height(), h->sizeHint().height());
