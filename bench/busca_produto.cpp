@@ -11,8 +11,8 @@
 #include <QTableView>
 #include <optional>
 
-#include "adjust/frmbuscaproduto.h"
-#include "adjust/grupoopcoes.h"
+#include "search/frmbuscaproduto.h"
+#include "common/grupoopcoes.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
 #include "ambiente.h"

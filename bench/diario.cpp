@@ -1,7 +1,7 @@
 // Entering 5,000 lines through the main window's fields on a 100,000-product
 // database, with the journal of unposted work and without it (the grid's
 // changes not journaled): what the journal costs the operator.
-#include "adjust/frmprincipal.h"
+#include "window/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
 #include "ambiente.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "login refused\n");
         return 1;
     }
-    const auto diario = frm.ItensAjuste1->aoMudar;
+    const auto diario = frm.ajuste().aoMudar();
 
     std::vector<QString> codigos;
     db::Consulta& lista = frm.listas().ADOQryProcura();
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // the field left; the event loop runs between lines (the journal's
     // batched sync among what it runs).
     auto digitar = [&](bool comDiario) {
-        frm.ItensAjuste1->aoMudar = comDiario ? diario : nullptr;
+        frm.ajuste().setAoMudar(comDiario ? diario : nullptr);
         frm.limparTela();
         QCoreApplication::processEvents();
         QElapsedTimer relogio;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "adjust/exportacaotexto.h"
+#include "textfiles/exportacaotexto.h"
 #include "comum.h"
 #include "db/conexao.h"
 #include "db/dialeto.h"

@@ -3,7 +3,7 @@
 // grid grows, and the whole import against the database work of its 10,000
 // product lookups (the product by code, then its detail row) done on SQLite's
 // C API in this process.
-#include "adjust/frmprincipal.h"
+#include "window/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
 #include "ambiente.h"

@@ -1,9 +1,9 @@
 // The main window on a 100,000-product database: its creation with every list
 // built, and the rebuild of the product lists that clearing the screen does,
 // each against the sqlite3 shell running the same statements.
-#include "adjust/frmprincipal.h"
+#include "window/frmprincipal.h"
 #include "adjust/listasprodutos.h"
-#include "adjust/configuracaoprincipal.h"
+#include "entry/configuracaoprincipal.h"
 #include "adjust/operador.h"
 #include "ambiente.h"
 #include "comum.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "adjust/entradaitem.h"
+#include "entry/entradaitem.h"
 #include "adjust/itensajuste.h"
 #include "adjust/regrasentrada.h"
 #include "comum.h"
@@ -83,7 +83,7 @@ QString scriptShell(const DadosLancamento& d, const std::vector<LinhaGrade>& lin
             s += comLiterais(
                 QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (Nolock) Where cdProduto = :CDPRODUTO"),
                 {{QStringLiteral("CDPRODUTO"), cd}});
-        s += comLiterais(emLinhas(LancamentoAjuste::linhasAtualizacaoProduto(e, d.opcoes, l)),
+        s += comLiterais(emLinhas(LancamentoAjuste::linhasAtualizacaoProduto(e, d.opcoes, *LinhaAjuste::deCelulas(l))),
                          {{QStringLiteral("NRQTDCONTAB"), num(l[ColQuantidade])},
                           {QStringLiteral("NRQTDREAL"), num(l[ColQuantidade])},
                           {QStringLiteral("CDPRODUTO"), cd}});
@@ -170,9 +170,11 @@ void posting(const QString& grande, const char* nome, int balanco) {
     d.escolhas = {balanco, kAlterarEstoquePedido, kTipoSomar};
     d.CbCdFuncio = QStringLiteral("2");
 
+    std::vector<LinhaAjuste> numeros;
+    for (const LinhaGrade& l : linhas) numeros.push_back(*LinhaAjuste::deCelulas(l));
     LancamentoAjuste lanc(c);
-    lanc.postar(d, linhas);  // warm both page caches alike: one untimed run each
-    const double nossoMs = bench::medianaMs(5, [&] { lanc.postar(d, linhas); });
+    lanc.postar(d, numeros);  // warm both page caches alike: one untimed run each
+    const double nossoMs = bench::medianaMs(5, [&] { lanc.postar(d, numeros); });
     const double shellMs = bench::shellMs(doShell, scriptShell(d, linhas, 42), 5);
     std::fprintf(stderr, "%s: ours %.1f ms, sqlite3 shell %.1f ms\n", nome, nossoMs, shellMs);
     bench::figura(nome, nossoMs / shellMs, "x", "<= 1.3x");
@@ -191,13 +193,13 @@ void grade() {
     plataforma::PlataformaTeste p;
     std::vector<double> razoes;
     for (int rodada = 0; rodada < 7; ++rodada) {
-        ItensAjuste g;
+        AjusteEmCurso ajuste(semUso);
         QTableView vista;
-        vista.setModel(&g);
+        vista.setModel(&ajuste.itens());
         vista.resize(1000, 600);
         vista.show();
-        EntradaItem entrada(g, semUso, p);
-        const Escolhas e{kBalancoNao, kAlterarEstoque, kTipoSomar};
+        EntradaItem entrada(ajuste, p);
+        ajuste.setEscolhas({kBalancoNao, kAlterarEstoque, kTipoSomar});
         auto bloco = [&](int de, int ate) {
             QElapsedTimer t;
             t.start();
@@ -207,7 +209,7 @@ void grade() {
                 f.descricao = QStringLiteral("PRODUTO %1").arg(i + 1);
                 f.EdtQtd = QStringLiteral("2");
                 f.LblDesconto = QStringLiteral("9,90");
-                if (entrada.EdtQtdExit(f, e, {}) != AcaoEntrada::Incluida) std::exit(1);
+                if (entrada.EdtQtdExit(f) != AcaoEntrada::Incluida) std::exit(1);
             }
             QCoreApplication::processEvents();  // the view lays out and paints the new rows once
             return double(t.nsecsElapsed());

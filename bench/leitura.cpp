@@ -8,8 +8,8 @@
 // window's time includes the screen's updates as the window makes them while
 // scans stream in (20 a second at most). Printed beside the figure: the keys
 // alone delivered the same way to a bare widget, the toolkit's own floor.
-#include "adjust/configuracaoprincipal.h"
-#include "adjust/frmprincipal.h"
+#include "entry/configuracaoprincipal.h"
+#include "window/frmprincipal.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
 #include "adjust/regrasentrada.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "adjust/arquivocontagem.h"
+#include "textfiles/arquivocontagem.h"
 #include "common/texto.h"
 
 using brelmok::adjust::LinhaContagem;

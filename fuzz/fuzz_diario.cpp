@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "adjust/diarioajuste.h"
+#include "journal/diarioajuste.h"
 
 namespace diario = brelmok::adjust::diario;
 using Situacao = diario::Leitura::Situacao;

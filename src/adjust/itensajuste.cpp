@@ -1,13 +1,37 @@
-#include "itensajuste.h"
+#include "adjust/itensajuste.h"
 
-#include "db/erro.h"
-#include "db/valor.h"
-#include "platform/plataforma.h"
-#include "regrasentrada.h"
+#include "adjust/regrasentrada.h"
 
 namespace brelmok::adjust {
 
-ItensAjuste::ItensAjuste(QObject* parent) : QAbstractTableModel(parent) { rows_.resize(1); }
+std::optional<LinhaAjuste> LinhaAjuste::deCelulas(const LinhaGrade& c, int* coluna) {
+    auto falha = [coluna](int col) {
+        if (coluna) *coluna = col;
+        return std::nullopt;
+    };
+    LinhaAjuste l;
+    const std::optional<double> cd = numeroTela(c[ColCodigo]);
+    if (!cd || *cd != qint64(*cd) || *cd <= 0 || *cd > 2147483647.0) return falha(ColCodigo);
+    l.cdProduto = qint64(*cd);
+    const std::pair<int, double LinhaAjuste::*> numericas[] = {{ColQuantidade, &LinhaAjuste::quantidade},
+                                                              {ColPrecoCompra, &LinhaAjuste::precoCompra},
+                                                              {ColPrecoVenda, &LinhaAjuste::precoVenda},
+                                                              {ColDifContab, &LinhaAjuste::estoqueAntes},
+                                                              {ColDifReal, &LinhaAjuste::pedidoAntes}};
+    for (const auto& [col, campo] : numericas) {
+        const std::optional<double> v = numeroTela(c[size_t(col)]);
+        if (!v) return falha(col);
+        l.*campo = *v;
+    }
+    l.referencia = c[ColReferencia];
+    l.codigoBarras = c[ColCodigoBarras];
+    return l;
+}
+
+ItensAjuste::ItensAjuste(QObject* parent) : QAbstractTableModel(parent) {
+    rows_.resize(1);
+    numeros_.resize(1);
+}
 
 const QStringList& ItensAjuste::titulos() {
     static const QStringList t = {QStringLiteral("Código"),       QStringLiteral("Descrição"),   QStringLiteral("Quantidade"),
@@ -41,13 +65,8 @@ Qt::ItemFlags ItensAjuste::flags(const QModelIndex& indice) const {
 }
 
 bool ItensAjuste::setData(const QModelIndex& indice, const QVariant& valor, int papel) {
-    if (papel != Qt::EditRole || !(flags(indice) & Qt::ItemIsEditable)) return false;
-    const std::optional<double> q = numeroTela(valor.toString());
-    if (!q || *q < 0) return false;
-    rows_[size_t(indice.row())][ColQuantidade] = formatarNumero(*q, kPadraoQuantidade);
-    emit dataChanged(indice, indice);
-    contarMudanca(diario::Registro::Tipo::Quantidade, indice.row(), rows_[size_t(indice.row())][ColQuantidade]);
-    return true;
+    if (papel != Qt::EditRole || !(flags(indice) & Qt::ItemIsEditable) || !aoEditar_) return false;
+    return aoEditar_(indice.row(), valor.toString());
 }
 
 std::vector<LinhaGrade> ItensAjuste::itens() const { return {rows_.begin(), rows_.begin() + linhas_}; }
@@ -63,25 +82,25 @@ void ItensAjuste::contar(const QString& codigo, int delta) {
     if (*it <= 0) contagem_.erase(it);
 }
 
-int ItensAjuste::incluir(const LinhaGrade& celulas) {
+int ItensAjuste::incluir(const LinhaGrade& celulas, const LinhaAjuste& numeros) {
     const int nova = int(rows_.size());
     beginInsertRows({}, nova, nova);
     rows_.emplace_back();
+    numeros_.emplace_back();
     endInsertRows();
 
     const int alvo = linhas_;  // lines are the leading rows: the first empty code is right after them
     rows_[size_t(alvo)] = celulas;
-    if (!celulas[ColCodigo].isEmpty()) {
-        ++linhas_;
-        contar(celulas[ColCodigo], +1);
-        indexar(alvo);
-    }
+    numeros_[size_t(alvo)] = numeros;
+    ++linhas_;
+    contar(celulas[ColCodigo], +1);
+    indexar(alvo);
     emit dataChanged(index(alvo, 0), index(alvo, kColunasGrade - 1));
-    if (aoMudar && !celulas[ColCodigo].isEmpty()) {
-        diario::Registro r;
-        r.tipo = diario::Registro::Tipo::Incluida;
-        for (int c = 0; c < kColunasGrade; ++c) r.celulas[size_t(c)] = celulas[size_t(c)];
-        aoMudar(r);
+    if (aoMudar_) {
+        Mudanca m;
+        m.tipo = Mudanca::Tipo::Incluida;
+        m.celulas = celulas;
+        aoMudar_(m);
     }
     return alvo;
 }
@@ -93,47 +112,36 @@ void ItensAjuste::remover(int i) {
     if (eraLinha) {
         contar(rows_[size_t(i)][ColCodigo], -1);
         --linhas_;
-        contarMudanca(diario::Registro::Tipo::Removida, i);
+        avisar(Mudanca::Tipo::Removida, i);
     }
     if (i == int(rows_.size()) - 1) {
         rows_[size_t(i)] = LinhaGrade{};
+        numeros_[size_t(i)] = LinhaAjuste{};
         emit dataChanged(index(i, 0), index(i, kColunasGrade - 1));
         return;
     }
     beginRemoveRows({}, i, i);
     rows_.erase(rows_.begin() + i);
+    numeros_.erase(numeros_.begin() + i);
     endRemoveRows();
     const int fim = int(rows_.size());
     beginInsertRows({}, fim, fim);
     rows_.emplace_back();
+    numeros_.emplace_back();
     endInsertRows();
-}
-
-bool ItensAjuste::SgDadosDblClick(int i, plataforma::Plataforma& plataforma, QWidget* dono) {
-    if (!plataforma.pergunta(mensagens::kExcluirLinha, dono)) return false;
-    remover(i);
-    return true;
-}
-
-bool ItensAjuste::isItemjaLancado(const QString& codigo, plataforma::Plataforma& plataforma, QWidget* dono) const {
-    const int n = ocorrencias(codigo);
-    for (int k = 0; k < n; ++k) plataforma.aviso(mensagens::kItemRepetido, dono);
-    return n > 0;
 }
 
 void ItensAjuste::agruparItensRepetidos() {
     if (contagem_.size() == linhas_) return;  // no code repeats
-
-    // Read every quantity first, so that a bad cell changes nothing.
-    std::vector<double> qtd(static_cast<size_t>(linhas_));
-    for (int i = 0; i < linhas_; ++i) qtd[size_t(i)] = db::numeroDeTexto(rows_[size_t(i)][ColQuantidade]);
 
     // One pass: merged lines drop out, the rest (empty rows included) move up
     // by the number of lines removed above them, and as many empty rows as
     // lines removed end the grid.
     QHash<QString, int> primeira;  // code -> its row in the new grid
     std::vector<LinhaGrade> novas;
+    std::vector<LinhaAjuste> novosNumeros;
     novas.reserve(rows_.size());
+    novosNumeros.reserve(rows_.size());
     int removidas = 0;
     for (int i = 0; i < linhas_; ++i) {
         LinhaGrade& r = rows_[size_t(i)];
@@ -141,49 +149,62 @@ void ItensAjuste::agruparItensRepetidos() {
         if (it == primeira.constEnd()) {
             primeira.insert(r[ColCodigo], int(novas.size()));
             novas.push_back(std::move(r));
+            novosNumeros.push_back(std::move(numeros_[size_t(i)]));
             continue;
         }
         // The sum is written with "0.000" after each merge, as the grid shows it.
-        LinhaGrade& alvo = novas[size_t(*it)];
-        const double soma = numeroTelaOuZero(alvo[ColQuantidade]) + qtd[size_t(i)];
-        alvo[ColQuantidade] = formatarNumero(soma, kPadraoQuantidade);
+        const size_t alvo = size_t(*it);
+        const double soma = novosNumeros[alvo].quantidade + numeros_[size_t(i)].quantidade;
+        novas[alvo][ColQuantidade] = formatarNumero(soma, kPadraoQuantidade);
+        novosNumeros[alvo].quantidade = numeroTelaOuZero(novas[alvo][ColQuantidade]);
         ++removidas;
     }
-    for (size_t i = size_t(linhas_); i < rows_.size(); ++i) novas.push_back(std::move(rows_[i]));
+    for (size_t i = size_t(linhas_); i < rows_.size(); ++i) {
+        novas.push_back(std::move(rows_[i]));
+        novosNumeros.push_back(std::move(numeros_[i]));
+    }
     novas.resize(novas.size() + size_t(removidas));
+    novosNumeros.resize(novas.size());
 
     beginResetModel();
     indiceValido_ = false;
     rows_ = std::move(novas);
+    numeros_ = std::move(novosNumeros);
     linhas_ -= removidas;
     contagem_.clear();
-    for (const auto& [codigo, linhaNova] : primeira.asKeyValueRange()) {
-        Q_UNUSED(linhaNova);
-        contagem_.insert(codigo, 1);
-    }
+    for (auto it = primeira.constBegin(); it != primeira.constEnd(); ++it) contagem_.insert(it.key(), 1);
     endResetModel();
-    if (aoMudar) {
-        contarMudanca(diario::Registro::Tipo::Limpa);
+    if (aoMudar_) {
+        avisar(Mudanca::Tipo::Limpa);
         for (int i = 0; i < linhas_; ++i) {
-            diario::Registro r;
-            r.tipo = diario::Registro::Tipo::Incluida;
-            for (int c = 0; c < kColunasGrade; ++c) r.celulas[size_t(c)] = rows_[size_t(i)][size_t(c)];
-            aoMudar(r);
+            Mudanca m;
+            m.tipo = Mudanca::Tipo::Incluida;
+            m.celulas = rows_[size_t(i)];
+            aoMudar_(m);
         }
     }
+}
+
+void ItensAjuste::definirQuantidade(int i, double q, const QString& padrao) {
+    QString& celula = rows_[size_t(i)][ColQuantidade];
+    celula = formatarNumero(q, padrao);
+    // The number is the one the cell shows: what the operator sees is posted.
+    numeros_[size_t(i)].quantidade = numeroTelaOuZero(celula);
+    emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
+    avisar(Mudanca::Tipo::Quantidade, i, celula);
 }
 
 void ItensAjuste::indexar(int linha) {
     if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
 }
 
-void ItensAjuste::contarMudanca(diario::Registro::Tipo tipo, int linha, const QString& texto) {
-    if (!aoMudar) return;
-    diario::Registro r;
-    r.tipo = tipo;
-    r.a = linha;
-    r.texto = texto;
-    aoMudar(r);
+void ItensAjuste::avisar(Mudanca::Tipo tipo, int linha, const QString& texto) {
+    if (!aoMudar_) return;
+    Mudanca m;
+    m.tipo = tipo;
+    m.a = linha;
+    m.texto = texto;
+    aoMudar_(m);
 }
 
 const QList<int>& ItensAjuste::linhasDo(const QString& codigo) {
@@ -205,40 +226,16 @@ int ItensAjuste::primeiraLinha(const QString& codigo) const {
     return -1;
 }
 
-int ItensAjuste::acrescentarQuantidade(const QString& codigo, double quantidade) {
-    if (ocorrencias(codigo) == 0) return -1;
-    const int i = linhasDo(codigo).value(0, -1);
-    if (i < 0) return -1;
-    QString& celula = rows_[size_t(i)][ColQuantidade];
-    celula = formatarNumero(numeroTelaOuZero(celula) + quantidade, kPadraoQuantidade);
-    emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
-    contarMudanca(diario::Registro::Tipo::Quantidade, i, celula);
-    return i;
-}
-
-int ItensAjuste::somarQuantidade(const QString& codigo, double quantidade) {
-    if (ocorrencias(codigo) == 0) return 0;
-    const QList<int> linhas = linhasDo(codigo);
-    double soma = quantidade;
-    for (const int i : linhas) {
-        QString& celula = rows_[size_t(i)][ColQuantidade];
-        celula = formatarNumero(numeroTelaOuZero(celula) + soma, QString());
-        soma = 0;
-        emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
-        contarMudanca(diario::Registro::Tipo::Quantidade, i, celula);
-    }
-    return int(linhas.size());
-}
-
 void ItensAjuste::limpar() {
     beginResetModel();
     rows_.assign(1, LinhaGrade{});
+    numeros_.assign(1, LinhaAjuste{});
     linhas_ = 0;
     contagem_.clear();
     linhasDoCodigo_.clear();
     indiceValido_ = false;
     endResetModel();
-    contarMudanca(diario::Registro::Tipo::Limpa);
+    avisar(Mudanca::Tipo::Limpa);
 }
 
 }  // namespace brelmok::adjust

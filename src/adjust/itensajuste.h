@@ -6,17 +6,12 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
-#include "diarioajuste.h"
-
-class QWidget;
-
-namespace brelmok::plataforma {
-class Plataforma;
-}
-
 namespace brelmok::adjust {
+
+class AjusteEmCurso;
 
 // Columns of the grid SgDados.
 enum ColunaGrade : int {
@@ -35,13 +30,55 @@ enum ColunaGrade : int {
     kColunasGrade
 };
 
-// The twelve cell texts of one row.
+// The twelve cell texts of one row, as the grid shows them.
 using LinhaGrade = std::array<QString, kColunasGrade>;
+
+// One line as the posting reads it: numbers, read once from the texts the
+// line was entered with, so that what is posted is what was checked.
+struct LinhaAjuste {
+    qint64 cdProduto = 0;
+    double quantidade = 0;
+    double precoCompra = 0;   // "Preço Compra": the item's unit price; 0 leaves vlCompra
+    double precoVenda = 0;    // "Preço Venda": 0 leaves vlPreco
+    QString referencia;       // empty leaves dsReferencia
+    QString codigoBarras;     // empty leaves cdFabricante
+    double estoqueAntes = 0;  // "Dif Contab"
+    double pedidoAntes = 0;   // "Dif Real"
+    QString unidade;          // the product's dsUnidade, for the fraction rule
+
+    // The numbers of a line's texts; nullopt when a numeric cell (code,
+    // quantity, prices, the two figures) holds no number, 'coluna' then
+    // naming the first such cell.
+    static std::optional<LinhaAjuste> deCelulas(const LinhaGrade& celulas, int* coluna = nullptr);
+};
+
+// One change of the adjustment being typed, as a journal records it: a
+// line added, removed, its quantity rewritten, all gone, or the choices or
+// update options set. A grouping is told as all gone and the lines it
+// leaves added again.
+struct Mudanca {
+    enum class Tipo : quint8 {
+        Escolhas = 1,    // a, b, c: RgBalanco, RGAjustar, RGTipo item indexes
+        Opcoes = 2,      // opcoes: bit 0 ChBVlCusto, 1 ChBvlVenda, 2 CkbReferencia, 3 CkbCodigoBarras
+        Incluida = 3,    // celulas: a line added after the last line
+        Removida = 4,    // a: the line removed; the lines below move up
+        Quantidade = 5,  // a: the line; texto: its new "Quantidade" cell
+        Limpa = 6,       // every line gone
+    };
+    Tipo tipo = Tipo::Limpa;
+    int a = 0, b = 0, c = 0;
+    quint8 opcoes = 0;
+    QString texto;
+    LinhaGrade celulas;
+};
 
 // The rows of the adjustment grid SgDados, as a table model: the window shows
 // it in a QTableView named "SgDados" (column titles are the horizontal
 // header, the fixed title row of the grid). Row i of the model is row i + 1
 // of the grid; the grid row number is what an item's cdIteLcto records.
+//
+// Read-only to everyone but AjusteEmCurso, whose entry point applies the
+// entry rules before any row changes.
 //
 // A row is a line when its code cell is not empty. Lines always occupy the
 // first rows, and at least one empty row follows them. Removing a line keeps
@@ -62,10 +99,14 @@ public:
     QVariant data(const QModelIndex& indice, int papel = Qt::DisplayRole) const override;
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& indice) const override;
+    // An edit of a line's "Quantidade" (counting by scanner): handed to the
+    // adjustment's entry point, which may refuse it.
+    bool setData(const QModelIndex& indice, const QVariant& valor, int papel = Qt::EditRole) override;
 
     int linhas() const { return linhas_; }  // rows that hold a line: 0 .. linhas() - 1
     bool vazia() const { return linhas_ == 0; }
     const LinhaGrade& linha(int i) const { return rows_.at(size_t(i)); }
+    const LinhaAjuste& numeros(int i) const { return numeros_.at(size_t(i)); }
     QString celula(int i, int coluna) const { return rows_.at(size_t(i)).at(size_t(coluna)); }
     // The first row whose code is empty: the grid's current row after an
     // addition, a removal or a merge.
@@ -73,64 +114,39 @@ public:
     // The lines, in grid order (line i is grid row i + 1).
     std::vector<LinhaGrade> itens() const;
 
-    // incluirItemGrid, placing: the grid grows by one row and the first row
-    // whose code is empty receives the cells. Returns that row.
-    int incluir(const LinhaGrade& celulas);
-
-    // SgDadosDblClick after Yes: the last row is emptied; any other row is
-    // overwritten by the rows below it moving up. The row count is kept.
-    void remover(int i);
-    // The whole of SgDadosDblClick: asks "Deseja excluir esta linha?" and
-    // removes the row on Yes. False on No (the window then focuses EdtCodigo).
-    bool SgDadosDblClick(int i, plataforma::Plataforma& plataforma, QWidget* dono = nullptr);
-
     // Number of lines holding the code.
     int ocorrencias(const QString& codigo) const { return contagem_.value(codigo, 0); }
-    // isItemjaLancado: for every line with the code, the warning
-    // "Não é permitido ajustar dois produtos com o mesmo código no mesmo
-    // ajuste."; true when there was one.
-    bool isItemjaLancado(const QString& codigo, plataforma::Plataforma& plataforma, QWidget* dono = nullptr) const;
-
-    // agruparItensRepetidos: each later line of a code adds its quantity to the
-    // first line of that code (written with "0.000") and is removed, the rows
-    // below moving up. Only the quantity is summed. A quantity that is not a
-    // number throws db::ErroBanco before anything changes.
-    void agruparItensRepetidos();
-
-    // The count-file import's merge: every line holding the code gets its
-    // "Quantidade" rewritten in the general form ("5", "2,5") as the number it
-    // holds (0 when it holds none) plus 'quantidade' for the first such line
-    // and plus 0 for the others. Returns the number of lines changed.
-    int somarQuantidade(const QString& codigo, double quantidade);
-
     // The first line holding the code; -1 when none does.
     int primeiraLinha(const QString& codigo) const;
-    // Counting by scanner: the first line holding the code gets 'quantidade'
-    // added to its "Quantidade" (written "0.000"). Returns that line, or -1
-    // when no line holds the code.
-    int acrescentarQuantidade(const QString& codigo, double quantidade);
 
     // Whether the operator may correct a line's "Quantidade" in the grid
-    // (counting by scanner); off by default. setData then takes a number of
-    // zero or more, written "0.000", and refuses anything else.
-    void setQuantidadeEditavel(bool editavel) { quantidadeEditavel_ = editavel; }
+    // (counting by scanner); off by default.
     bool quantidadeEditavel() const { return quantidadeEditavel_; }
-    bool setData(const QModelIndex& indice, const QVariant& valor, int papel = Qt::EditRole) override;
-
-    // The grid of limparTela: one empty row.
-    void limpar();
-
-    // Every change of the lines, as the journal records it (momento left
-    // 0): a line added, removed, its quantity rewritten, or all gone. A
-    // grouping is told as all gone and the lines it leaves added again.
-    std::function<void(const diario::Registro&)> aoMudar;
 
 private:
+    friend class AjusteEmCurso;
+
+    // Placing a line: the grid grows by one row and the first row whose code
+    // is empty receives the cells. Returns that row.
+    int incluir(const LinhaGrade& celulas, const LinhaAjuste& numeros);
+    // The last row is emptied; any other row is overwritten by the rows
+    // below it moving up. The row count is kept.
+    void remover(int i);
+    // Each later line of a code adds its quantity to the first line of that
+    // code (written with "0.000") and is removed, the rows below moving up.
+    void agruparItensRepetidos();
+    // The line's quantity becomes q, its cell written with the pattern.
+    void definirQuantidade(int i, double q, const QString& padrao);
+    const QList<int>& linhasDo(const QString& codigo);
+    void limpar();
+    void setQuantidadeEditavel(bool editavel) { quantidadeEditavel_ = editavel; }
+
     void contar(const QString& codigo, int delta);
     void indexar(int linha);
-    void contarMudanca(diario::Registro::Tipo tipo, int linha = 0, const QString& texto = {});
-    const QList<int>& linhasDo(const QString& codigo);
+    void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {});
     bool quantidadeEditavel_ = false;
+    std::function<void(const Mudanca&)> aoMudar_;
+    std::function<bool(int, const QString&)> aoEditar_;
 
     // code -> its lines in grid order, built at the first merge that needs
     // it, then kept while lines are only added; built again after a removal
@@ -139,6 +155,7 @@ private:
     bool indiceValido_ = false;
 
     std::vector<LinhaGrade> rows_;
+    std::vector<LinhaAjuste> numeros_;
     int linhas_ = 0;
     QHash<QString, int> contagem_;  // code -> lines holding it
 };

@@ -1,4 +1,4 @@
-#include "lancamento.h"
+#include "adjust/lancamento.h"
 
 #include <QHash>
 #include <algorithm>
@@ -129,13 +129,13 @@ int LancamentoAjuste::flagEstoqueItem(const Escolhas& e) {
     return f[std::clamp(e.RGAjustar, 0, 2)];
 }
 
-QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaGrade& l) {
+QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaAjuste& l) {
     QStringList s{QStringLiteral("Update Produto Set ")};
-    if (o.ChBVlCusto && l[ColPrecoCompra] != QLatin1String("0,00")) s << QStringLiteral("vlCompra = :VLCOMPRA, ");
-    if (o.ChBvlVenda && l[ColPrecoVenda] != QLatin1String("0,00"))
-        s << QStringLiteral("vlPreco  = :VLPRECO, vlAtacado = :VLATACADO, ");
-    if (o.CkbReferencia && !l[ColReferencia].isEmpty()) s << QStringLiteral("dsreferencia  = :REFER, ");
-    if (o.CkbCodigoBarras && !l[ColCodigoBarras].isEmpty()) s << QStringLiteral("cdFabricante  = :CDBARRAS, ");
+    // A price left at zero (the cell's "0,00") keeps the product's own.
+    if (o.ChBVlCusto && l.precoCompra != 0) s << QStringLiteral("vlCompra = :VLCOMPRA, ");
+    if (o.ChBvlVenda && l.precoVenda != 0) s << QStringLiteral("vlPreco  = :VLPRECO, vlAtacado = :VLATACADO, ");
+    if (o.CkbReferencia && !l.referencia.isEmpty()) s << QStringLiteral("dsreferencia  = :REFER, ");
+    if (o.CkbCodigoBarras && !l.codigoBarras.isEmpty()) s << QStringLiteral("cdFabricante  = :CDBARRAS, ");
     if (e.balanco()) {
         if (e.RGAjustar == kAlterarEstoque)
             s << QStringLiteral("nrQtdContab = :NRQTDCONTAB");
@@ -158,7 +158,7 @@ QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const 
     return s;
 }
 
-LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados, const std::vector<LinhaGrade>& linhas) {
+LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas) {
     if (linhas.empty()) throw db::ErroBanco(QStringLiteral("lançar"), mensagens::kSemItens);
     const Escolhas& e = dados.escolhas;
     const QString codigo = codigoMovimento(e);
@@ -190,9 +190,9 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
 
     int tipo = e.RGTipo;
     for (size_t i = 0; i < linhas.size(); ++i) {
-        const LinhaGrade& l = linhas[i];
-        const qint64 cdProduto = inteiroTela(l[ColCodigo]);
-        const double q = db::numeroDeTexto(l[ColQuantidade]);
+        const LinhaAjuste& l = linhas[i];
+        const qint64 cdProduto = l.cdProduto;
+        const double q = l.quantidade;
 
         double e0 = 0, p0 = 0;
         if (e.balanco()) {
@@ -211,15 +211,15 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
             montar(*upd, texto);
         }
         db::Consulta& p = *upd;
-        if (p.temParametro(QStringLiteral("VLCOMPRA"))) p.parametro(QStringLiteral("VLCOMPRA")).setNumeroTela(l[ColPrecoCompra]);
+        if (p.temParametro(QStringLiteral("VLCOMPRA"))) p.parametro(QStringLiteral("VLCOMPRA")).setReal(l.precoCompra);
         if (p.temParametro(QStringLiteral("VLPRECO"))) {
-            p.parametro(QStringLiteral("VLPRECO")).setNumeroTela(l[ColPrecoVenda]);
-            p.parametro(QStringLiteral("VLATACADO")).setNumeroTela(l[ColPrecoVenda]);
+            p.parametro(QStringLiteral("VLPRECO")).setReal(l.precoVenda);
+            p.parametro(QStringLiteral("VLATACADO")).setReal(l.precoVenda);
         }
-        if (p.temParametro(QStringLiteral("REFER"))) p.parametro(QStringLiteral("REFER")).setTexto(l[ColReferencia]);
-        if (p.temParametro(QStringLiteral("CDBARRAS"))) p.parametro(QStringLiteral("CDBARRAS")).setTexto(l[ColCodigoBarras]);
-        if (e.alteraEstoque()) p.parametro(QStringLiteral("NRQTDCONTAB")).setNumeroTela(l[ColQuantidade]);
-        if (e.alteraPedido()) p.parametro(QStringLiteral("NRQTDREAL")).setNumeroTela(l[ColQuantidade]);
+        if (p.temParametro(QStringLiteral("REFER"))) p.parametro(QStringLiteral("REFER")).setTexto(l.referencia);
+        if (p.temParametro(QStringLiteral("CDBARRAS"))) p.parametro(QStringLiteral("CDBARRAS")).setTexto(l.codigoBarras);
+        if (e.alteraEstoque()) p.parametro(QStringLiteral("NRQTDCONTAB")).setReal(q);
+        if (e.alteraPedido()) p.parametro(QStringLiteral("NRQTDREAL")).setReal(q);
         p.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
         p.executar();
 
@@ -253,11 +253,11 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
         item.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
         item.parametro(QStringLiteral("DSLANCAMENTO")).setTexto(lancamento);
         item.parametro(QStringLiteral("CDPESSOA")).setInteiro(cdPessoa);
-        item.parametro(QStringLiteral("VLUNITARIO")).setNumeroTela(l[ColPrecoCompra]);
+        item.parametro(QStringLiteral("VLUNITARIO")).setReal(l.precoCompra);
         item.parametro(QStringLiteral("NRQTDReal")).setReal(nrQtd);
         item.parametro(QStringLiteral("NRQTDCont")).setReal(vlPis);
-        item.parametro(QStringLiteral("QTDCONTAB")).setNumeroTela(l[ColDifContab]);
-        item.parametro(QStringLiteral("QTDREAL")).setNumeroTela(l[ColDifReal]);
+        item.parametro(QStringLiteral("QTDCONTAB")).setReal(l.estoqueAntes);
+        item.parametro(QStringLiteral("QTDREAL")).setReal(l.pedidoAntes);
         if (e.balanco()) {
             item.parametro(QStringLiteral("BAL")).setTexto(QStringLiteral("X"));
             item.parametro(QStringLiteral("fl_Estoque")).setInteiro(flagEstoqueItem(e));
@@ -275,7 +275,7 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
     return {numero, tipo};
 }
 
-ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(ItensAjuste& grade, const DadosLancamento& dados, TelaLancamento& tela,
+ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                                         plataforma::Plataforma& plataforma) {
     using S = ResultadoLancamento::Situacao;
     ResultadoLancamento r;
@@ -288,18 +288,12 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(ItensAjuste& grade, cons
         r.situacao = S::SemOperador;
         return r;
     }
-    try {
-        if (dados.escolhas.balanco()) grade.agruparItensRepetidos();
-    } catch (const db::ErroBanco& ex) {
-        plataforma.relatarErro(ex.mensagem(), dono);
-        r.erro = ex.mensagem();
-        return r;
-    }
+    if (dados.escolhas.balanco()) ajuste.agruparItensRepetidos();
     if (!validarCombinacaoOpcoes(dados.escolhas, plataforma, dono)) {
         r.situacao = S::OpcoesIncompletas;
         return r;
     }
-    if (grade.vazia()) {
+    if (ajuste.vazia()) {
         plataforma.mensagem(mensagens::kSemItens, dono);
         r.situacao = S::SemItens;
         return r;
@@ -318,7 +312,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(ItensAjuste& grade, cons
 
     std::optional<Postado> p;
     try {
-        p = postar(dados, grade.itens());
+        p = postar(dados, ajuste.linhasParaLancar());
     } catch (const db::ErroBanco& ex) {
         r.erro = ex.mensagem();
     } catch (const std::exception& ex) {

@@ -5,8 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "itensajuste.h"
-#include "regrasentrada.h"
+#include "adjust/ajusteemcurso.h"
+#include "adjust/itensajuste.h"
+#include "adjust/regrasentrada.h"
 
 class QWidget;
 
@@ -102,7 +103,7 @@ public:
     static int flagLancamento(const Escolhas& e);       // Lancto.dsFlag: 3 E, 1 P, 2 EP
     static int flagEstoqueItem(const Escolhas& e);      // IteLcto.fl_Estoque on balance lines: 1 E, 3 P, 2 EP
     // The product update for the options that apply to this line, line by line.
-    static QStringList linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaGrade& linha);
+    static QStringList linhasAtualizacaoProduto(const Escolhas& e, const OpcoesAtualizacao& o, const LinhaAjuste& linha);
 
     struct Postado {
         int numero = 0;
@@ -110,12 +111,12 @@ public:
     };
     // The transaction alone (no messages): posts the lines (at least one) and
     // returns the number written. Throws db::ErroBanco after rolling back.
-    Postado postar(const DadosLancamento& dados, const std::vector<LinhaGrade>& linhas);
+    Postado postar(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas);
 
     // BtnConfirmarClick: the operator gate, the merge under "Sim", the choices,
     // the question, the posting with its messages, then limparTela and the
-    // next number. The grid is merged in place; on failure it stays as it is.
-    ResultadoLancamento BtnConfirmarClick(ItensAjuste& grade, const DadosLancamento& dados, TelaLancamento& tela,
+    // next number. The lines are merged in place; on failure they stay as they are.
+    ResultadoLancamento BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                           plataforma::Plataforma& plataforma);
 
     // Called after each line has been written, inside the transaction, with

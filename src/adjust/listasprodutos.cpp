@@ -1,4 +1,4 @@
-#include "listasprodutos.h"
+#include "adjust/listasprodutos.h"
 
 #include <QStringList>
 

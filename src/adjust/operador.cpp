@@ -1,4 +1,4 @@
-#include "operador.h"
+#include "adjust/operador.h"
 
 #include "common/tabelapermissoes.h"
 #include "db/consulta.h"

@@ -1,4 +1,4 @@
-#include "produto.h"
+#include "adjust/produto.h"
 
 #include "db/consulta.h"
 

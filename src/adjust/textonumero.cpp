@@ -1,4 +1,4 @@
-#include "regrasentrada.h"
+#include "adjust/regrasentrada.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "criacaoprincipal.h"
 
-#include "adjust/frmprincipal.h"
+#include "window/frmprincipal.h"
 #include "datamodulo.h"
 #include "db/erro.h"
 #include "platform/plataforma.h"

@@ -3,9 +3,9 @@
 #include "atualizacao.h"
 #include "update/assinatura.h"
 
-#include "adjust/exportacaotexto.h"
-#include "adjust/frmopcoesgerartexto.h"
-#include "adjust/frmprincipal.h"
+#include "textfiles/exportacaotexto.h"
+#include "textfiles/frmopcoesgerartexto.h"
+#include "window/frmprincipal.h"
 #include "common/configuracaoestacao.h"
 #include "common/contexto.h"
 #include "common/funcoespadrao.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adjust/configuracaoprincipal.h"
+#include "entry/configuracaoprincipal.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "configuracaoestacao.h"
+#include "common/configuracaoestacao.h"
 
-#include "funcoespadrao.h"
+#include "common/funcoespadrao.h"
 
 namespace brelmok::common {
 

@@ -1,4 +1,4 @@
-#include "filtroenter.h"
+#include "common/filtroenter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

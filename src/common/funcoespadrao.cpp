@@ -1,4 +1,4 @@
-#include "funcoespadrao.h"
+#include "common/funcoespadrao.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,13 +13,13 @@
 #include <QTableWidget>
 #include <QUrl>
 
-#include "contexto.h"
+#include "common/contexto.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "db/transacao.h"
-#include "ini.h"
+#include "common/ini.h"
 #include "platform/plataforma.h"
-#include "tabelapermissoes.h"
+#include "common/tabelapermissoes.h"
 
 namespace brelmok::common {
 

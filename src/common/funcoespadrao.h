@@ -12,8 +12,8 @@
 #include <QString>
 #include <stdexcept>
 
-#include "configuracaoestacao.h"
-#include "texto.h"
+#include "common/configuracaoestacao.h"
+#include "common/texto.h"
 
 class QLabel;
 class QTableWidget;

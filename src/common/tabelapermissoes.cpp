@@ -1,4 +1,4 @@
-#include "tabelapermissoes.h"
+#include "common/tabelapermissoes.h"
 
 #include <stdexcept>
 

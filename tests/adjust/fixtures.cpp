@@ -105,4 +105,10 @@ QStringList copiaTabelas(db::Conexao& c) {
     return linhas;
 }
 
+adjust::LinhaAjuste numeros(const adjust::LinhaGrade& l) {
+    const auto n = adjust::LinhaAjuste::deCelulas(l);
+    if (!n) throw std::runtime_error("numeros: a cell holds no number");
+    return *n;
+}
+
 }  // namespace brelmok::teste

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "adjust/itensajuste.h"
+#include "adjust/ajusteemcurso.h"
 #include "adjust/lancamento.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
@@ -25,6 +26,9 @@ void fixarRelogioServidor(db::Conexao& c, const QDateTime& momento);
 // The grid line the entry builds for a product of the database, with its
 // figures as the screen shows them ("0.000" quantities, "0.00" prices).
 adjust::LinhaGrade linhaProduto(db::Conexao& c, int cdProduto, const QString& quantidade);
+// The numbers of a line's texts, as the posting reads them; throws when a
+// cell holds no number.
+adjust::LinhaAjuste numeros(const adjust::LinhaGrade& l);
 
 void definirQuantidades(db::Conexao& c, int cdProduto, double estoque, double pedido);
 std::pair<double, double> quantidades(db::Conexao& c, int cdProduto);  // Estoque, Pedido
@@ -39,7 +43,7 @@ public:
     QStringList numeros;  // every text shown in EdtLancto
     int focos = 0;
     int limpezas = 0;
-    adjust::ItensAjuste* grade = nullptr;  // cleared by limparTela when set
+    adjust::AjusteEmCurso* grade = nullptr;  // cleared by limparTela when set
     std::function<void(const QString&)> aoMostrarNumero;
 
     void mostrarLancamento(const QString& numero) override {

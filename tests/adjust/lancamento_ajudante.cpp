@@ -31,7 +31,7 @@ int concorrente(const QString& banco, int n, unsigned semente, const QString& sa
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 2;
     QTextStream out(&arquivo);
     plataforma::PlataformaTeste p;
-    ItensAjuste grade;
+    AjusteEmCurso grade(*c);
     teste::TelaFalsa tela;
     tela.grade = &grade;
     LancamentoAjuste lanc(*c);
@@ -56,7 +56,7 @@ int concorrente(const QString& banco, int n, unsigned semente, const QString& sa
             if (!usados.insert(cd).second) continue;
             // Halves: sums stay exact in floating point.
             const double q = double(1 + rnd() % 20) / 2;
-            grade.incluir(teste::linhaProduto(*c, cd, formatarNumero(q, kPadraoQuantidade)));
+            grade.lancar(EntradaLinha::nova(teste::linhaProduto(*c, cd, formatarNumero(q, kPadraoQuantidade)), {}));
             linhas << QStringLiteral("%1:%2").arg(cd).arg(q);
         }
         p.responder(plataforma::Botao::Sim);
@@ -73,8 +73,8 @@ int concorrente(const QString& banco, int n, unsigned semente, const QString& sa
 
 int interrompido(const QString& banco, int linha) {
     auto c = teste::abrirBanco(banco);
-    std::vector<LinhaGrade> linhas;
-    for (int cd = 1; cd <= 5; ++cd) linhas.push_back(teste::linhaProduto(*c, cd, QStringLiteral("7,000")));
+    std::vector<LinhaAjuste> linhas;
+    for (int cd = 1; cd <= 5; ++cd) linhas.push_back(teste::numeros(teste::linhaProduto(*c, cd, QStringLiteral("7,000"))));
     LancamentoAjuste lanc(*c);
     lanc.setAoGravarLinha([linha](int i) {
         if (i != linha) return;

@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QtTest/QTest>
 
 #include "access/janelalogin.h"
-#include "adjust/frmprincipal.h"
+#include "window/frmprincipal.h"
 #include "common/contexto.h"
 
 namespace brelmok::teste {
@@ -50,6 +51,15 @@ inline void digitarQuantidade(adjust::TfrmSaida& f, const QString& qtd) {
     f.EdtQtd->setFocus();
     f.EdtQtd->setText(qtd);
     f.BtnCancelar->setFocus();
+}
+
+// A line put straight into the adjustment, through its entry point; numeric
+// cells left empty read as zero.
+inline adjust::ResultadoEntrada incluirLinha(adjust::TfrmSaida& f, adjust::LinhaGrade l) {
+    using namespace adjust;
+    for (int c : {int(ColQuantidade), int(ColPrecoCompra), int(ColPrecoVenda), int(ColDifContab), int(ColDifReal)})
+        if (l[size_t(c)].isEmpty()) l[size_t(c)] = QStringLiteral("0");
+    return f.ajuste().lancar(EntradaLinha::nova(l, {}));
 }
 
 inline void lancarLinha(adjust::TfrmSaida& f, const QString& codigo, const QString& qtd) {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "adjust/arquivocontagem.h"
+#include "textfiles/arquivocontagem.h"
 
 using brelmok::adjust::LinhaContagem;
 using brelmok::adjust::lerArquivoContagem;

@@ -23,13 +23,13 @@
 #include <memory>
 #include <vector>
 
-#include "adjust/entradaitem.h"
-#include "adjust/frmbuscaproduto.h"
-#include "adjust/frmespecificacao.h"
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "entry/entradaitem.h"
+#include "search/frmbuscaproduto.h"
+#include "search/frmespecificacao.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
-#include "adjust/listaconsulta.h"
+#include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "common/contexto.h"
 #include "common/funcoespadrao.h"
@@ -129,8 +129,8 @@ TEST_F(BuscaProduto, ControlesEJanela) {
     EXPECT_EQ(w("EdtConsulta")->toolTip(), S("Digite aqui o texto para filtro"));
     EXPECT_EQ(w<QCheckBox>("CheckBox1")->text(), S("&Listar somente produtos ativos"));
     EXPECT_TRUE(w<QCheckBox>("CheckBox1")->isChecked());
-    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), 1);
-    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->textoItem(7), S("Prateleira - Ctrl + P"));
+    EXPECT_EQ(w<common::GrupoOpcoes>("RadioGroup1")->itemIndex(), 1);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RadioGroup1")->textoItem(7), S("Prateleira - Ctrl + P"));
     EXPECT_EQ(w<QComboBox>("CBxTpItem")->currentText(), S("<<Todos>>"));
     EXPECT_EQ(w<QComboBox>("CBxTpItem")->count(), 13);
     EXPECT_EQ(w("DBGrid1")->toolTip(), S("Resultado da pesquisa"));
@@ -176,7 +176,7 @@ TEST_F(BuscaProduto, CadaChavePorAtalho) {
         SCOPED_TRACE(c.texto.toStdString());
         digitar(S("xyz"));
         tecla(c.tecla, c.mod);
-        EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), c.indice);
+        EXPECT_EQ(w<common::GrupoOpcoes>("RadioGroup1")->itemIndex(), c.indice);
         EXPECT_EQ(w<QLineEdit>("EdtConsulta")->text(), QString());  // a new key empties the text
         EXPECT_EQ(QApplication::focusWidget(), w("EdtConsulta"));
         digitar(c.texto);
@@ -231,7 +231,7 @@ TEST_F(BuscaProduto, EnterEscEEstadoLembrado) {
 
     // The second opening shows the last search, with its row current.
     abrir();
-    EXPECT_EQ(w<adjust::GrupoOpcoes>("RadioGroup1")->itemIndex(), 5);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RadioGroup1")->itemIndex(), 5);
     EXPECT_EQ(w<QComboBox>("CBxTpItem")->currentIndex(), 0);
     EXPECT_EQ(w<QLineEdit>("EdtConsulta")->text(), S("LEITE"));
     EXPECT_EQ(w<QLineEdit>("EdtConsulta")->selectedText(), S("LEITE"));

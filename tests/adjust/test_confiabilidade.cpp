@@ -107,7 +107,7 @@ TEST_P(Interrompido, ProcessoMortoNoMeioNaoDeixaRastro) {
     adjust::DadosLancamento d;
     d.escolhas = {adjust::kBalancoNao, adjust::kAlterarEstoque, adjust::kTipoSomar};
     d.CbCdFuncio = S("2");
-    EXPECT_EQ(lanc.postar(d, {teste::linhaProduto(*c, 1, S("1,000"))}).numero, 42);
+    EXPECT_EQ(lanc.postar(d, {teste::numeros(teste::linhaProduto(*c, 1, S("1,000")))}).numero, 42);
 }
 
 // After the first, a middle and the last line of five.

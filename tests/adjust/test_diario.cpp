@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "adjust/diarioajuste.h"
+#include "journal/diarioajuste.h"
 
 namespace diario = brelmok::adjust::diario;
 using diario::Cabecalho;

@@ -4,7 +4,8 @@
 
 #include <QSignalSpy>
 
-#include "adjust/entradaitem.h"
+#include "adjust/ajusteemcurso.h"
+#include "entry/entradaitem.h"
 #include "adjust/itensajuste.h"
 #include "adjust/regrasentrada.h"
 #include "db/erro.h"
@@ -34,8 +35,33 @@ LinhaGrade linha(const QString& codigo, const QString& qtd = S("1,000")) {
     l[ColCodigo] = codigo;
     l[ColDescricao] = S("PRODUTO ") + codigo;
     l[ColQuantidade] = qtd;
+    l[ColPrecoCompra] = l[ColPrecoVenda] = S("0,00");
+    l[ColDifContab] = l[ColDifReal] = S("0,000");
     return l;
 }
+
+// The lines of an adjustment with no database behind it: every unit may take
+// fractions (the check's statement fails), every product is in the list.
+struct Linhas {
+    db::Conexao semBanco;
+    AjusteEmCurso ajuste{semBanco};
+    ItensAjuste& g = ajuste.itens();
+    int incluir(const LinhaGrade& l) {
+        const ResultadoEntrada r = ajuste.lancar(EntradaLinha::nova(l, {}));
+        return r.aceita() ? r.linha : -1;
+    }
+    // Lines that the entry rules would no longer let in (a repeated code).
+    void incluirSemRegras(const LinhaGrade& l) {
+        ajuste.setVerificarRegras(false);
+        incluir(l);
+        ajuste.setVerificarRegras(true);
+    }
+    int somar(const QString& codigo, const QString& qtd) {
+        EntradaLinha e = EntradaLinha::nova(linha(codigo, qtd), {});
+        e.forma = EntradaLinha::Forma::Soma;
+        return ajuste.lancar(e).regra == ResultadoEntrada::Regra::Somada ? 1 : 0;
+    }
+};
 
 QStringList codigos(const ItensAjuste& g) {
     QStringList l;
@@ -148,118 +174,111 @@ TEST(Grade, ComecaComUmaLinhaVaziaEDozeColunasComTitulos) {
 }
 
 TEST(Grade, IncluirPreencheAPrimeiraLinhaVaziaECresce) {
-    ItensAjuste g;
-    QSignalSpy inseridas(&g, &QAbstractItemModel::rowsInserted);
-    EXPECT_EQ(g.incluir(linha(S("1"))), 0);
-    EXPECT_EQ(g.incluir(linha(S("2"))), 1);
-    EXPECT_EQ(codigos(g), (QStringList{S("1"), S("2"), QString()}));
-    EXPECT_EQ(g.data(g.index(1, ColDescricao)).toString(), S("PRODUTO 2"));
+    Linhas a;
+    QSignalSpy inseridas(&a.g, &QAbstractItemModel::rowsInserted);
+    EXPECT_EQ(a.incluir(linha(S("1"))), 0);
+    EXPECT_EQ(a.incluir(linha(S("2"))), 1);
+    EXPECT_EQ(codigos(a.g), (QStringList{S("1"), S("2"), QString()}));
+    EXPECT_EQ(a.g.data(a.g.index(1, ColDescricao)).toString(), S("PRODUTO 2"));
     EXPECT_EQ(inseridas.count(), 2);
-    EXPECT_EQ(g.linhaAtual(), 2);
+    EXPECT_EQ(a.g.linhaAtual(), 2);
+    // The posting's numbers are the cells' as entered.
+    EXPECT_EQ(a.ajuste.linhasParaLancar().at(1).cdProduto, 2);
+    EXPECT_EQ(a.ajuste.linhasParaLancar().at(1).quantidade, 1.0);
 }
 
 TEST(Grade, RemoverUltimaEDoMeioMantemONumeroDeLinhas) {
-    ItensAjuste g;
-    for (const char* cd : {"1", "2", "3"}) g.incluir(linha(S(cd)));
+    Linhas a;
+    ItensAjuste& g = a.g;
+    for (const char* cd : {"1", "2", "3"}) a.incluir(linha(S(cd)));
     ASSERT_EQ(g.rowCount(), 4);
 
-    g.remover(1);  // a middle line: the rows below move up
+    a.ajuste.remover(1);  // a middle line: the rows below move up
     EXPECT_EQ(codigos(g), (QStringList{S("1"), S("3"), QString(), QString()}));
     EXPECT_EQ(g.celula(1, ColDescricao), S("PRODUTO 3"));
-    g.remover(1);  // the last line
+    EXPECT_EQ(a.ajuste.linhasParaLancar().at(1).cdProduto, 3);
+    a.ajuste.remover(1);  // the last line
     EXPECT_EQ(codigos(g), (QStringList{S("1"), QString(), QString(), QString()}));
-    g.remover(3);  // the last row of the grid: emptied in place
+    a.ajuste.remover(3);  // the last row of the grid: emptied in place
     EXPECT_EQ(g.rowCount(), 4);
     EXPECT_EQ(g.linhas(), 1);
     EXPECT_EQ(g.linhaAtual(), 1);
 
     // The removed codes may be entered again; the one left may not.
-    plataforma::PlataformaTeste p;
-    EXPECT_FALSE(g.isItemjaLancado(S("2"), p));
-    EXPECT_FALSE(g.isItemjaLancado(S("3"), p));
-    EXPECT_TRUE(p.textos().isEmpty());
-    EXPECT_TRUE(g.isItemjaLancado(S("1"), p));
-    EXPECT_EQ(p.textos(), QStringList{mensagens::kItemRepetido});
-    EXPECT_EQ(p.caixas().at(0).tipo, TipoMensagem::Aviso);
-
-    // The next line fills the first empty row.
-    EXPECT_EQ(g.incluir(linha(S("4"))), 1);
+    EXPECT_EQ(a.incluir(linha(S("2"))), 1);
+    EXPECT_EQ(a.ajuste.lancar(EntradaLinha::nova(linha(S("1")), {})).regra, ResultadoEntrada::Regra::Repetida);
+    EXPECT_EQ(a.ajuste.lancar(EntradaLinha::nova(linha(S("01")), {})).regra, ResultadoEntrada::Regra::Repetida);
     EXPECT_EQ(g.rowCount(), 5);
 }
 
-TEST(Grade, DuploCliquePerguntaAntes) {
-    ItensAjuste g;
-    g.incluir(linha(S("1")));
-    g.incluir(linha(S("2")));
-    plataforma::PlataformaTeste p;
-    p.responder(Botao::Nao);
-    EXPECT_FALSE(g.SgDadosDblClick(0, p));
-    EXPECT_EQ(g.linhas(), 2);
-    p.responder(Botao::Sim);
-    EXPECT_TRUE(g.SgDadosDblClick(0, p));
-    EXPECT_EQ(codigos(g), (QStringList{S("2"), QString(), QString()}));
-    EXPECT_EQ(p.textos(), (QStringList{mensagens::kExcluirLinha, mensagens::kExcluirLinha}));
-}
-
 TEST(Grade, AgruparSomaAsQuantidadesNaPrimeiraLinhaDoCodigo) {
-    ItensAjuste g;
-    g.incluir(linha(S("7"), S("4,000")));
-    g.incluir(linha(S("8"), S("1,000")));
-    g.incluir(linha(S("7"), S("6,000")));
-    g.incluir(linha(S("9"), S("2,000")));
-    g.incluir(linha(S("7"), S("0,5")));
-    g.incluir(linha(S("8"), S("1,25")));
+    Linhas a;
+    ItensAjuste& g = a.g;
+    a.incluirSemRegras(linha(S("7"), S("4,000")));
+    a.incluirSemRegras(linha(S("8"), S("1,000")));
+    a.incluirSemRegras(linha(S("7"), S("6,000")));
+    a.incluirSemRegras(linha(S("9"), S("2,000")));
+    a.incluirSemRegras(linha(S("7"), S("0,5")));
+    a.incluirSemRegras(linha(S("8"), S("1,25")));
     ASSERT_EQ(g.rowCount(), 7);
-    g.agruparItensRepetidos();
+    a.ajuste.agruparItensRepetidos();
     EXPECT_EQ(codigos(g), (QStringList{S("7"), S("8"), S("9"), QString(), QString(), QString(), QString()}));
     EXPECT_EQ(g.celula(0, ColQuantidade), S("10,500"));
     EXPECT_EQ(g.celula(1, ColQuantidade), S("2,250"));
     EXPECT_EQ(g.celula(2, ColQuantidade), S("2,000"));  // a line without repeats is left as it was
+    EXPECT_EQ(a.ajuste.linhasParaLancar().at(0).quantidade, 10.5);
     EXPECT_EQ(g.linhas(), 3);
     EXPECT_EQ(g.ocorrencias(S("7")), 1);
-    EXPECT_EQ(g.incluir(linha(S("10"))), 3);
+    EXPECT_EQ(a.incluir(linha(S("10"))), 3);
 }
 
-TEST(Grade, AgruparComQuantidadeInvalidaNaoMudaNada) {
-    ItensAjuste g;
-    g.incluir(linha(S("7"), S("4,000")));
-    g.incluir(linha(S("7"), S("x")));
-    const auto antes = g.itens();
-    EXPECT_THROW(g.agruparItensRepetidos(), db::ErroBanco);
-    EXPECT_EQ(g.itens(), antes);
+// A cell that holds no number never becomes a line: the posting reads numbers.
+TEST(Grade, TextoQueNaoEhNumeroNaoEntra) {
+    Linhas a;
+    for (int coluna : {int(ColCodigo), int(ColQuantidade), int(ColPrecoCompra), int(ColPrecoVenda), int(ColDifContab),
+                       int(ColDifReal)}) {
+        LinhaGrade l = linha(S("7"), S("4,000"));
+        l[size_t(coluna)] = S("x");
+        const ResultadoEntrada r = a.ajuste.lancar(EntradaLinha::nova(l, {}));
+        EXPECT_EQ(r.regra, ResultadoEntrada::Regra::TextoInvalido) << coluna;
+        EXPECT_EQ(r.coluna, coluna);
+    }
+    EXPECT_TRUE(a.g.vazia());
 }
 
 // The import's merge finds the lines of a code wherever removals, groupings
 // and additions have moved them.
 TEST(Grade, SomarQuantidadeSegueAsLinhasDoCodigo) {
-    ItensAjuste g;
-    g.incluir(linha(S("7"), S("4,000")));
-    g.incluir(linha(S("8"), S("1,000")));
-    EXPECT_EQ(g.somarQuantidade(S("9"), 3), 0);
-    EXPECT_EQ(g.somarQuantidade(S("8"), 2), 1);  // the index is made here
+    Linhas a;
+    ItensAjuste& g = a.g;
+    a.incluir(linha(S("7"), S("4,000")));
+    a.incluir(linha(S("8"), S("1,000")));
+    EXPECT_EQ(a.somar(S("8"), S("2")), 1);  // the index is made here
     EXPECT_EQ(g.celula(1, ColQuantidade), S("3"));
-    g.incluir(linha(S("7"), S("x")));  // kept up as lines are added
-    EXPECT_EQ(g.somarQuantidade(S("7"), 2.5), 2);
+    a.incluirSemRegras(linha(S("7"), S("0")));  // kept up as lines are added
+    EXPECT_EQ(a.somar(S("7"), S("2,5")), 1);
     EXPECT_EQ(g.celula(0, ColQuantidade), S("6,5"));
-    EXPECT_EQ(g.celula(2, ColQuantidade), S("0"));  // not a number: 0, plus nothing for a second line
-    g.remover(0);  // rows move up
-    EXPECT_EQ(g.somarQuantidade(S("8"), 1), 1);
+    EXPECT_EQ(g.celula(2, ColQuantidade), S("0"));  // plus nothing for a second line
+    a.ajuste.remover(0);  // rows move up
+    EXPECT_EQ(a.somar(S("8"), S("1")), 1);
     EXPECT_EQ(g.celula(0, ColQuantidade), S("4"));
-    g.incluir(linha(S("8"), S("1")));
-    g.agruparItensRepetidos();
-    g.incluir(linha(S("5"), S("1")));
-    EXPECT_EQ(g.somarQuantidade(S("5"), 1), 1);
+    a.incluirSemRegras(linha(S("8"), S("1")));
+    a.ajuste.agruparItensRepetidos();
+    a.incluir(linha(S("5"), S("1")));
+    EXPECT_EQ(a.somar(S("5"), S("1")), 1);
     EXPECT_EQ(codigos(g).mid(0, 3), (QStringList{S("8"), S("7"), S("5")}));
     EXPECT_EQ(g.celula(2, ColQuantidade), S("2"));
+    EXPECT_EQ(a.somar(S("9"), S("3")), 0);  // a product without a line gets one
+    EXPECT_EQ(g.celula(3, ColQuantidade), S("3"));
 }
 
 TEST(Grade, LimparVoltaAUmaLinhaVazia) {
-    ItensAjuste g;
-    g.incluir(linha(S("1")));
-    g.limpar();
-    EXPECT_EQ(g.rowCount(), 1);
-    EXPECT_TRUE(g.vazia());
-    EXPECT_EQ(g.ocorrencias(S("1")), 0);
+    Linhas a;
+    a.incluir(linha(S("1")));
+    a.ajuste.limpar();
+    EXPECT_EQ(a.g.rowCount(), 1);
+    EXPECT_TRUE(a.g.vazia());
+    EXPECT_EQ(a.g.ocorrencias(S("1")), 0);
 }
 
 // ---------------------------------------------------------------- leaving the entry fields
@@ -268,8 +287,9 @@ class Entrada : public ::testing::Test {
 protected:
     void SetUp() override {
         c = teste::abrirBanco(teste::novoBancoDemo(pasta.caminho()));
-        entrada = std::make_unique<EntradaItem>(grade, *c, plataforma);
-        entrada->setBloqEstqNegativo(S("N"));
+        ajuste = std::make_unique<AjusteEmCurso>(*c);
+        ajuste->setBloqEstqNegativo(S("N"));
+        entrada = std::make_unique<EntradaItem>(*ajuste, plataforma);
     }
 
     // The fields after a product lookup, with a typed quantity.
@@ -292,8 +312,14 @@ protected:
     teste::PastaTemporaria pasta;
     std::unique_ptr<db::Conexao> c;
     plataforma::PlataformaTeste plataforma;
-    ItensAjuste grade;
+    std::unique_ptr<AjusteEmCurso> ajuste;
     std::unique_ptr<EntradaItem> entrada;
+    const ItensAjuste& grade() const { return ajuste->itens(); }
+    // Under these choices and options.
+    void escolher(const Escolhas& e, const OpcoesAtualizacao& o = {}) {
+        ajuste->setEscolhas(e);
+        ajuste->setOpcoes(o);
+    }
 };
 
 struct SaidaQtd {
@@ -333,7 +359,7 @@ class SaidaQtdTeste : public Entrada, public ::testing::WithParamInterface<Saida
 
 TEST_P(SaidaQtdTeste, EdtQtdExit) {
     const SaidaQtd& k = GetParam();
-    entrada->setBloqEstqNegativo(S(k.bloq));
+    ajuste->setBloqEstqNegativo(S(k.bloq));
     CamposEntrada f = produto(k.produto, S(k.qtd));
     if (k.figuras.first >= 0) {
         f.LblEstoque = formatarNumero(k.figuras.first, kPadraoQuantidade);
@@ -341,18 +367,19 @@ TEST_P(SaidaQtdTeste, EdtQtdExit) {
     }
     const QString codigo = f.EdtCodigo;
 
-    const AcaoEntrada a = entrada->EdtQtdExit(f, {k.balanco, k.alterar, k.tipo}, {});
+    escolher({k.balanco, k.alterar, k.tipo});
+    const AcaoEntrada a = entrada->EdtQtdExit(f);
 
     EXPECT_EQ(a, k.acao);
     EXPECT_EQ(plataforma.textos(), k.mensagem ? QStringList{S(k.mensagem)} : QStringList{});
     if (k.qtdNaGrade) {
-        ASSERT_EQ(grade.linhas(), 1);
-        EXPECT_EQ(grade.celula(0, ColCodigo), codigo);
-        EXPECT_EQ(grade.celula(0, ColQuantidade), S(k.qtdNaGrade));
+        ASSERT_EQ(grade().linhas(), 1);
+        EXPECT_EQ(grade().celula(0, ColCodigo), codigo);
+        EXPECT_EQ(grade().celula(0, ColQuantidade), S(k.qtdNaGrade));
         EXPECT_EQ(f.EdtCodigo, QString());  // entry cleared
         EXPECT_EQ(f.EdtQtd, S("0,000"));
     } else {
-        EXPECT_EQ(grade.linhas(), 0);
+        EXPECT_EQ(grade().linhas(), 0);
         EXPECT_EQ(f.EdtCodigo, codigo);  // entry kept, quantity reformatted
         EXPECT_EQ(f.EdtQtd, formatarNumero(numeroTelaOuZero(S(k.qtd)), kPadraoQuantidade));
     }
@@ -362,36 +389,36 @@ INSTANTIATE_TEST_SUITE_P(Entrada, SaidaQtdTeste, ::testing::ValuesIn(kSaidas), P
 
 TEST_F(Entrada, CodigoRepetidoRecusadoAoSairDaQuantidade) {
     CamposEntrada f = produto(2, S("1"));
-    ASSERT_EQ(entrada->EdtQtdExit(f, {kBalancoNao, kAlterarEstoque, kTipoSomar}, {}), AcaoEntrada::Incluida);
+    escolher({kBalancoNao, kAlterarEstoque, kTipoSomar});
+    ASSERT_EQ(entrada->EdtQtdExit(f), AcaoEntrada::Incluida);
     f = produto(2, S("2"));
-    EXPECT_EQ(entrada->EdtQtdExit(f, {kBalancoNao, kAlterarEstoque, kTipoSomar}, {}), AcaoEntrada::FocoCodigo);
+    EXPECT_EQ(entrada->EdtQtdExit(f), AcaoEntrada::FocoCodigo);
     EXPECT_EQ(plataforma.textos(), QStringList{mensagens::kItemRepetido});
-    EXPECT_EQ(grade.linhas(), 1);
+    EXPECT_EQ(grade().linhas(), 1);
 }
 
 TEST_F(Entrada, SemCodigoNadaAcontece) {
     CamposEntrada f;
     f.EdtCodigo = S("  ");
     f.EdtQtd = S("2");
-    EXPECT_EQ(entrada->EdtQtdExit(f, {}, {}), AcaoEntrada::Nenhuma);
+    EXPECT_EQ(entrada->EdtQtdExit(f), AcaoEntrada::Nenhuma);
     EXPECT_EQ(f.EdtQtd, S("2,000"));
-    EXPECT_EQ(grade.linhas(), 0);
+    EXPECT_EQ(grade().linhas(), 0);
 }
 
 TEST_F(Entrada, CamposOpcionaisAdiamALinhaAteOUltimo) {
     CamposEntrada f = produto(2, S("2"));
     f.custoHabilitado = f.vendaHabilitada = true;
-    const Escolhas e{kBalancoNao, kAlterarEstoque, kTipoSomar};
-    const OpcoesAtualizacao o{true, true, false, false};
-    EXPECT_EQ(entrada->EdtQtdExit(f, e, o), AcaoEntrada::Nenhuma);
+    escolher({kBalancoNao, kAlterarEstoque, kTipoSomar}, {true, true, false, false});
+    EXPECT_EQ(entrada->EdtQtdExit(f), AcaoEntrada::Nenhuma);
     f.EdtValorCusto = S("3,2");
-    EXPECT_EQ(entrada->EdtValorCustoExit(f, e, o), AcaoEntrada::Nenhuma);  // sale price still enabled
+    EXPECT_EQ(entrada->EdtValorCustoExit(f), AcaoEntrada::Nenhuma);  // sale price still enabled
     EXPECT_EQ(f.EdtValorCusto, S("3,20"));
     f.EdtValorVenda = S("20");
-    EXPECT_EQ(entrada->EdtValorVendaExit(f, e, o), AcaoEntrada::Incluida);
-    ASSERT_EQ(grade.linhas(), 1);
-    EXPECT_EQ(grade.celula(0, ColPrecoCompra), S("3,20"));
-    EXPECT_EQ(grade.celula(0, ColPrecoVenda), S("20,00"));
+    EXPECT_EQ(entrada->EdtValorVendaExit(f), AcaoEntrada::Incluida);
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, ColPrecoCompra), S("3,20"));
+    EXPECT_EQ(grade().celula(0, ColPrecoVenda), S("20,00"));
     EXPECT_TRUE(f.custoHabilitado);  // clearing keeps the enabled states
 }
 
@@ -412,16 +439,15 @@ TEST_F(Entrada, ColunaDescontoEhOPrecoAtualMenosONovoQuandoMenor) {
 }
 
 TEST_F(Entrada, ZeroComAtualizacaoPerguntaAntes) {
-    const Escolhas e{kBalancoSim, kAlterarEstoquePedido, kTipoSomar};
-    const OpcoesAtualizacao venda{false, true, false, false};
+    escolher({kBalancoSim, kAlterarEstoquePedido, kTipoSomar}, {false, true, false, false});
     for (Botao resposta : {Botao::Nao, Botao::Sim}) {
         plataforma.limpar();
-        grade.limpar();
+        ajuste->limpar();
         CamposEntrada f = produto(2, S("0"));
         plataforma.responder(resposta);
-        const AcaoEntrada a = entrada->incluirItemGrid(f, e, venda);
+        const AcaoEntrada a = entrada->incluirItemGrid(f);
         EXPECT_EQ(a, resposta == Botao::Sim ? AcaoEntrada::Incluida : AcaoEntrada::Descartada);
-        EXPECT_EQ(grade.linhas(), resposta == Botao::Sim ? 1 : 0);
+        EXPECT_EQ(grade().linhas(), resposta == Botao::Sim ? 1 : 0);
         EXPECT_EQ(f.EdtCodigo, QString());
         ASSERT_EQ(plataforma.caixas().size(), 1);
         const auto cx = plataforma.caixas().at(0);
@@ -434,17 +460,18 @@ TEST_F(Entrada, ZeroComAtualizacaoPerguntaAntes) {
     // Only the barcode option: no question.
     plataforma.limpar();
     CamposEntrada f = produto(3, S("0"));
-    EXPECT_EQ(entrada->incluirItemGrid(f, e, {false, false, false, true}), AcaoEntrada::Incluida);
+    escolher({kBalancoSim, kAlterarEstoquePedido, kTipoSomar}, {false, false, false, true});
+    EXPECT_EQ(entrada->incluirItemGrid(f), AcaoEntrada::Incluida);
     EXPECT_TRUE(plataforma.textos().isEmpty());
 }
 
 TEST_F(Entrada, ConfirmarAlteracaoOpcoesSoPerguntaComLinhas) {
     EXPECT_TRUE(entrada->confirmarAlteracaoOpcoes());
     EXPECT_TRUE(plataforma.textos().isEmpty());
-    grade.incluir(linha(S("2")));
+    ASSERT_TRUE(ajuste->lancar(EntradaLinha::nova(linha(S("2")), {})).aceita());
     plataforma.responder(Botao::Nao);
     EXPECT_FALSE(entrada->confirmarAlteracaoOpcoes());
-    EXPECT_EQ(grade.linhas(), 1);
+    EXPECT_EQ(grade().linhas(), 1);
     plataforma.responder(Botao::Sim);
     EXPECT_TRUE(entrada->confirmarAlteracaoOpcoes());
     EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kDescartarItens, mensagens::kDescartarItens}));
@@ -454,20 +481,20 @@ TEST_F(Entrada, ConfirmarAlteracaoOpcoesSoPerguntaComLinhas) {
 // text in EdtCodigo nothing is added.
 TEST_F(Entrada, ModoReferenciaLancaOProdutoMostrado) {
     entrada->setModoReferencia(true);
-    const Escolhas e{kBalancoNao, kAlterarEstoque, kTipoSomar};
+    escolher({kBalancoNao, kAlterarEstoque, kTipoSomar});
     CamposEntrada f = produto(1, S("2"));
     f.EdtCodigo = S("RF0037");
     f.produtoMostrado = 1;
-    EXPECT_EQ(entrada->incluirItemGrid(f, e, {}), AcaoEntrada::Incluida);
-    ASSERT_EQ(grade.linhas(), 1);
-    EXPECT_EQ(grade.celula(0, ColCodigo), S("1"));
+    EXPECT_EQ(entrada->incluirItemGrid(f), AcaoEntrada::Incluida);
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, ColCodigo), S("1"));
 
     f = produto(2, S("2"));
     f.EdtCodigo = S("RF0037");
-    EXPECT_EQ(entrada->incluirItemGrid(f, e, {}), AcaoEntrada::CodigoSelecionado);
+    EXPECT_EQ(entrada->incluirItemGrid(f), AcaoEntrada::CodigoSelecionado);
     EXPECT_EQ(plataforma.textos(),
               QStringList{S("Referência não encontrada. Pressione  *  para pesquisar o produto pela descrição!")});
-    EXPECT_EQ(grade.rowCount(), 2);
+    EXPECT_EQ(grade().rowCount(), 2);
     EXPECT_EQ(f.EdtCodigo, S("RF0037"));
 }
 

@@ -15,10 +15,10 @@
 #include <map>
 #include <memory>
 
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
-#include "adjust/listaconsulta.h"
+#include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
@@ -30,7 +30,7 @@
 #include "support/bancoteste.h"
 
 using namespace brelmok;
-using adjust::GrupoOpcoes;
+using common::GrupoOpcoes;
 using adjust::ItensAjuste;
 using adjust::TfrmSaida;
 using plataforma::Botao;
@@ -66,7 +66,7 @@ protected:
         return w<QLineEdit>(nome)->text();
     }
     ItensAjuste& grade() const { return *frm->ItensAjuste1; }
-    void escolher(const char* grupo, int indice) { w<GrupoOpcoes>(grupo)->item(indice)->click(); }
+    void escolher(const char* grupo, int indice) { w<common::GrupoOpcoes>(grupo)->item(indice)->click(); }
 
     void confirmarOperador(const QString& usuario, const QString& senha) { teste::confirmarOperador(*frm, usuario, senha); }
     void digitarCodigo(const QString& codigo) { teste::digitarCodigo(*frm, codigo); }
@@ -345,7 +345,7 @@ TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
     plataforma.responder(Botao::Nao);
     escolher("RGAjustar", adjust::kAlterarPedido);
     EXPECT_EQ(plataforma.textos(), QStringList{descartar});
-    EXPECT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarEstoque);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarEstoque);
     EXPECT_TRUE(w<QRadioButton>("RGAjustar_0")->isChecked());
     EXPECT_EQ(grade().linhas(), 1);
 
@@ -353,7 +353,7 @@ TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
     plataforma.responder(Botao::Sim);
     escolher("RGAjustar", adjust::kAlterarPedido);
     EXPECT_EQ(plataforma.textos(), QStringList{descartar});
-    EXPECT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
     EXPECT_EQ(w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
     EXPECT_EQ(grade().linhas(), 0);
 
@@ -371,7 +371,7 @@ TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
     EXPECT_FALSE(w("RGTipo")->isHidden());
     escolher("RGTipo", adjust::kTipoSubtrair);
     escolher("RgBalanco", adjust::kBalancoSim);
-    EXPECT_EQ(w<GrupoOpcoes>("RGTipo")->itemIndex(), adjust::kTipoSomar);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RGTipo")->itemIndex(), adjust::kTipoSomar);
     EXPECT_TRUE(w("RGTipo")->isHidden());
     EXPECT_TRUE(w("Label35")->isHidden());
 }
@@ -486,9 +486,9 @@ TEST_F(EntradaJanela, CadaCombinacaoGravadaPelaJanela) {
         escolher("RgBalanco", k.balanco);
         escolher("RGAjustar", k.alterar);
         if (k.balanco == NAO) escolher("RGTipo", k.tipo);
-        ASSERT_EQ(w<GrupoOpcoes>("RgBalanco")->itemIndex(), k.balanco);
-        ASSERT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), k.alterar);
-        ASSERT_EQ(w<GrupoOpcoes>("RGTipo")->itemIndex(), k.tipo);
+        ASSERT_EQ(w<common::GrupoOpcoes>("RgBalanco")->itemIndex(), k.balanco);
+        ASSERT_EQ(w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), k.alterar);
+        ASSERT_EQ(w<common::GrupoOpcoes>("RGTipo")->itemIndex(), k.tipo);
         plataforma.limpar();
 
         lancarLinha(S("2"), QString::number(k.q));

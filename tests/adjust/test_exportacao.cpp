@@ -1,9 +1,9 @@
 // The "Gerar Texto" export: the statement, the lines read over both SQLite
 // paths (Qt's driver and ODBC) compared byte for byte with the file, the
 // number texts, the file writing and the options dialog.
-#include "adjust/exportacaotexto.h"
-#include "adjust/frmopcoesgerartexto.h"
-#include "adjust/grupoopcoes.h"
+#include "textfiles/exportacaotexto.h"
+#include "textfiles/frmopcoesgerartexto.h"
+#include "common/grupoopcoes.h"
 #include "banco_demo_teste.h"
 
 #include <QCheckBox>
@@ -230,7 +230,7 @@ TEST(OpcoesGerarTexto, ControlesTextosEPadroes) {
     EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed border";
 
     auto* grupo = f.findChild<QGroupBox*>(S("GroupBox1"));
-    auto* rg = f.findChild<adjust::GrupoOpcoes*>(S("rgAtivos"));
+    auto* rg = f.findChild<common::GrupoOpcoes*>(S("rgAtivos"));
     auto* codigo = f.findChild<QCheckBox*>(S("chkComCodigoBarras"));
     auto* referencia = f.findChild<QCheckBox*>(S("chkbxReferencia"));
     auto* ok = f.findChild<QPushButton*>(S("Button1"));

@@ -17,11 +17,11 @@
 #include <functional>
 #include <memory>
 
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
-#include "adjust/frmopcoesgerartexto.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
+#include "textfiles/frmopcoesgerartexto.h"
 #include "adjust/itensajuste.h"
-#include "adjust/listaconsulta.h"
+#include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "common/contexto.h"
 #include "common/tabelapermissoes.h"
@@ -190,7 +190,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
          comSequencial, kSemTabela, Linhas::Limpas, Banco::Inalterado,
          [](Cena& c) {
              // The choice is made and its own handling ran around the failure.
-             EXPECT_EQ(c.w<adjust::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
+             EXPECT_EQ(c.w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
              EXPECT_EQ(c.w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
          }},
         {"escolha Nao com a lista falhando", umaLinha, semGrupo,
@@ -308,7 +308,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              c.confirmarOperador(S("MARIA"));
          },
          comGrupo, kSemTabela, Linhas::MaisUma, Banco::Inalterado,
-         [](Cena& c) { EXPECT_EQ(c.w<adjust::GrupoOpcoes>("RgBalanco")->itemIndex(), adjust::kBalancoNao); }},
+         [](Cena& c) { EXPECT_EQ(c.w<common::GrupoOpcoes>("RgBalanco")->itemIndex(), adjust::kBalancoNao); }},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {

@@ -19,8 +19,8 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "adjust/regrasentrada.h"
 #include "banco_demo_teste.h"
@@ -96,7 +96,12 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
         QStringList noResumo;   // lines the panel holds
     };
     const Caso casos[] = {
-        {"CR LF", "1|2\r\n2|3,5\r\n", Botao::Sim, S("|"), {S("1=2"), S("2=3,5")}, {}, {}, {S("Linhas lidas: 2")}},
+        {"CR LF", "1|2\r\n21|3,5\r\n", Botao::Sim, S("|"), {S("1=2"), S("21=3,5")}, {}, {}, {S("Linhas lidas: 2")}},
+        // As typing would: products 1 and 2 are sold by the unit, 21 by weight.
+        {"a fraction for a unit sold whole", "1|1,5\n21|2,5\n2|2,5\n", Botao::Sim, S("|"), {S("21=2,5")}, {}, {},
+         {S("    linha 1: 1 (unidade UN não aceita quantidade fracionada (1,500))"),
+          S("    linha 3: 2 (unidade UN não aceita quantidade fracionada (2,500))")}},
+        {"a negative count", "1|-2\n", Botao::Sim, S("|"), {}, {}, {}, {S("    linha 1: 1 (quantidade negativa (-2,000))")}},
         {"LF, a last line without an end", "1|2\n2|3", Botao::Sim, S("|"), {S("1=2"), S("2=3")}, {}, {}, {}},
         {"blank line skipped", "1|2\n\n2|3\n", Botao::Sim, S("|"), {S("1=2"), S("2=3")}, {}, {},
          {S("Linhas lidas: 3 (1 em branco)"), S("Importação concluída.")}},
@@ -124,7 +129,7 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
         // quantity, cut short by the field.
         {"the export file read back", "1|" + b1 + "|ARROZ|X|119|9,9|R|\r\n", Botao::Sim, S("|"), {},
          S("Quantidade grande demais na linha 1 do arquivo: 1|") + QString::fromLatin1(b1) + S("|ARROZ|X|119|9,9|R|"), {}, {}},
-        {"a long quantity in a shorter form", "1|2,50000000000\n", Botao::Sim, S("|"), {S("1=2,5")}, {}, {}, {}},
+        {"a long quantity in a shorter form", "21|2,50000000000\n", Botao::Sim, S("|"), {S("21=2,5")}, {}, {}, {}},
         {"an empty file", "", Botao::Sim, S("|"), {}, {}, {}, {S("Linhas lidas: 0")}},
     };
     for (const Caso& c : casos) {

@@ -1,10 +1,10 @@
 // The main window driven by object name, with the platform double answering
 // the boxes: creation and installation presets, product lists, pages,
 // clearing, Enter-as-Tab, closing, and the operator confirmation.
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
-#include "adjust/listaconsulta.h"
+#include "window/listaconsulta.h"
 #include "adjust/listasprodutos.h"
 #include "common/contexto.h"
 #include "common/filtroenter.h"
@@ -13,6 +13,7 @@
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
 #include "banco_demo_teste.h"
+#include "maos_operador.h"
 #include "support/bancoteste.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@
 #include <utility>
 
 using namespace brelmok;
-using adjust::GrupoOpcoes;
+using common::GrupoOpcoes;
 using adjust::TfrmSaida;
 using plataforma::Botao;
 using plataforma::TipoMensagem;
@@ -165,14 +166,14 @@ TEST_F(Janela, CriacaoPreparaAsListasEOsControles) {
     EXPECT_EQ(grade->model()->rowCount(), 1);
     EXPECT_EQ(grade->model()->headerData(0, Qt::Horizontal).toString(), S("Código"));
     EXPECT_EQ(grade->model()->headerData(11, Qt::Horizontal).toString(), S("C.Barras"));
-    for (const char* g : {"RgBalanco", "RGAjustar", "RGTipo"}) EXPECT_EQ(w<GrupoOpcoes>(g)->itemIndex(), 0) << g;
+    for (const char* g : {"RgBalanco", "RGAjustar", "RGTipo"}) EXPECT_EQ(w<common::GrupoOpcoes>(g)->itemIndex(), 0) << g;
 
     // Report pages.
     for (const char* d : {"DateTimePicker1", "DTinicial", "DTfinal"})
         EXPECT_EQ(w<QDateEdit>(d)->date(), QDate(2024, 3, 5)) << d;
-    EXPECT_EQ(w<GrupoOpcoes>("rgAtivos")->itemIndex(), 1);
-    EXPECT_EQ(w<GrupoOpcoes>("RadioGroup2")->quantidade(), 11);
-    EXPECT_EQ(w<GrupoOpcoes>("RDGTipo")->textoItem(3), S("Estoque / Pedido"));
+    EXPECT_EQ(w<common::GrupoOpcoes>("rgAtivos")->itemIndex(), 1);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RadioGroup2")->quantidade(), 11);
+    EXPECT_EQ(w<common::GrupoOpcoes>("RDGTipo")->textoItem(3), S("Estoque / Pedido"));
     EXPECT_EQ(w<QComboBox>("cbxTipoProdutoRelatorio")->currentText(), S("<<Todos>>"));
     EXPECT_EQ(w<QComboBox>("cbxTipoProdutoRelatorio2")->currentText(), S("(Todos)"));
     EXPECT_FALSE(w("EdtCdFAb")->isEnabled());
@@ -249,14 +250,14 @@ TEST_F(Janela, PresetsDaInstalacao) {
         EXPECT_EQ(abaVisivel("TabSheet3"), c.diario);
         EXPECT_FALSE(abaVisivel("TabSheet2"));
         EXPECT_FALSE(abaVisivel("TabSheet5"));
-        EXPECT_EQ(w<GrupoOpcoes>("RGAjustar")->itemIndex(), c.alterar);
+        EXPECT_EQ(w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), c.alterar);
         EXPECT_EQ(aparece("Label11"), c.estoque);
         EXPECT_EQ(aparece("LblEstoque"), c.estoque);
         EXPECT_EQ(abaVisivel("TabSheet4"), !c.travada);
         EXPECT_EQ(abaVisivel("TabSheet6"), !c.travada);
         EXPECT_TRUE(abaVisivel("TabSheet1"));
-        EXPECT_EQ(w<GrupoOpcoes>("RgBalanco")->itemIndex(), c.travada ? 1 : 0);
-        EXPECT_EQ(w<GrupoOpcoes>("RGTipo")->itemIndex(), 0);
+        EXPECT_EQ(w<common::GrupoOpcoes>("RgBalanco")->itemIndex(), c.travada ? 1 : 0);
+        EXPECT_EQ(w<common::GrupoOpcoes>("RGTipo")->itemIndex(), 0);
         for (const char* g : {"RgBalanco", "RGAjustar", "RGTipo"}) EXPECT_EQ(w(g)->isEnabled(), !c.travada) << g;
         // "Tipo" is shown only under "Não".
         EXPECT_EQ(aparece("RGTipo"), c.travada);
@@ -377,7 +378,7 @@ TEST_F(Janela, LimparTelaECancelar) {
         adjust::LinhaGrade l;
         l[adjust::ColCodigo] = S("1");
         l[adjust::ColQuantidade] = S("2,000");
-        f.ItensAjuste1->incluir(l);
+        ASSERT_TRUE(teste::incluirLinha(f, l).aceita());
         w<QLineEdit>("EdtCodigo")->setText(S("1"));
         w<QLineEdit>("EdtReferencia")->setText(S("REF"));
         w<QLineEdit>("edtCodigoBarras")->setText(S("789"));
@@ -556,7 +557,7 @@ TEST_F(Janela, LogoffESegundoUsuarioSubstituemTudo) {
 
     adjust::LinhaGrade l;
     l[adjust::ColCodigo] = S("1");
-    f.ItensAjuste1->incluir(l);
+    ASSERT_TRUE(teste::incluirLinha(f, l).aceita());
     QTest::mouseClick(w("btnLogoff"), Qt::LeftButton);
     EXPECT_EQ(f.ItensAjuste1->linhas(), 0);     // screen cleared
     EXPECT_EQ(logins, QStringList{S("MARIA")});  // new login offered with the last user

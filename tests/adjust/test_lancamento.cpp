@@ -39,15 +39,26 @@ protected:
         c = teste::abrirBanco(arquivo);
         teste::fixarRelogioServidor(*c, kServidor);
         plataforma.setAgora(QDateTime(QDate(2001, 1, 1), QTime(8, 0)));
-        tela.grade = &grade;
+        ajuste = std::make_unique<AjusteEmCurso>(*c);
+        tela.grade = ajuste.get();
         lanc = std::make_unique<LancamentoAjuste>(*c);
     }
 
-    void incluir(int cd, const QString& qtd) { grade.incluir(teste::linhaProduto(*c, cd, qtd)); }
+    void incluir(int cd, const QString& qtd) { incluirLinha(teste::linhaProduto(*c, cd, qtd)); }
+    // Through the adjustment's entry point, as every way of entering does.
+    ResultadoEntrada incluirLinha(const LinhaGrade& l) {
+        AjusteEmCurso& a = *ajuste;
+        // Lines already merged or typed by hand under other choices: the
+        // posting takes whatever the grid holds.
+        a.setVerificarRegras(false);
+        const ResultadoEntrada r = a.lancar(EntradaLinha::nova(l, {}));
+        a.setVerificarRegras(true);
+        return r;
+    }
 
     ResultadoLancamento confirmar(const DadosLancamento& d, std::optional<Botao> resposta = Botao::Sim) {
         if (resposta) plataforma.responder(*resposta);
-        return lanc->BtnConfirmarClick(grade, d, tela, plataforma);
+        return lanc->BtnConfirmarClick(*ajuste, d, tela, plataforma);
     }
 
     static DadosLancamento dados(int balanco, int alterar, int tipo, OpcoesAtualizacao o = {}) {
@@ -64,7 +75,7 @@ protected:
     QString arquivo;
     std::unique_ptr<db::Conexao> c;
     plataforma::PlataformaTeste plataforma;
-    ItensAjuste grade;
+    std::unique_ptr<AjusteEmCurso> ajuste;
     teste::TelaFalsa tela;
     std::unique_ptr<LancamentoAjuste> lanc;
 };
@@ -129,7 +140,7 @@ TEST_P(Combinacoes, GravaProdutosCabecalhoItensELogComAsDatasDoServidor) {
     // The number read after Yes, the number written, then the next one after clearing.
     EXPECT_EQ(tela.numeros, (QStringList{S("000042"), S("000042"), S("000043")}));
     EXPECT_EQ(tela.limpezas, 1);
-    EXPECT_TRUE(grade.vazia());
+    EXPECT_TRUE(ajuste->itens().vazia());
     EXPECT_EQ(valor(S("select nrPedidos from Sequencial")).toInt(), 42);
 
     EXPECT_EQ(teste::quantidades(*c, 2), k.p2);
@@ -246,7 +257,7 @@ TEST_F(Lancamento, BalancoJuntaLinhasRepetidasAntesDaPergunta) {
     QStringList quantidadesNaPergunta;
     plataforma.aoMostrar([&](const plataforma::Caixa& cx) {
         if (cx.texto != mensagens::kConfirmarAjuste) return;
-        for (int i = 0; i < grade.rowCount(); ++i) quantidadesNaPergunta << grade.celula(i, ColQuantidade);
+        for (int i = 0; i < ajuste->itens().rowCount(); ++i) quantidadesNaPergunta << ajuste->itens().celula(i, ColQuantidade);
     });
     const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA));
     ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
@@ -278,7 +289,7 @@ TEST_F(Lancamento, OpcoesDeAtualizacaoSoGravamCelulasPreenchidas) {
         return QStringList{q.campo(0).texto(), q.campo(1).texto(), q.campo(2).texto(), q.campo(3).texto(), q.campo(4).texto()};
     };
     auto montar = [&] {
-        grade.limpar();
+        ajuste->limpar();
         LinhaGrade a = teste::linhaProduto(*c, 2, S("1,000"));
         a[ColPrecoCompra] = S("3,25");
         a[ColPrecoVenda] = S("0,00");  // "0,00": the sale price stays
@@ -289,8 +300,8 @@ TEST_F(Lancamento, OpcoesDeAtualizacaoSoGravamCelulasPreenchidas) {
         b[ColPrecoVenda] = S("5,90");
         b[ColReferencia] = S("RF-NOVA");
         b[ColCodigoBarras] = QString();
-        grade.incluir(a);
-        grade.incluir(b);
+        incluirLinha(a);
+        incluirLinha(b);
     };
     const QStringList antes2 = precos(2), antes3 = precos(3);
 
@@ -362,11 +373,19 @@ TEST_P(Falhas, NaQuintaLinhaNadaMudaEAMensagemEhDeErro) {
     }
     for (int cd = 1; cd <= 5; ++cd) {
         LinhaGrade l = teste::linhaProduto(*c, cd, S("1,000"));
-        if (cd == 5 && k.coluna >= 0) l[size_t(k.coluna)] = S(k.texto);
-        grade.incluir(l);
+        if (cd == 5 && k.coluna >= 0) {
+            // A cell that holds no number never reaches the posting: the
+            // adjustment refuses the line when it is entered.
+            l[size_t(k.coluna)] = S(k.texto);
+            const ResultadoEntrada r = ajuste->lancar(EntradaLinha::nova(l, {}));
+            EXPECT_EQ(r.regra, ResultadoEntrada::Regra::TextoInvalido);
+            EXPECT_EQ(r.coluna, k.coluna);
+            return;
+        }
+        incluirLinha(l);
     }
     const QStringList antes = teste::copiaTabelas(*c);
-    const std::vector<LinhaGrade> linhasAntes = grade.itens();
+    const std::vector<LinhaGrade> linhasAntes = ajuste->itens().itens();
 
     const ResultadoLancamento r = confirmar(dados(NAO, EP, SOMA));
 
@@ -375,7 +394,7 @@ TEST_P(Falhas, NaQuintaLinhaNadaMudaEAMensagemEhDeErro) {
     ASSERT_EQ(plataforma.textos(), (QStringList{mensagens::kConfirmarAjuste, mensagens::kFalhaLancamento}));
     EXPECT_EQ(plataforma.caixas().at(1).tipo, TipoMensagem::Erro);
     EXPECT_EQ(teste::copiaTabelas(*c), antes);
-    EXPECT_EQ(grade.itens(), linhasAntes);
+    EXPECT_EQ(ajuste->itens().itens(), linhasAntes);
     EXPECT_EQ(tela.numeros, QStringList{S("000042")});
     EXPECT_EQ(tela.limpezas, 0);
     EXPECT_FALSE(c->emTransacao());
@@ -386,7 +405,7 @@ TEST_P(Falhas, NaQuintaLinhaNadaMudaEAMensagemEhDeErro) {
         q.setSql(S("DROP TRIGGER falha"));
         q.executar();
     } else {
-        grade.remover(4);
+        ajuste->remover(4);
         incluir(5, S("1,000"));
     }
     const ResultadoLancamento r2 = confirmar(dados(NAO, EP, SOMA));
@@ -441,7 +460,7 @@ TEST_P(NadaLancadoTeste, NaoGravaNemOLog) {
     EXPECT_EQ(tela.focos, k.focos);
     EXPECT_TRUE(tela.numeros.isEmpty());
     EXPECT_EQ(teste::copiaTabelas(*c), antes);
-    EXPECT_EQ(grade.linhas(), k.comLinha ? 1 : 0);
+    EXPECT_EQ(ajuste->itens().linhas(), k.comLinha ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lancamento, NadaLancadoTeste, ::testing::ValuesIn(kNadaLancado), PorNome());

@@ -15,11 +15,11 @@
 #include <map>
 #include <memory>
 
-#include "adjust/etiquetabalanca.h"
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "entry/etiquetabalanca.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
-#include "adjust/listaconsulta.h"
+#include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "banco_demo_teste.h"
 #include "maos_operador.h"
@@ -337,10 +337,10 @@ TEST_F(Leitura, CorrecaoAMaoDaUltimaLinha) {
         int bipes;
     } casos[] = {
         {"7", "7,000", 0},
-        {"2,5", "2,500", 0},
-        {"abc", "2,500", 1},              // not a number: unchanged
-        {"-3", "2,500", 1},               // a count is never negative
-        {"7890201000014", "2,500", 1},    // a barcode scanned into it
+        {"2,5", "7,000", 1},              // product 2 is sold by the unit: refused as a scan would be
+        {"abc", "7,000", 1},              // not a number: unchanged
+        {"-3", "7,000", 1},               // a count is never negative
+        {"7890201000014", "7,000", 1},    // a barcode scanned into it
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.digitado);
@@ -357,9 +357,14 @@ TEST_F(Leitura, CorrecaoAMaoDaUltimaLinha) {
         EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("1,000")}, {S("2"), S(c.quantidade)}}));
         EXPECT_EQ(plataforma.bipes(), c.bipes);
         EXPECT_TRUE(plataforma.textos().isEmpty()) << textos().toStdString();
+        // The last reading shows the corrected total, or why it was refused.
+        ASSERT_TRUE(esperarTela());
+        EXPECT_TRUE(frm->LblEtiqueta->text().startsWith(c.bipes ? S("Não contada: ") : S("Última leitura: 2 ")))
+            << frm->LblEtiqueta->text().toStdString();
+        if (!c.bipes) EXPECT_TRUE(frm->LblEtiqueta->text().endsWith(S(" = ") + S(c.quantidade)));
     }
     ler(S("2"));
-    EXPECT_EQ(linhas()[S("2")], S("3,500"));
+    EXPECT_EQ(linhas()[S("2")], S("8,000"));
     // A line removed: F2 finds the product's line wherever it moved.
     plataforma.responder(Botao::Sim);
     frm->SgDadosDblClick(0);

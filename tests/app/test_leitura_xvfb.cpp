@@ -2,8 +2,8 @@
 // as real key presses (xdotool) into the code field of the main window, as a
 // scanner in keyboard mode would, then posted as a balance.
 #include "access/pedesenh.h"
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "adjust/regrasentrada.h"
 #include "app/cifra.h"

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "adjust/diarioajuste.h"
-#include "adjust/frmprincipal.h"
-#include "adjust/grupoopcoes.h"
+#include "journal/diarioajuste.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "banco_demo_teste.h"
 #include "diario_linhas.h"
@@ -301,7 +301,7 @@ TEST_F(DiarioJanela, QuedaDoProcessoRecuperaAteOUltimoRegistro) {
     auto lancar = [&](const std::vector<adjust::LinhaGrade>* restaurar) {
         entrar("MARIA");
         if (restaurar) {
-            for (const auto& l : *restaurar) frm->ItensAjuste1->incluir(l);
+            for (const auto& l : *restaurar) EXPECT_TRUE(teste::incluirLinha(*frm, l).aceita());
         } else {
             for (size_t i = 0; i < ultima.size(); ++i) teste::lancarLinha(*frm, script[i].first, script[i].second);
         }

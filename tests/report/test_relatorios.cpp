@@ -142,7 +142,7 @@ protected:
             DadosLancamento d;
             d.escolhas = {p.balanco, p.alterar, p.tipo};
             d.CbCdFuncio = S("2");
-            lanc.postar(d, {teste::linhaProduto(*c, p.produto, S(p.quantidade))});
+            lanc.postar(d, {teste::numeros(teste::linhaProduto(*c, p.produto, S(p.quantidade)))});
         }
     }
     Impresso movimento(const FiltroMovimento& f, QString* titulo = nullptr) {

@@ -1,0 +1,38 @@
+#include "entry/configuracaoprincipal.h"
+
+#include "db/consulta.h"
+
+namespace brelmok::adjust {
+
+QString ConfiguracaoPrograma::sqlConfiguracao() { return QStringLiteral("Select * From Configuracao WITH (NOLOCK)"); }
+
+ConfiguracaoPrograma ConfiguracaoPrograma::ler(db::Consulta& q, const ConfiguracaoLocal& local) {
+    ConfiguracaoPrograma c;
+    q.setSql(sqlConfiguracao());
+    q.abrir();
+    if (!q.vazia()) {
+        c.codigoInstalacao = q.campo(QStringLiteral("campo_19")).texto().left(50);
+        c.casasQtd = q.campo(QStringLiteral("casasQtd")).texto();
+        c.bloqEstqNegativo = q.campo(QStringLiteral("dsBloqEstqNegativo")).texto();
+    }
+    c.modoReferencia = c.codigoInstalacao.toUpper() == QLatin1String("KORVAN") ? QStringLiteral("S") : QStringLiteral("N");
+    c.mostra = local.mostra.left(1);
+    c.flag = local.flag.left(50);
+    c.etiquetaBalanca = modoEtiqueta(local.etiquetaBalanca);
+    c.contagemPorLeitura = configuracaoLigada(local.contagemPorLeitura);
+    return c;
+}
+
+PresetsInstalacao PresetsInstalacao::de(const ConfiguracaoPrograma& c) {
+    const QString codigo = c.codigoInstalacao.toUpper();
+    PresetsInstalacao p;
+    p.atualizarCadastro = codigo == QLatin1String("INICIOLOJA");
+    p.atualizarCodigoBarras = p.atualizarCadastro || codigo == QLatin1String("PLAZKO");
+    p.semImpressao = c.mostra.left(1) != QLatin1String("S");
+    p.estoquePedido = c.codigoInstalacao == QLatin1String("DELTORIMA");
+    p.primeiraPaginaTravada = c.flag == QLatin1String("S");
+    p.ordemQtdEstoque = codigo == QLatin1String("FENOLAGRIS");
+    return p;
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,46 @@
+#pragma once
+// Counting by scanner: under "Balanço" "Sim" every code, barcode or scale
+// label read counts on its product's line (one unit, or the label's
+// quantity); F2 or the grid's editor corrects the line counted last. Every
+// count and correction goes through the adjustment's entry point. No
+// widgets: the window beeps, flashes and lists what this refuses.
+
+#include <QString>
+
+#include "adjust/ajusteemcurso.h"
+#include "entry/procuraproduto.h"
+
+namespace brelmok::adjust {
+
+class ContagemPorLeitura {
+public:
+    ContagemPorLeitura(AjusteEmCurso& ajuste, ProcuraProduto& procura);
+
+    struct Resultado {
+        bool contada = false;
+        int linha = -1;   // the line counted or corrected
+        QString motivo;   // why not, for the panel (when not contada)
+        QString leitura;  // the reading's line under the figures
+    };
+
+    // One scan. 'campos': the entry fields' enabled states (a new line's
+    // texts start from them); 'formatoQuantidade': the pattern of figures
+    // found by code.
+    Resultado ler(const QString& texto, const CamposEntrada& campos, const QString& formatoQuantidade);
+    // The quantity of a counted line replaced by the text typed (F2, the
+    // grid's editor).
+    Resultado corrigir(int linha, const QString& texto);
+
+    // The line of the product counted last; -1 when none (or removed).
+    int ultimaLinhaLida() const;
+    void esquecer() { ultimoCodigo_.clear(); }
+
+private:
+    QString textoLeitura(int linha) const;
+
+    AjusteEmCurso& ajuste_;
+    ProcuraProduto& procura_;
+    QString ultimoCodigo_;
+};
+
+}  // namespace brelmok::adjust

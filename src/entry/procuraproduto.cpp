@@ -1,0 +1,126 @@
+#include "entry/procuraproduto.h"
+
+#include "adjust/itensajuste.h"
+#include "adjust/listasprodutos.h"
+#include "db/consulta.h"
+#include "entry/etiquetabalanca.h"
+
+namespace brelmok::adjust {
+
+QString Leitura::motivo() const {
+    switch (situacao) {
+        case Situacao::Achado:
+            break;
+        case Situacao::NaoEncontrado:
+            return QStringLiteral("produto não encontrado");
+        case Situacao::DigitoInvalido:
+            return QStringLiteral("etiqueta de balança com dígito verificador inválido");
+        case Situacao::SemPreco:
+            return QStringLiteral("produto da etiqueta sem preço de venda");
+        case Situacao::MaisDeUmaReferencia:
+            return QStringLiteral("mais de um produto com essa referência");
+    }
+    return {};
+}
+
+ProcuraProduto::ProcuraProduto(db::Conexao& conexao, ListasProdutos& listas) : conexao_(conexao), listas_(listas) {}
+
+int ProcuraProduto::casasQuantidade() const {
+    const int casas = configuracao_.casasQtd.trimmed().toInt();
+    return casas >= 1 && casas <= 6 ? casas : 3;
+}
+
+bool ProcuraProduto::naLista(qint64 cdProduto) {
+    return listas_.ADOQryProcura().localizar(QStringLiteral("cdProduto"), QString::number(cdProduto));
+}
+
+bool ProcuraProduto::ler(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {
+    db::Consulta& d = listas_.adoDadosProduto();
+    d.fechar();
+    d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+    d.abrir();
+    if (d.vazia()) return false;
+    // Column names as literals: this runs once per scan when counting.
+    auto texto = [&d](const QString& col) { return d.campo(col).texto(); };
+    auto real = [&d](const QString& col) { return d.campo(col).real(); };
+    const QString& fq = padraoQuantidade;
+    c.LblEstoque = formatarNumero(real(QStringLiteral("nrQtdContab")), fq);
+    c.LblPedido = formatarNumero(real(QStringLiteral("nrQtdReal")), fq);
+    c.lblPrecoCompra = formatarNumero(real(QStringLiteral("vlCompra")), kPadraoDinheiro);
+    c.LblUnidade = texto(QStringLiteral("dsUnidade"));
+    c.LblAliquota = texto(QStringLiteral("dsCodTributacao"));
+    c.EdtReferencia = texto(QStringLiteral("dsReferencia"));
+    c.edtCodigoBarras = texto(QStringLiteral("cdFabricante"));
+    c.LblDesconto = formatarNumero(real(QStringLiteral("vlPreco")), kPadraoDinheiro);
+    if (copiarPrecoVenda && copiarPrecoVenda()) c.EdtValorVenda = c.LblDesconto;
+    c.descricao = descricaoDe ? descricaoDe(cdProduto) : QString();
+    c.EdtCodigo = texto(QStringLiteral("cdProduto"));
+    c.produtoMostrado = cdProduto;
+    return true;
+}
+
+ProcuraProduto::Referencia ProcuraProduto::produtosDaReferencia(const QString& referencia) {
+    db::Consulta ref(conexao_);
+    ref.setSql(QStringLiteral("Select cdproduto from Produto WITH (NOLOCK) where CDCODIGODIC = :REFER"));
+    ref.parametro(QStringLiteral("REFER")).setTexto(referencia);
+    ref.abrir();
+    return {ref.quantidade(), ref.vazia() ? -1 : ref.campo(QStringLiteral("cdproduto")).inteiro()};
+}
+
+Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const QString& formatoQuantidade,
+                                  const ItensAjuste* linhas) {
+    Leitura r;
+    db::Consulta& procura = listas_.ADOQryProcura();
+    auto lerAchado = [&](qint64 cd, const QString& padrao) {
+        if (!ler(cd, padrao, c)) return false;
+        r.situacao = Leitura::Situacao::Achado;
+        r.cdProduto = cd;
+        return true;
+    };
+    if (modoReferencia()) {
+        // The reference mode's key is the internal reference, as typed.
+        const Referencia ref = produtosDaReferencia(texto);
+        if (ref.quantidade > 1) {
+            r.situacao = Leitura::Situacao::MaisDeUmaReferencia;
+            return r;
+        }
+        // Only a product the window's lists hold can become a line.
+        if (ref.quantidade == 1 && naLista(ref.cdProduto)) lerAchado(ref.cdProduto, kPadraoDinheiro);
+        return r;
+    }
+    const bool porCodigo = texto.size() <= 6;
+    if (procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto)) {
+        const qint64 cd = procura.campo(QStringLiteral("cdProduto")).inteiro();
+        if (linhas && linhas->ocorrencias(QString::number(cd)) > 0) {
+            // One more of a product already counted: its line holds its figures.
+            r.situacao = Leitura::Situacao::Achado;
+            r.cdProduto = cd;
+            return r;
+        }
+        lerAchado(cd, porCodigo ? formatoQuantidade : kPadraoDinheiro);
+        return r;
+    }
+    if (porCodigo || configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada) return r;
+    const std::optional<Etiqueta> e = lerEtiqueta(texto);
+    if (!e) return r;
+    r.etiqueta = true;
+    if (!e->digitoValido) {
+        r.situacao = Leitura::Situacao::DigitoInvalido;
+        return r;
+    }
+    if (!procura.localizar(QStringLiteral("cdFabricante"), e->produto) ||
+        !lerAchado(procura.campo(QStringLiteral("cdProduto")).inteiro(), kPadraoDinheiro))
+        return r;
+    const int casas = casasQuantidade();
+    const double preco = numeroTelaOuZero(c.LblDesconto);
+    const std::optional<double> q = quantidadeEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, casas);
+    if (!q) {
+        r.situacao = Leitura::Situacao::SemPreco;
+        return r;
+    }
+    r.quantidade = *q;
+    r.figura = textoEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, *q, casas);
+    return r;
+}
+
+}  // namespace brelmok::adjust

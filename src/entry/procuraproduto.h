@@ -1,0 +1,78 @@
+#pragma once
+// Finding the product a code, barcode, scale label or (reference mode)
+// reference names in the screen's lists, and reading its figures into the
+// entry fields' texts. No widgets: every way of entering asks here.
+
+#include <QString>
+#include <functional>
+
+#include "entry/configuracaoprincipal.h"
+#include "entry/entradaitem.h"
+
+namespace brelmok::db {
+class Conexao;
+}
+
+namespace brelmok::adjust {
+
+class ListasProdutos;
+class ItensAjuste;
+
+// What a code read (typed, scanned or from a file) turned out to be.
+struct Leitura {
+    enum class Situacao { Achado, NaoEncontrado, DigitoInvalido, SemPreco, MaisDeUmaReferencia };
+    Situacao situacao = Situacao::NaoEncontrado;
+    qint64 cdProduto = -1;
+    bool etiqueta = false;
+    double quantidade = 1;  // a label's
+    QString figura;         // a label's reading, for the operator
+
+    QString motivo() const;  // empty when Achado
+};
+
+class ProcuraProduto {
+public:
+    ProcuraProduto(db::Conexao& conexao, ListasProdutos& listas);
+
+    void setConfiguracao(const ConfiguracaoPrograma& c) { configuracao_ = c; }
+    const ConfiguracaoPrograma& configuracao() const { return configuracao_; }
+    bool modoReferencia() const { return configuracao_.modoReferencia == QLatin1String("S"); }
+    // Decimals of a label's quantity: casasQtd when 1 to 6, else 3.
+    int casasQuantidade() const;
+
+    // The description list's name of a product (the window's list).
+    std::function<QString(qint64)> descricaoDe;
+    // Whether a lookup also proposes the sale price (ChkImpressora checked).
+    std::function<bool()> copiarPrecoVenda;
+
+    // Whether the lookup list holds the product: only such a product can
+    // become a line.
+    bool naLista(qint64 cdProduto);
+
+    // The product's figures from its detail row into 'c', quantities with the
+    // pattern given; false when the detail row is missing.
+    bool ler(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c);
+
+    // The products whose internal reference (CDCODIGODIC) is that text: how
+    // many, and the code of the first.
+    struct Referencia {
+        int quantidade = 0;
+        qint64 cdProduto = -1;
+    };
+    Referencia produtosDaReferencia(const QString& referencia);
+
+    // The product a code, barcode, scale label or (reference mode) reference
+    // names, its figures read into 'c'. Up to six characters is a code,
+    // longer a barcode or a label. 'linhas': a count, where a product that
+    // already has a line needs no figures. 'formatoQuantidade': the pattern
+    // of quantities found by code.
+    Leitura localizar(const QString& texto, CamposEntrada& c, const QString& formatoQuantidade,
+                      const ItensAjuste* linhas = nullptr);
+
+private:
+    db::Conexao& conexao_;
+    ListasProdutos& listas_;
+    ConfiguracaoPrograma configuracao_;
+};
+
+}  // namespace brelmok::adjust

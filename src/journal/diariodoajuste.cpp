@@ -1,0 +1,211 @@
+#include "journal/diariodoajuste.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QScopedValueRollback>
+#include <QTimeZone>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+
+#include "adjust/ajusteemcurso.h"
+#include "common/filtroenter.h"
+#include "db/erro.h"
+#include "entry/procuraproduto.h"
+#include "platform/plataforma.h"
+
+namespace brelmok::adjust {
+
+namespace {
+// At most this much typing can be lost to a power cut.
+constexpr int kIntervaloSincronizacaoMs = 1000;
+}  // namespace
+
+DiarioDoAjuste::DiarioDoAjuste(AjusteEmCurso& ajuste, ProcuraProduto& procura, plataforma::Plataforma& plataforma,
+                               QObject* pai)
+    : QObject(pai), ajuste_(ajuste), procura_(procura), plataforma_(plataforma) {
+    tmrSincronizar_ = new QTimer(this);
+    tmrSincronizar_->setSingleShot(true);
+    tmrSincronizar_->setInterval(kIntervaloSincronizacaoMs);
+    connect(tmrSincronizar_, &QTimer::timeout, this, [this] {
+        try {
+            escritor_.sincronizar();
+        } catch (const std::exception& e) {
+            falhar(QString::fromUtf8(e.what()));
+        }
+    });
+    ajuste_.setAoMudar([this](const Mudanca& m) { gravar(m); });
+}
+
+DiarioDoAjuste::~DiarioDoAjuste() {
+    ajuste_.setAoMudar(nullptr);
+    fechar();
+}
+
+void DiarioDoAjuste::setDono(QWidget* dono, common::GanchoEnter* gancho) {
+    dono_ = dono;
+    gancho_ = gancho;
+}
+
+void DiarioDoAjuste::gravar(const Mudanca& m) {
+    diario::Registro r;
+    r.tipo = diario::Registro::Tipo(quint8(m.tipo));
+    r.a = m.a;
+    r.b = m.b;
+    r.c = m.c;
+    r.opcoes = m.opcoes;
+    r.texto = m.texto;
+    for (int i = 0; i < diario::kCelulas; ++i) r.celulas[size_t(i)] = m.celulas[size_t(i)];
+    gravarRegistro(std::move(r));
+}
+
+void DiarioDoAjuste::gravarRegistro(diario::Registro r) {
+    if (!escritor_.aberto() || restaurando_) return;
+    r.momento = plataforma_.agora().toMSecsSinceEpoch();
+    try {
+        escritor_.gravar(r);
+    } catch (const std::exception& e) {
+        falhar(QString::fromUtf8(e.what()));
+        return;
+    }
+    // Synced within the interval, not per record: typing never waits on the disk.
+    if (!tmrSincronizar_->isActive()) tmrSincronizar_->start();
+}
+
+void DiarioDoAjuste::gravarEstado(bool comLinhas) {
+    const Escolhas& e = ajuste_.escolhas();
+    Mudanca m;
+    m.tipo = Mudanca::Tipo::Escolhas;
+    m.a = e.RgBalanco;
+    m.b = e.RGAjustar;
+    m.c = e.RGTipo;
+    gravar(m);
+    const OpcoesAtualizacao& o = ajuste_.opcoes();
+    m = {};
+    m.tipo = Mudanca::Tipo::Opcoes;
+    m.opcoes = quint8((o.ChBVlCusto ? 1 : 0) | (o.ChBvlVenda ? 2 : 0) | (o.CkbReferencia ? 4 : 0) | (o.CkbCodigoBarras ? 8 : 0));
+    gravar(m);
+    if (!comLinhas) return;
+    const ItensAjuste& itens = ajuste_.itens();
+    for (int i = 0; i < itens.linhas(); ++i) {
+        m = {};
+        m.tipo = Mudanca::Tipo::Incluida;
+        m.celulas = itens.linha(i);
+        gravar(m);
+    }
+}
+
+void DiarioDoAjuste::falhar(const QString& erro) {
+    escritor_.fechar();
+    common::SemEnterTab semEnter(gancho_.data());
+    plataforma_.aviso(QStringLiteral("Não foi possível gravar o arquivo de recuperação: %1\n"
+                                     "Os itens continuam na tela, mas não poderão ser recuperados se o programa "
+                                     "for interrompido antes do lançamento.")
+                          .arg(erro),
+                      dono_.data());
+}
+
+QStringList DiarioDoAjuste::abrir(const QString& codigoOperador) {
+    fechar();
+    const QString caminho = diario::caminhoDiario(plataforma_.pastaDados(), plataforma_.nomeComputador(), codigoOperador);
+    QByteArray bytes;
+    if (QFile f(caminho); f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    const diario::Leitura l = diario::ler(bytes);
+    common::SemEnterTab semEnter(gancho_.data());
+    if (l.situacao == diario::Leitura::Situacao::VersaoNova) {
+        // Left as it is for the build that wrote it; this session keeps none.
+        plataforma_.aviso(l.erro, dono_.data());
+        return {};
+    }
+    if (l.situacao == diario::Leitura::Situacao::Danificado || l.situacao == diario::Leitura::Situacao::Invalido)
+        plataforma_.aviso(l.erro, dono_.data());
+    const diario::Estado e = diario::reproduzir(l.registros);
+
+    bool recuperar = false;
+    if (!e.linhas.empty() && ajuste_.vazia()) {
+        const QDateTime quando = QDateTime::fromMSecsSinceEpoch(e.ultimo, plataforma_.agora().timeZone());
+        const int n = int(e.linhas.size());
+        recuperar = plataforma_.pergunta(
+            QStringLiteral("Há um ajuste não lançado deste operador nesta estação, digitado em %1 às %2, com %3. "
+                           "Deseja recuperá-lo?")
+                .arg(quando.toString(QStringLiteral("dd/MM/yyyy")), quando.toString(QStringLiteral("HH:mm")),
+                     n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n)),
+            dono_.data(), QStringLiteral("Ajuste não lançado"), plataforma::Botao::Sim, plataforma::TipoMensagem::Pergunta);
+        if (!recuperar)
+            recuperar = !plataforma_.pergunta(
+                QStringLiteral("As linhas digitadas serão descartadas e não poderão ser recuperadas. Confirma o descarte?"),
+                dono_.data(), QStringLiteral("Ajuste não lançado"), plataforma::Botao::Nao, plataforma::TipoMensagem::Aviso);
+    }
+
+    diario::Cabecalho cab;
+    cab.computador = plataforma_.nomeComputador();
+    cab.operador = codigoOperador;
+    cab.criado = plataforma_.agora().toMSecsSinceEpoch();
+    try {
+        escritor_.abrir(caminho, cab);
+        if (!recuperar) escritor_.esvaziar();
+    } catch (const std::exception& ex) {
+        falhar(QString::fromUtf8(ex.what()));
+        return {};
+    }
+    QStringList recusadas;
+    if (recuperar) recusadas = restaurar(e);
+    if (recusadas.isEmpty()) {
+        gravarEstado(false);  // the choices and options of this session (the lines are in the file already)
+        return recusadas;
+    }
+    // What the adjustment refused must not come back at the next start.
+    esvaziar();
+    return recusadas;
+}
+
+QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
+    const QScopedValueRollback semGravar(restaurando_, true);
+    if (aplicarEscolhas) aplicarEscolhas(e);
+    QStringList recusadas;
+    int numero = 0;
+    for (const diario::Celulas& c : e.linhas) {
+        ++numero;
+        LinhaGrade l;
+        for (int i = 0; i < kColunasGrade; ++i) l[size_t(i)] = c[size_t(i)];
+        // The product as the lists know it now: its unit decides fractions.
+        CamposEntrada produto;
+        const std::optional<double> cd = numeroTela(l[ColCodigo]);
+        bool existe = cd && *cd == qint64(*cd) && procura_.naLista(qint64(*cd));
+        try {
+            if (existe) existe = procura_.ler(qint64(*cd), kPadraoQuantidade, produto);
+        } catch (const db::ErroBanco&) {
+            // The database failing here fails the screen's lists too, and that
+            // is reported; the unit is then unknown, as when its check fails.
+        }
+        EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
+        pedido.zeroConfirmado = true;  // confirmed when it was typed
+        const ResultadoEntrada r =
+            existe ? ajuste_.lancar(pedido) : ResultadoEntrada{ResultadoEntrada::Regra::ForaDaLista};
+        if (!r.aceita())
+            recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());
+    }
+    return recusadas;
+}
+
+void DiarioDoAjuste::esvaziar() {
+    if (!escritor_.aberto()) return;
+    try {
+        escritor_.esvaziar();
+    } catch (const std::exception& e) {
+        falhar(QString::fromUtf8(e.what()));
+        return;
+    }
+    gravarEstado(true);
+}
+
+void DiarioDoAjuste::fechar() {
+    tmrSincronizar_->stop();
+    try {
+        escritor_.fechar();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Arquivo de recuperação: %1").arg(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace brelmok::adjust

@@ -1,0 +1,977 @@
+#include "window/frmprincipal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+
+#include "access/pedesenh.h"
+#include "common/configuracaoestacao.h"
+#include "common/contexto.h"
+#include "common/filtroenter.h"
+#include "common/funcoespadrao.h"
+#include "common/tabelapermissoes.h"
+#include "db/erro.h"
+#include "entry/entradaitem.h"
+#include "search/frmbuscaproduto.h"
+#include "common/grupoopcoes.h"
+#include "adjust/itensajuste.h"
+#include "journal/diariodoajuste.h"
+#include "adjust/lancamento.h"
+#include "window/listaconsulta.h"
+#include "adjust/listasprodutos.h"
+#include "adjust/operador.h"
+#include "platform/plataforma.h"
+#include "adjust/regrasentrada.h"
+
+namespace brelmok::adjust {
+
+namespace {
+
+// QLineEdit lays its text out again even when it is unchanged; an import
+// shows thousands of products one after another.
+void mudarTexto(QLineEdit* e, const QString& t) {
+    if (e->text() != t || e->hasSelectedText()) e->setText(t);
+}
+
+// "<<Todos>>" appended and chosen; the code field beside the list emptied.
+void comTodos(QComboBox* lista, QLineEdit* codigo) {
+    const QSignalBlocker b(lista);
+    lista->addItem(TfrmSaida::kTodos);
+    lista->setCurrentIndex(lista->count() - 1);
+    codigo->clear();
+}
+
+}  // namespace
+
+// The login dialog's view of the window.
+class TfrmSaida::Login : public access::JanelaLogin {
+public:
+    explicit Login(TfrmSaida& j) : j_(j) {}
+    QWidget* janela() override { return &j_; }
+    int& vqtd() override { return j_.vqtd; }
+    void setJanelaHabilitada(bool h) override { j_.setEnabled(h); }
+    void UltimoLancamento() override { j_.UltimoLancamento(); }
+    void setCredenciais(const QString& usuario, const QString& senha) override {
+        j_.edtUsuario->setEditText(usuario.toUpper());  // the field keeps capitals
+        j_.EdtSenha->setText(senha);
+    }
+    void EdtSenhaExit() override { j_.EdtSenhaExit(); }
+    void setLogin(const QString& usuarioMaiusculo) override { j_.edtLogin->setText(usuarioMaiusculo); }
+    QString usuarioAtual() const override { return j_.edtUsuario->currentText(); }
+    void solicitarFechamento() override { j_.close(); }
+    common::GanchoEnter* ganchoEnter() override { return j_.ganchoEnter; }
+
+private:
+    TfrmSaida& j_;
+};
+
+TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
+    : QMainWindow(parent),
+      ADOQuery1(contexto.conexao),
+      ADOQryNome(contexto.conexao),
+      QryGrupo(contexto.conexao),
+      QrySubGrupo(contexto.conexao),
+      ADOQryCombFone(contexto.conexao),
+      ADOQryUltimo(contexto.conexao),
+      ctx_(contexto),
+      listas_(std::make_unique<ListasProdutos>(contexto.conexao)),
+      janelaLogin_(std::make_unique<Login>(*this)) {
+    setObjectName(QStringLiteral("frmSaida"));
+    setWindowTitle(QString::fromUtf8(kLegendaDesenho));
+    ganchoEnter = new common::GanchoEnter(this);
+    ganchoEnter->setObjectName(QStringLiteral("ganchoEnter"));
+    buscaProduto = [](TfrmSaida& f) {
+        return TBuscaObjeto::BuscaProduto(f.ctx_, f.CodigoOperador, QString(), false, &f);
+    };
+    // Single border with system menu and minimise button; the size fits a
+    // 1280 x 800 screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    ajuste_ = std::make_unique<AjusteEmCurso>(contexto.conexao);
+    procura_ = std::make_unique<ProcuraProduto>(contexto.conexao, *listas_);
+    procura_->descricaoDe = [this](qint64 cd) {
+        const ModeloListaConsulta* nomes = dblDescricao->modelo();
+        return nomes->texto(nomes->linhaDaChave(cd));
+    };
+    procura_->copiarPrecoVenda = [this] { return ChkImpressora->isChecked(); };
+    // Only a product the screen's lookup list holds becomes a line.
+    ajuste_->setNaLista([this](qint64 cd) { return procura_->naLista(cd); });
+    montarTela();
+    entrada_ = std::make_unique<EntradaItem>(*ajuste_, contexto.plataforma);
+    entrada_->setDono(this);
+    contagem_ = std::make_unique<ContagemPorLeitura>(*ajuste_, *procura_);
+    diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.plataforma, this);
+    diario_->setDono(this, ganchoEnter);
+    ligarEventos();
+    setFixedSize(1260, 740);
+    // The file dialogs start in the operator's home folder.
+    for (plataforma::FiltroArquivo* d : {&SaveDialog1, &OpenDialog1}) {
+        d->filtro = QStringLiteral("Arquivo Texto (*.txt)|*.txt");
+        d->pastaInicial = QDir::homePath();
+    }
+    SaveDialog1.nomeInicial = QStringLiteral("produtos.txt");
+}
+
+TfrmSaida::~TfrmSaida() {
+    delete diario_;
+    SgDados->setModel(nullptr);  // the lines go with ajuste_, before the grid
+    if (login_) delete login_.data();
+}
+
+access::JanelaLogin& TfrmSaida::janelaLogin() { return *janelaLogin_; }
+
+void TfrmSaida::ligarEventos() {
+    ligar(Pagecontrol, &QTabWidget::currentChanged, [this] { PagecontrolChange(); });
+    ligar(AtualizaProdutos1, &QAction::triggered, [this] { AtualizaProdutos1Click(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    for (QWidget* w : std::initializer_list<QWidget*>{SgDados, dblDescricao, RgBalanco, RGAjustar, RGTipo, Pagecontrol}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { PopupMenu1->popup(w->mapToGlobal(p)); });
+    }
+
+    // Esc anywhere in the window presses "Sair".
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName(QStringLiteral("AtalhoSair"));
+    esc->setContext(Qt::WindowShortcut);
+    // Not while a dialog of its own is open: without a window manager the
+    // keyboard may still reach this window, and Esc there closes the dialog.
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (!QApplication::activeModalWidget()) BtnSair->click();
+    });
+    ligar(BtnSair, &QPushButton::clicked, [this] { BtnSairClick(); });
+    ligar(BtnCancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
+    ligar(BtnConfirmar, &QPushButton::clicked, [this] { BtnConfirmarClick(); });
+    ligar(btnLogoff, &QToolButton::clicked, [this] { btnLogoffClick(); });
+    ligar(btnAtualizarProdutos, &QPushButton::clicked, [this] { montarListasProdutos(); });
+    ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
+    ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
+    ligarPainelImportacao();
+    montarContagemPorLeitura();
+    ligarPaginasRelatorio();
+    diario_->aplicarEscolhas = [this](const diario::Estado& e) {
+        // The choices through their own handling (the grid is empty: nothing
+        // is asked), then the options.
+        if (e.temEscolhas) {
+            if (e.RgBalanco >= 0) RgBalanco->setItemIndex(e.RgBalanco);
+            if (e.RGAjustar >= 0) RGAjustar->setItemIndex(e.RGAjustar);
+            if (e.RGTipo >= 0 && RGTipo->isVisibleTo(this)) RGTipo->setItemIndex(e.RGTipo);
+        }
+        if (e.temOpcoes) {
+            ChBVlCusto->setChecked(e.opcoes & 1);
+            ChBvlVenda->setChecked(e.opcoes & 2);
+            CkbReferencia->setChecked(e.opcoes & 4);
+            CkbCodigoBarras->setChecked(e.opcoes & 8);
+        }
+    };
+    // Whatever sets a choice, the adjustment follows it.
+    for (common::GrupoOpcoes* g : {RgBalanco, RGAjustar, RGTipo})
+        connect(g, &common::GrupoOpcoes::itemIndexAlterado, this, [this] { sincronizarEscolhas(); });
+    ligar(ChkBxProdutoAtivos, &QCheckBox::toggled, [this] { montarListasProdutos(); });
+    ligar(cbxTipoProdutoRelatorio2, &QComboBox::currentIndexChanged, [this] { filtrarProdutosRelatorio(); });
+    ligar(RgBalanco, &common::GrupoOpcoes::itemIndexAlterado, [this] { RgBalancoClick(); });
+    ligar(RGAjustar, &common::GrupoOpcoes::itemIndexAlterado, [this] { RGAjustarClick(); });
+    ligar(RGTipo, &common::GrupoOpcoes::itemIndexAlterado, [this] { RGTipoClick(); });
+
+    common::FiltroTeclaDecimal::instalar(EdtQtd, ctx_.plataforma);
+    common::FiltroTeclaDecimal::instalar(EdtValorCusto, ctx_.plataforma);
+    common::FiltroTeclaDecimal::instalar(EdtValorVenda, ctx_.plataforma);
+    common::FiltroTeclaInteiro::instalar(cbCodigo, ctx_.plataforma);
+
+    // Item entry. The Enter hook follows each Enter with a Tab, so leaving a
+    // field (focus-out) is the one trigger of the exits.
+    EdtCodigo->installEventFilter(this);
+    for (QLineEdit* e : {EdtQtd, EdtValorCusto, EdtValorVenda, EdtReferencia, edtCodigoBarras}) e->installEventFilter(this);
+    ligar(dblDescricao, &QComboBox::activated, [this](int linha) { dblDescricaoClick(linha); });
+    ligar(SgDados, &QTableView::doubleClicked, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
+    for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia, CkbCodigoBarras})
+        ligar(c, &QCheckBox::toggled, [this] { habilitarOpcoes(); });
+    // The choices as built: what a refused change returns to.
+    balancoLembrado_ = RgBalanco->itemIndex();
+    alterarLembrado_ = RGAjustar->itemIndex();
+    tipoLembrado_ = RGTipo->itemIndex();
+}
+
+// ---------------------------------------------------------------- creation
+
+bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
+    const QScopedValueRollback criando(criando_, true);
+    try {
+        // 1. Hidden user list of the login hand-over.
+        preencherUsuarios();
+        // 2. Configuration row and reference mode.
+        configuracao_ = ConfiguracaoPrograma::ler(listas_->ADOQryProcura(), local);
+        procura_->setConfiguracao(configuracao_);
+        ajuste_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
+        entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
+        entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
+        atualizarContagemPorLeitura();
+        // 3-4. Installation presets of the first page; print option.
+        const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
+        GroupBox1->setVisible(p.atualizarCodigoBarras);
+        CkbCodigoBarras->setVisible(p.atualizarCodigoBarras);
+        for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia}) c->setVisible(p.atualizarCadastro);
+        if (p.semImpressao) {
+            ChkImpressora->setVisible(false);
+            Pagecontrol->setTabVisible(Pagecontrol->indexOf(TabSheet2), false);
+            Pagecontrol->setTabVisible(Pagecontrol->indexOf(TabSheet3), false);
+        }
+        // 5. Date of the daily report; the first page.
+        const QDate hoje = ctx_.plataforma.agora().date();
+        DateTimePicker1->setDate(hoje);
+        Pagecontrol->setCurrentWidget(TabSheet1);
+        // 6. Enter moves to the next field.
+        ganchoEnter->ProcessaMsg();
+        // 7. Next adjustment number.
+        UltimoLancamento();
+        // 8. Product lists.
+        montarListasProdutos();
+        // 9. Lookup lists.
+        preencherListasConsulta();
+        // 10. Grid titles.
+        titulosGrade();
+        // 11. Period of the adjustments report.
+        DTinicial->setDate(hoje);
+        DTfinal->setDate(hoje);
+        // 12. DELTORIMA, exactly as stored.
+        if (p.estoquePedido) {
+            RGAjustar->setItemIndex(2);
+            Label11->setVisible(false);
+            LblEstoque->setVisible(false);
+        }
+        // 13. Locked first page.
+        if (p.primeiraPaginaTravada) {
+            RGAjustar->setItemIndex(2);
+            RGTipo->setItemIndex(0);
+            RgBalanco->setItemIndex(1);
+            for (common::GrupoOpcoes* g : {RGAjustar, RGTipo, RgBalanco}) g->setEnabled(false);
+            for (int i = 1; i < Pagecontrol->count(); ++i) Pagecontrol->setTabVisible(i, false);
+        }
+        // 14. Stock ordering of the stock report.
+        CkBOrdemQtdEstoque->setVisible(p.ordemQtdEstoque);
+        return true;
+    } catch (const db::ErroBanco& e) {
+        ctx_.plataforma.relatarErro(e.mensagem(), this);
+    } catch (const std::exception& e) {
+        ctx_.plataforma.relatarErro(QString::fromUtf8(e.what()), this);
+    }
+    return false;
+}
+
+void TfrmSaida::preencherUsuarios() {
+    ADOQuery1.setSql(QStringLiteral("select dsnome from senha WITH (NOLOCK) order by dsnome "));
+    common::PreencheLista(ADOQuery1, edtUsuario);
+}
+
+void TfrmSaida::preencherListasConsulta() {
+    ADOQryNome.setSql(ConfirmacaoOperador::sqlNomes());
+    common::PreencheLista(ADOQryNome, CBnmFuncio);
+
+    QryGrupo.setTempoLimite(180);
+    QryGrupo.setSql(QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo"));
+    common::PreencheLista(QryGrupo, CbxGrupo);
+    comTodos(CbxGrupo, EdtCdGrupo);
+
+    QrySubGrupo.setTempoLimite(180);
+    QrySubGrupo.setSql(QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo"));
+    common::PreencheLista(QrySubGrupo, CbxSubGrupo);
+    comTodos(CbxSubGrupo, EdtSubGrupo);
+
+    ADOQryCombFone.setSql(QStringLiteral(
+        "Select distinct P.nmPessoa, P.cdPessoa as cdPessoa From Pessoa P WITH (NOLOCK) Inner Join Fornecedor F WITH "
+        "(NOLOCK) On P.cdPessoa = F.cdPessoa Where P.Ser = 'F'  Order By P.nmPessoa "));
+    common::PreencheLista(ADOQryCombFone, CBxFornecedor);
+    comTodos(CBxFornecedor, EdtCdFAb);
+}
+
+void TfrmSaida::titulosGrade() {
+    // The titles are the model's header; here they get their widths: every
+    // column as wide as its title or its usual content, the description the rest.
+    QHeaderView* h = SgDados->horizontalHeader();
+    const QFontMetrics fm(h->font());
+    const char* conteudo[] = {"000000", "",        "00000,000", "0000,00",   "0000,00",   "T00",
+                              "000,00", "0000,00", "REF-00000", "00000,000", "00000,000", "0000000000000"};
+    for (int c = 0; c < 12; ++c) {
+        const QString titulo = SgDados->model()->headerData(c, Qt::Horizontal).toString();
+        const int largura = qMax(fm.horizontalAdvance(titulo), fm.horizontalAdvance(QString::fromLatin1(conteudo[c])));
+        h->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (c != 1) SgDados->setColumnWidth(c, largura + 16);
+    }
+}
+
+void TfrmSaida::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (mostrada_) return;
+    mostrada_ = true;
+    if (QScreen* tela = screen()) {  // centred on the screen
+        QRect r = frameGeometry();
+        r.moveCenter(tela->availableGeometry().center());
+        move(r.topLeft());
+    }
+    tratar([this] { FormShow(); });
+}
+
+void TfrmSaida::FormShow() {
+    // The "Balanço" handling once, for the choice the presets left.
+    RgBalancoClick();
+}
+
+// ---------------------------------------------------------------- choices
+
+// A change of choice with lines in the grid asks first; No puts the choice
+// back (without running this handling again) and keeps the lines. A change
+// that goes on clears the page, lines or not. Returns false when the change
+// was undone.
+bool TfrmSaida::trocarEscolha(common::GrupoOpcoes* grupo, int& lembrado) {
+    if (restaurando_) return false;
+    const int anterior = lembrado;
+    lembrado = grupo->itemIndex();
+    if (anterior == -1 || anterior == grupo->itemIndex()) return true;
+    if (!entrada_->confirmarAlteracaoOpcoes()) {
+        const QScopedValueRollback r(restaurando_, true);
+        grupo->setItemIndex(anterior);
+        lembrado = anterior;
+        return false;
+    }
+    // A change made by another change's handling ("Sim" sets "Somar"), or by
+    // the presets of a fresh screen, finds the page already clear.
+    if (criando_ || trocando_) return true;
+    const QScopedValueRollback t(trocando_, true);
+    // The other groups keep their choices through the clearing.
+    const int b = RgBalanco->itemIndex(), a = RGAjustar->itemIndex(), tp = RGTipo->itemIndex();
+    // The choice is made: a failure to rebuild the lists is shown and the
+    // choice's own handling still runs.
+    tratar([this] { limparTela(); });
+    const QScopedValueRollback r(restaurando_, true);
+    if (grupo != RgBalanco) RgBalanco->setItemIndex(b);
+    if (grupo != RGAjustar) RGAjustar->setItemIndex(a);
+    if (grupo != RGTipo) RGTipo->setItemIndex(tp);
+    return true;
+}
+
+void TfrmSaida::RgBalancoClick() {
+    if (!trocarEscolha(RgBalanco, balancoLembrado_)) return;
+    const QScopedValueRollback t(trocando_, true);
+    if (RgBalanco->itemIndex() == kBalancoSim) {
+        // No lines are left to confirm: a change from "Subtrair" runs the
+        // "Tipo" handling, which recomputes the print option.
+        RGTipo->setItemIndex(kTipoSomar);
+        RGTipo->setVisible(false);
+        Label35->setVisible(false);
+    } else {
+        RGTipo->setVisible(true);
+        Label35->setVisible(true);
+    }
+    Label33->setText(textoLabel33(RgBalanco->itemIndex()));
+    atualizarContagemPorLeitura();
+    sincronizarEscolhas();
+}
+
+void TfrmSaida::RGAjustarClick() {
+    if (!trocarEscolha(RGAjustar, alterarLembrado_)) return;
+    Label34->setText(textoLabel34(RGAjustar->itemIndex()));
+    atualizarImpressora();
+    UltimoLancamento();
+    sincronizarEscolhas();
+}
+
+void TfrmSaida::RGTipoClick() {
+    if (!trocarEscolha(RGTipo, tipoLembrado_)) return;
+    sincronizarEscolhas();
+    atualizarImpressora();
+    if (!RGTipo->isVisibleTo(this)) return;
+    Label35->setVisible(true);
+    Label35->setText(textoLabel35(RGTipo->itemIndex()));
+}
+
+void TfrmSaida::atualizarImpressora() {
+    const EstadoImpressora e = atualizarOpcaoImpressora(configuracao_.mostra, RGAjustar->itemIndex(), RGTipo->itemIndex());
+    // Only hides: whether the option is offered at all is the installation's.
+    if (!e.visivel) ChkImpressora->setVisible(false);
+    ChkImpressora->setEnabled(e.habilitada);
+    ChkImpressora->setChecked(e.marcada);
+    habilitarOpcoes();
+}
+
+void TfrmSaida::habilitarOpcoes() {
+    EdtValorCusto->setEnabled(ChBVlCusto->isChecked());
+    Label32->setVisible(ChBVlCusto->isChecked());
+    lblPrecoCompra->setVisible(ChBVlCusto->isChecked());
+    EdtValorVenda->setEnabled(ChBvlVenda->isChecked() || ChkImpressora->isChecked());
+    EdtReferencia->setEnabled(CkbReferencia->isChecked());
+    edtCodigoBarras->setEnabled(CkbCodigoBarras->isChecked());
+    ajuste_->setOpcoes(opcoes());
+}
+
+void TfrmSaida::sincronizarEscolhas() { ajuste_->setEscolhas(escolhas()); }
+
+// ---------------------------------------------------------------- lists
+
+void TfrmSaida::montarListasProdutos() {
+    listas_->montar(ChkBxProdutoAtivos->isChecked());
+    recarregarListasNaTela();
+    // The lookups of a code or barcode find their indexes made with the
+    // lists: the first scan after a posting does not wait for them.
+    listas_->ADOQryProcura().indexar(QStringLiteral("cdProduto"));
+    listas_->ADOQryProcura().indexar(QStringLiteral("cdFabricante"));
+    dblDescricao->modelo()->indexar();
+    EdtCodigo->clear();
+    dblDescricao->setChave(-1);
+}
+
+void TfrmSaida::recarregarListasNaTela() {
+    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+}
+
+void TfrmSaida::filtrarProdutosRelatorio() {
+    listas_->filtrarRelatorio(cbxTipoProdutoRelatorio2->currentIndex());
+    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+}
+
+void TfrmSaida::AtualizaProdutos1Click() {
+    const qint64 escolhido = dblDescricao->chave();
+    listas_->reabrir();
+    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->setChave(escolhido);
+}
+
+// ---------------------------------------------------------------- pages
+
+void TfrmSaida::PagecontrolChange() {
+    const bool primeira = Pagecontrol->currentWidget() == TabSheet1;
+    BtnLista->setEnabled(false);
+    BtnImprimir->setEnabled(!primeira);
+    BtnCancelar->setEnabled(primeira);
+    BtnConfirmar->setEnabled(primeira);
+    if (primeira) BtnConfirmar->setText(QStringLiteral("&Confirmar"));
+}
+
+void TfrmSaida::limparTela() {
+    if (Pagecontrol->currentWidget() == TabSheet1) {
+        // Nothing of the count left to show: the grid is emptied below. The
+        // refused scans stay listed.
+        listarRecusadas();
+        tomarTeclasLeitura();
+        etiquetaPendente_.reset();
+        alertaPendente_ = false;
+        tmrTelaContagem_->stop();
+        SgDados->descongelar([] {});
+        produtoMostrado_ = -1;
+        codigoMostrado_.clear();
+        ajuste_->limpar();
+        dblDescricao->setChave(-1);
+        EdtCodigo->clear();
+        EdtReferencia->clear();
+        for (QLineEdit* e : {EdtQtd, EdtValorVenda, EdtValorCusto, EdtTotal}) e->setText(QStringLiteral("0,00"));
+        LblEstoque->setText(QStringLiteral("0,000"));
+        LblPedido->setText(QStringLiteral("0,000"));
+        lblPrecoCompra->setText(QStringLiteral("0,00"));
+        LblDesconto->setText(QStringLiteral("0,00"));
+        LblUnidade->clear();
+        LblAliquota->clear();
+        LblEtiqueta->clear();
+        EdtCodigo->setFocus();
+    }
+    montarListasProdutos();
+}
+
+void TfrmSaida::BtnCancelarClick() {
+    if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Sim,
+                                 plataforma::TipoMensagem::Aviso)) {
+        limparTela();
+        diario_->esvaziar();
+    }
+}
+
+void TfrmSaida::BtnSairClick() { close(); }
+
+void TfrmSaida::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    bool sair = false;
+    tratar([&] {
+        sair = ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente sair do sistema?"), this, {}, plataforma::Botao::Sim,
+                                        plataforma::TipoMensagem::Aviso);
+    });
+    if (!sair) return;
+    // Do not wait for the update worker: stop its statement and go.
+    if (aoCancelarAtualizacao) tratar(aoCancelarAtualizacao);
+    event->accept();
+    if (aoEncerrar) tratar(aoEncerrar);
+}
+
+// ---------------------------------------------------------------- adjustment number
+
+void TfrmSaida::UltimoLancamento() {
+    // Read in a short transaction of its own: the lock on the counter lasts only for the read.
+    EdtLancto->setText(LancamentoAjuste::numeroTexto(LancamentoAjuste(ctx_.conexao).UltimoLancamento()));
+    EdtLancto->repaint();
+}
+
+// ---------------------------------------------------------------- operator
+
+void TfrmSaida::EdtSenhaExit() {
+    CBnmFuncio->setEditText(QString());
+    CbCdFuncio->clear();
+    ctx_.permissoes.limpar();
+    EdtMensagem->setText(QStringLiteral("Verificando permissão..."));
+
+    // The typed password lives only for this check.
+    struct Esquecer {
+        QLineEdit* senha;
+        ~Esquecer() { senha->clear(); }
+    } esquecer{EdtSenha};
+    const int base = common::ConfiguracaoEstacao::ler(ctx_.pastaPrograma).baseSenha;
+    const QString senha = common::CodificaSenha(EdtSenha->text(), QStringLiteral("C"), base);
+    const QString usuario = edtUsuario->currentText();
+
+    const auto cred = ConfirmacaoOperador::verificarCredenciais(ADOQuery1, usuario, senha);
+    if (!cred.encontrado) {
+        ADOQuery1.fechar();
+        EdtMensagem->setText(QStringLiteral("Usuário não autorizado..."));
+        {
+            common::SemEnterTab semEnter(ganchoEnter);
+            ctx_.plataforma.informacao(QStringLiteral("Acesso Negado!"), this);
+        }
+        pedirNovoLogin();
+        return;
+    }
+    CodigoOperador = cred.codigoOperador;
+    EdtMensagem->setText(QStringLiteral("Usuário Autorizado..."));
+
+    ConfirmacaoOperador::carregarPermissoes(ADOQuery1, ctx_.permissoes, usuario, senha);
+    BtnGerarTexto->setEnabled(true);
+    btnImportarTexto->setEnabled(true);
+
+    if (ctx_.permissoes.VerificaPermissao(QStringLiteral("611"), QStringLiteral("N"), ctx_.plataforma, this) !=
+        QLatin1String("S")) {
+        pedirNovoLogin();
+        return;
+    }
+    CbCdFuncio->setText(CodigoOperador);
+    CBnmFuncio->setEditText(ConfirmacaoOperador::nomeOperador(ADOQryNome, CbCdFuncio->text()));
+    abrirDiario();
+    EdtCodigo->setFocus();
+}
+
+void TfrmSaida::btnLogoffClick() {
+    // The operator's unposted lines stay in the journal for the next login.
+    diario_->fechar();
+    limparTela();
+    ExibeLogin();
+}
+
+// EdtSenhaExit usually runs inside the login dialog's own hand-over, which
+// still writes edtLogin after it: the new login comes once that has finished,
+// so the user who logs in next is the one edtLogin shows.
+void TfrmSaida::pedirNovoLogin() {
+    QTimer::singleShot(0, this, [this] { ExibeLogin(); });
+}
+
+void TfrmSaida::ExibeLogin() {
+    // Also the start-up's and a timer's entry point: a dialog that cannot be
+    // made (its user list failing) is reported and the window stays as it was.
+    tratar([this] {
+        // The old dialog may be the one whose code called us: let it finish first.
+        if (login_) {
+            login_->hide();
+            login_->deleteLater();
+        }
+        if (fabricaLogin) {
+            login_ = fabricaLogin(*this);
+        } else {
+            auto* d = new access::TFrmPedeSenha(ctx_, janelaLogin());
+            login_ = d;
+        }
+        if (!login_) return;
+        const QString usuario = edtUsuario->currentText();
+        if (auto* d = qobject_cast<access::TFrmPedeSenha*>(login_.data()))
+            d->setUsuario(usuario);
+        else if (auto* c = login_->findChild<QComboBox*>(QStringLiteral("editUsuario")))
+            c->setEditText(usuario);
+        login_->exec();
+        // The keyboard comes back here once the login is done with.
+        if (isVisible()) activateWindow();
+    });
+}
+
+void TfrmSaida::BtnConfirmarClick() {
+    DadosLancamento dados;
+    dados.escolhas = escolhas();
+    dados.opcoes = opcoes();
+    dados.CbCdFuncio = CbCdFuncio->text();
+    dados.EdtTotal = EdtTotal->text();
+    // Screen and model agree on what is posted.
+    mostrarContagem();
+    sincronizarEscolhas();
+    ajuste_->setOpcoes(dados.opcoes);
+    const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado) diario_->esvaziar();
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
+        // The direction of the count, shown without the change handling.
+        const QScopedValueRollback restaurando(restaurando_, true);
+        RGTipo->setItemIndex(r.RGTipo);
+        tipoLembrado_ = r.RGTipo;
+        sincronizarEscolhas();
+    }
+}
+
+void TfrmSaida::mostrarLancamento(const QString& numero) {
+    EdtLancto->setText(numero);
+    EdtLancto->repaint();
+}
+
+void TfrmSaida::focarCodigo() { EdtCodigo->setFocus(); }
+
+// ---------------------------------------------------------------- item entry
+
+Escolhas TfrmSaida::escolhas() const { return {RgBalanco->itemIndex(), RGAjustar->itemIndex(), RGTipo->itemIndex()}; }
+
+OpcoesAtualizacao TfrmSaida::opcoes() const {
+    return {ChBVlCusto->isChecked(), ChBvlVenda->isChecked(), CkbReferencia->isChecked(), CkbCodigoBarras->isChecked()};
+}
+
+CamposEntrada TfrmSaida::camposEntrada() const {
+    CamposEntrada c;
+    c.EdtCodigo = EdtCodigo->text();
+    c.descricao = dblDescricao->currentIndex() >= 0 ? dblDescricao->currentText() : QString();
+    c.EdtQtd = EdtQtd->text();
+    c.EdtValorCusto = EdtValorCusto->text();
+    c.EdtValorVenda = EdtValorVenda->text();
+    c.EdtReferencia = EdtReferencia->text();
+    c.edtCodigoBarras = edtCodigoBarras->text();
+    c.LblEstoque = LblEstoque->text();
+    c.LblPedido = LblPedido->text();
+    c.LblUnidade = LblUnidade->text();
+    c.LblAliquota = LblAliquota->text();
+    c.LblDesconto = LblDesconto->text();
+    c.lblPrecoCompra = lblPrecoCompra->text();
+    if (produtoMostrado_ >= 0 && codigoMostrado_ == c.EdtCodigo) c.produtoMostrado = produtoMostrado_;
+    c.custoHabilitado = EdtValorCusto->isEnabled();
+    c.vendaHabilitada = EdtValorVenda->isEnabled();
+    c.referenciaHabilitada = EdtReferencia->isEnabled();
+    c.barrasHabilitado = edtCodigoBarras->isEnabled();
+    return c;
+}
+
+void TfrmSaida::escreverEntrada(const CamposEntrada& c, bool manterSelecao) {
+    auto escrever = [manterSelecao](QLineEdit* e, const QString& t) {
+        if (!manterSelecao || e->text() != t) mudarTexto(e, t);
+    };
+    escrever(EdtCodigo, c.EdtCodigo);
+    if (c.descricao.isEmpty()) dblDescricao->setChave(-1);
+    escrever(EdtQtd, c.EdtQtd);
+    escrever(EdtValorCusto, c.EdtValorCusto);
+    escrever(EdtValorVenda, c.EdtValorVenda);
+    escrever(EdtReferencia, c.EdtReferencia);
+    escrever(edtCodigoBarras, c.edtCodigoBarras);
+    LblEstoque->setText(c.LblEstoque);
+    LblPedido->setText(c.LblPedido);
+    LblUnidade->setText(c.LblUnidade);
+    LblAliquota->setText(c.LblAliquota);
+    LblDesconto->setText(c.LblDesconto);
+    lblPrecoCompra->setText(c.lblPrecoCompra);
+}
+
+void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
+    if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) {
+        produtoMostrado_ = -1;
+        LblEtiqueta->clear();
+    }
+    escreverEntrada(c, false);
+    switch (acao) {
+        case AcaoEntrada::Nenhuma:
+            break;
+        case AcaoEntrada::FocoQuantidade:
+        case AcaoEntrada::Recusada:
+            EdtQtd->setFocus();
+            EdtQtd->selectAll();
+            break;
+        case AcaoEntrada::CodigoSelecionado:
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            break;
+        case AcaoEntrada::FocoCodigo:
+        case AcaoEntrada::Incluida:
+        case AcaoEntrada::Descartada:
+            EdtCodigo->setFocus();
+            break;
+    }
+}
+
+void TfrmSaida::saidaCampo(QObject* campo) {
+    // The number left in the field shows in its pattern before any message.
+    if (campo == EdtQtd)
+        EdtQtd->setText(formatarNumero(numeroTelaOuZero(EdtQtd->text()), kPadraoQuantidade));
+    else if (campo == EdtValorCusto || campo == EdtValorVenda)
+        static_cast<QLineEdit*>(campo)->setText(formatarNumero(numeroTelaOuZero(static_cast<QLineEdit*>(campo)->text()), kPadraoDinheiro));
+    CamposEntrada c = camposEntrada();
+    AcaoEntrada a = AcaoEntrada::Nenhuma;
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        if (campo == EdtQtd)
+            a = entrada_->EdtQtdExit(c);
+        else if (campo == EdtValorCusto)
+            a = entrada_->EdtValorCustoExit(c);
+        else if (campo == EdtValorVenda)
+            a = entrada_->EdtValorVendaExit(c);
+        else
+            a = entrada_->EdtReferenciaExit(c);
+    }
+    aplicarEntrada(c, a);
+}
+
+bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == EdtCodigo && evento->type() == QEvent::FocusIn && selecionarCodigoAoVoltar_) {
+        // Back from the search window: the activation's focus drops the
+        // selection the search left, so it is made again after it.
+        selecionarCodigoAoVoltar_ = false;
+        alvo->event(evento);
+        EdtCodigo->selectAll();
+        return true;
+    }
+    if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if (guardarTeclaLeitura(*k)) return true;
+        const int tecla = k->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !teclasLeitura_.isEmpty() &&
+            EdtCodigo->text().isEmpty() && teclasLeitura_.size() <= EdtCodigo->maxLength()) {
+            // A whole scan gathered: counted without going through the field,
+            // which has nothing to do with this Enter either.
+            const QString lido = tomarTeclasLeitura();
+            tratar([&] { EdtCodigoKeyPress(tecla, lido); });
+            return true;
+        }
+        entregarTeclasLeitura();  // any other key finds the field as typed
+        if (tecla == Qt::Key_Asterisk) {
+            tratar([&] { EdtCodigoKeyPress(tecla); });
+            return true;  // the "*" is never typed into the code
+        }
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) tratar([&] { EdtCodigoKeyPress(tecla); });
+        if (tecla == Qt::Key_F2 && contagemPorLeituraAtiva()) {
+            tratar([&] { corrigirUltimaLinha(); });
+            return true;
+        }
+        return false;
+    }
+    if (alvo == EdtCodigo && (evento->type() == QEvent::KeyRelease || evento->type() == QEvent::ShortcutOverride) &&
+        contagemPorLeituraAtiva()) {
+        const auto* k = static_cast<QKeyEvent*>(evento);
+        if (evento->type() == QEvent::ShortcutOverride) {
+            // What the field would answer, without matching the key against
+            // every key binding: a key it types is its own; Enter is not.
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return true;
+            if (!teclaDeTexto(*k) || EdtCodigo->isReadOnly()) return false;
+            evento->accept();
+            return true;
+        }
+        // The release of a gathered key or of a scan's Enter: the field has
+        // nothing to do with it (it would only restart its cursor's blink).
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || teclaDeTexto(*k)) return true;
+    }
+    if (alvo == EdtCodigo && !teclasLeitura_.isEmpty() &&
+        (evento->type() == QEvent::FocusOut || evento->type() == QEvent::MouseButtonPress ||
+         evento->type() == QEvent::InputMethod))
+        entregarTeclasLeitura();
+    if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
+        // A box shown by an exit takes the focus too: that is no exit.
+        const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason) {
+            if (alvo == cbCodigo || alvo == CbxGrupo || alvo == CbxSubGrupo) {
+                alvo->event(evento);
+                saidaPaginaRelatorio(alvo);
+                return true;
+            }
+            // The field finishes losing the focus first (it drops its
+            // selection then); only after that may the exit give it back
+            // with the text selected.
+            alvo->event(evento);
+            tratar([&] { saidaCampo(alvo); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(alvo, evento);
+}
+
+void TfrmSaida::produtoNaoEncontrado() {
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        ctx_.plataforma.mensagem(mensagens::kProdutoNaoEncontrado, this);
+    }
+    EdtCodigo->setFocus();
+    EdtCodigo->selectAll();
+}
+
+void TfrmSaida::EdtCodigoKeyPress(int tecla, const QString& lido) {
+    if (tecla == Qt::Key_Asterisk) {
+        if (!buscaProduto) return;
+        std::optional<TDOMProduto> p;
+        {
+            common::SemEnterTab semEnter(ganchoEnter);
+            p = buscaProduto(*this);
+        }
+        // The keyboard comes back here once the search is done with.
+        if (isVisible()) activateWindow();
+        if (!p || !mostrarProdutoBuscado(*p)) return;
+        EdtCodigo->setFocus();
+        EdtCodigo->selectAll();
+        selecionarCodigoAoVoltar_ = !isActiveWindow();
+        return;
+    }
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+    const QString texto = (lido.isEmpty() ? EdtCodigo->text() : lido).trimmed();
+    if (texto.isEmpty()) return;
+    if (contagemPorLeituraAtiva()) {
+        lerContagem(texto);
+        return;
+    }
+    LblEtiqueta->clear();
+    db::Consulta& procura = listas_->ADOQryProcura();
+    if (configuracao_.modoReferencia == QLatin1String("S")) {
+        // Reference mode: the typed text is the internal reference
+        // CDCODIGODIC, the column the detail row shows as dsReferencia.
+        // Exactly one product must carry it; that product is shown, and a
+        // line made now is made of it (incluirItemGrid).
+        const ProcuraProduto::Referencia ref = procura_->produtosDaReferencia(texto);
+        if (ref.quantidade > 1) {
+            {
+                common::SemEnterTab semEnter(ganchoEnter);
+                ctx_.plataforma.mensagem(mensagens::kMaisDeUmaReferencia, this);
+            }
+            dblDescricao->setFocus();
+            return;
+        }
+        if (ref.quantidade == 0 || !mostrarProduto(ref.cdProduto, kPadraoDinheiro)) {
+            {
+                common::SemEnterTab semEnter(ganchoEnter);
+                ctx_.plataforma.mensagem(mensagens::kReferenciaNaoEncontrada, this);
+            }
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            return;
+        }
+        EdtCodigo->setText(texto);
+        codigoMostrado_ = texto;
+        return;
+    }
+    // Up to six characters is a code; longer is a barcode, whose
+    // quantities are shown with two decimals whatever casasQtd says.
+    const bool porCodigo = texto.size() <= 6;
+    const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
+    if (!achou && !porCodigo && lerEtiquetaDigitada(texto)) return;
+    if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
+                                  porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
+        produtoNaoEncontrado();
+}
+
+bool TfrmSaida::lerProduto(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {
+    return procura_->ler(cdProduto, padraoQuantidade, c);
+}
+
+bool TfrmSaida::mostrarProduto(qint64 cdProduto, const QString& padraoQuantidade) {
+    CamposEntrada c = camposEntrada();
+    if (!lerProduto(cdProduto, padraoQuantidade, c)) return false;
+    sincronizarEntrada(c);
+    return true;
+}
+
+void TfrmSaida::sincronizarEntrada(const CamposEntrada& c) {
+    escreverEntrada(c, true);
+    if (c.produtoMostrado >= 0) {
+        dblDescricao->setChave(c.produtoMostrado);
+        produtoMostrado_ = c.produtoMostrado;
+        codigoMostrado_ = c.EdtCodigo;
+    }
+}
+
+bool TfrmSaida::mostrarProdutoBuscado(const TDOMProduto& p) {
+    // A product the window's lists leave out (inactive, no promotion row)
+    // could not be posted as the lookup finds it: say so rather than drop it.
+    const QString codigo = QString::number(p.cdProduto);
+    if (!listas_->ADOQryProcura().localizar(QStringLiteral("cdProduto"), codigo)) {
+        produtoNaoEncontrado();
+        return false;
+    }
+    db::Consulta& d = listas_->adoDadosProduto();
+    d.fechar();
+    d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(p.cdProduto);
+    d.abrir();
+    const QString& fq = entrada_->formatoQuantidade();
+    EdtCodigo->setText(codigo);
+    dblDescricao->setChave(p.cdProduto);
+    LblEstoque->setText(formatarNumero(p.nrQtdContab, fq));
+    LblPedido->setText(formatarNumero(p.nrQtdReal, fq));
+    lblPrecoCompra->setText(formatarNumero(p.vlCompra, kPadraoDinheiro));
+    LblUnidade->setText(p.dsUnidade);
+    LblAliquota->setText(p.dsCodTributacao);
+    EdtReferencia->setText(p.dsReferencia);
+    edtCodigoBarras->setText(p.cdFabricante);
+    LblDesconto->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
+    if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
+    produtoMostrado_ = p.cdProduto;
+    codigoMostrado_ = codigo;
+    return true;
+}
+
+void TfrmSaida::dblDescricaoClick(int linha) {
+    if (linha < 0) return;
+    entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
+    const QString nome = dblDescricao->itemText(linha);
+    db::Consulta& procura = listas_->ADOQryProcura();
+    // A name missing from the lookup list changes nothing.
+    if (procura.localizar(QStringLiteral("nmProduto"), nome))
+        mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade());
+}
+
+void TfrmSaida::SgDadosDblClick(int linhaModelo) {
+    if (linhaModelo < 0 || linhaModelo >= ItensAjuste1->linhas()) return;
+    bool removida = false;
+    {
+        common::SemEnterTab semEnter(ganchoEnter);
+        removida = ctx_.plataforma.pergunta(mensagens::kExcluirLinha, this);
+    }
+    if (removida)
+        ajuste_->remover(linhaModelo);
+    else
+        EdtCodigo->setFocus();
+}
+
+}  // namespace brelmok::adjust
+
+namespace brelmok::adjust {
+
+void TfrmSaida::abrirDiario() {
+    const QStringList recusadas = diario_->abrir(CodigoOperador);
+    if (recusadas.isEmpty()) return;
+    // Lines typed by an older build, or of products since changed: the
+    // operator sees which were left out, as for a refused scan.
+    listarRecusadas();
+    MemoImportacao->setPlainText(QStringLiteral("Linhas recuperadas que não entraram no ajuste:\n") +
+                                 recusadas.join(QLatin1Char('\n')));
+    painelLeituras_ = false;
+    PnlImportacao->setVisible(true);
+}
+
+}  // namespace brelmok::adjust

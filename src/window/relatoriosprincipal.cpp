@@ -1,0 +1,166 @@
+// The report pages of the main window: their lists and code fields, and
+// "Imprimir", which previews the report of the page shown.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "common/filtroenter.h"
+#include "window/frmprincipal.h"
+#include "common/grupoopcoes.h"
+#include "window/listaconsulta.h"
+#include "report/previa.h"
+#include "report/relajuste.h"
+#include "report/relentsai.h"
+#include "report/relestoque.h"
+
+namespace brelmok::adjust {
+
+namespace {
+
+
+// The list entry the text names, as a lookup combo sees it: -1 when the text
+// typed is no entry.
+int entradaEscolhida(const QComboBox* c) {
+    return c->currentText().isEmpty() ? -1 : c->findText(c->currentText(), Qt::MatchExactly);
+}
+
+}  // namespace
+
+void TfrmSaida::ligarPaginasRelatorio() {
+    ligar(BtnImprimir, &QPushButton::clicked, [this] { BtnImprimirClick(); });
+    ligar(CBnmProduto, &QComboBox::activated, [this] { CBnmProdutoClick(); });
+    ligar(CbxGrupo, &QComboBox::currentTextChanged, [this] { CbxGrupoChange(); });
+    ligar(CbxSubGrupo, &QComboBox::currentTextChanged, [this] { CbxSubGrupoChange(); });
+    ligar(CBxFornecedor, &QComboBox::currentIndexChanged, [this] { CBxFornecedorChange(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{cbCodigo, CbxGrupo, CbxSubGrupo}) w->installEventFilter(this);
+}
+
+bool TfrmSaida::saidaPaginaRelatorio(QObject* alvo) {
+    if (alvo == cbCodigo) {
+        tratar([this] { cbCodigoExit(); });
+        return true;
+    }
+    if (alvo == CbxGrupo) {
+        tratar([this] { CbxGrupoExit(); });
+        return true;
+    }
+    if (alvo == CbxSubGrupo) {
+        tratar([this] { CbxSubGrupoExit(); });
+        return true;
+    }
+    return false;
+}
+
+void TfrmSaida::CBnmProdutoClick() {
+    const qint64 chave = CBnmProduto->chave();
+    if (chave == -1)
+        cbCodigo->clear();
+    else
+        cbCodigo->setText(QString::number(chave));
+}
+
+void TfrmSaida::cbCodigoExit() {
+    const QString texto = cbCodigo->text().trimmed();
+    if (texto.isEmpty()) return;
+    bool ok = false;
+    const qint64 codigo = texto.toLongLong(&ok);
+    // -1 is "<<Todos>>": a code typed as -1 is no product.
+    CBnmProduto->setChave(ok && codigo != -1 ? codigo : -2);
+}
+
+void TfrmSaida::escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
+                               const QString& colunaCodigo, QLineEdit* codigo) {
+    if (!consulta.ativa()) consulta.abrir();
+    if (entradaEscolhida(lista) < 0 || lista->currentText() == kTodos) {
+        codigo->clear();
+        return;
+    }
+    if (consulta.localizar(colunaNome, lista->currentText())) codigo->setText(consulta.campo(colunaCodigo).texto());
+}
+
+void TfrmSaida::CbxGrupoChange() {
+    escolherCodigo(CbxGrupo, QryGrupo, QStringLiteral("nmGrupo"), QStringLiteral("cdGrupo"), EdtCdGrupo);
+}
+
+void TfrmSaida::CbxSubGrupoChange() {
+    escolherCodigo(CbxSubGrupo, QrySubGrupo, QStringLiteral("nmSubGrupo"), QStringLiteral("cdSubGrupo"), EdtSubGrupo);
+}
+
+void TfrmSaida::CbxGrupoExit() {
+    if (entradaEscolhida(CbxGrupo) < 0 || EdtCdGrupo->text().isEmpty()) EdtCdGrupo->clear();
+}
+
+void TfrmSaida::CbxSubGrupoExit() {
+    if (entradaEscolhida(CbxSubGrupo) < 0 || EdtSubGrupo->text().isEmpty()) EdtSubGrupo->clear();
+}
+
+void TfrmSaida::CBxFornecedorChange() {
+    if (CBxFornecedor->currentIndex() < 0 || CBxFornecedor->currentText() == kTodos) {
+        EdtCdFAb->clear();
+        return;
+    }
+    ADOQryCombFone.abrir();
+    if (ADOQryCombFone.localizar(QStringLiteral("nmPessoa"), CBxFornecedor->currentText()))
+        EdtCdFAb->setText(ADOQryCombFone.campo(QStringLiteral("cdPessoa")).texto());
+    ADOQryCombFone.fechar();
+}
+
+relatorio::FiltroEstoque TfrmSaida::filtroEstoque() const {
+    relatorio::FiltroEstoque f;
+    f.ativos = rgAtivos->itemIndex();
+    f.opcao = RadioGroup2->itemIndex();
+    f.tipoItem = cbxTipoProdutoRelatorio->currentIndex();
+    f.cdFabricante = EdtCdFAb->text();
+    f.nmFabricante = CBxFornecedor->currentText();
+    f.cdGrupo = EdtCdGrupo->text();
+    f.nmGrupo = CbxGrupo->currentText();
+    f.cdSubGrupo = EdtSubGrupo->text();
+    f.nmSubGrupo = CbxSubGrupo->currentText();
+    f.ordenar = RGOrdenar->itemIndex();
+    f.mostrar = RGMostrar->itemIndex();
+    f.ordemQtdEstoque = PresetsInstalacao::de(configuracao_).ordemQtdEstoque && CkBOrdemQtdEstoque->isChecked();
+    return f;
+}
+
+relatorio::FiltroMovimento TfrmSaida::filtroMovimento() const {
+    relatorio::FiltroMovimento f;
+    f.selecao = RDGSelecao->itemIndex();
+    f.tipo = RDGTipo->itemIndex();
+    f.lancamento = EdtLancamento->text();
+    f.cdProduto = cbCodigo->text();
+    f.nmProduto = CBnmProduto->currentText();
+    f.tipoItem = cbxTipoProdutoRelatorio2->currentIndex();
+    f.inicio = DTinicial->date();
+    f.fim = DTfinal->date();
+    return f;
+}
+
+void TfrmSaida::BtnImprimirClick() {
+    QWidget* pagina = Pagecontrol->currentWidget();
+    std::unique_ptr<relatorio::TFrmMdRel> form;
+    if (pagina == TabSheet6) {
+        auto f = std::make_unique<relatorio::TFrmRelEntSai>(ctx_.conexao);
+        f->preparar(filtroMovimento());
+        form = std::move(f);
+    } else if (pagina == TabSheet4) {
+        auto f = std::make_unique<relatorio::TFrmRelEstoque>(ctx_.conexao);
+        f->preparar(filtroEstoque());
+        form = std::move(f);
+    } else if (pagina == TabSheet3) {
+        auto f = std::make_unique<relatorio::TFrmAjuste>(ctx_.conexao);
+        f->preparar(DateTimePicker1->date());
+        form = std::move(f);
+    } else {
+        return;
+    }
+    // An error opening the data ends here, before any preview.
+    form->abrir();
+    common::SemEnterTab semEnter(ganchoEnter);
+    relatorio::mostrarPrevia(form->QRMdRel(), ctx_.plataforma, this);
+}
+
+}  // namespace brelmok::adjust
