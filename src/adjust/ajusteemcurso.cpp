@@ -63,13 +63,23 @@ AjusteEmCurso::~AjusteEmCurso() = default;
 void AjusteEmCurso::setEscolhas(const Escolhas& e) {
     if (e.RgBalanco == escolhas_.RgBalanco && e.RGAjustar == escolhas_.RGAjustar && e.RGTipo == escolhas_.RGTipo) return;
     escolhas_ = e;
-    if (!aoMudar_) return;
+    if (aoMudar_) aoMudar_(mudancaEscolhas(e));
+}
+
+Mudanca AjusteEmCurso::mudancaEscolhas(const Escolhas& e) {
     Mudanca m;
     m.tipo = Mudanca::Tipo::Escolhas;
     m.a = e.RgBalanco;
     m.b = e.RGAjustar;
     m.c = e.RGTipo;
-    aoMudar_(m);
+    return m;
+}
+
+Mudanca AjusteEmCurso::mudancaOpcoes(const OpcoesAtualizacao& o) {
+    Mudanca m;
+    m.tipo = Mudanca::Tipo::Opcoes;
+    m.opcoes = quint8((o.ChBVlCusto ? 1 : 0) | (o.ChBvlVenda ? 2 : 0) | (o.CkbReferencia ? 4 : 0) | (o.CkbCodigoBarras ? 8 : 0));
+    return m;
 }
 
 void AjusteEmCurso::setOpcoes(const OpcoesAtualizacao& o) {
@@ -77,11 +87,7 @@ void AjusteEmCurso::setOpcoes(const OpcoesAtualizacao& o) {
         o.CkbCodigoBarras == opcoes_.CkbCodigoBarras)
         return;
     opcoes_ = o;
-    if (!aoMudar_) return;
-    Mudanca m;
-    m.tipo = Mudanca::Tipo::Opcoes;
-    m.opcoes = quint8((o.ChBVlCusto ? 1 : 0) | (o.ChBvlVenda ? 2 : 0) | (o.CkbReferencia ? 4 : 0) | (o.CkbCodigoBarras ? 8 : 0));
-    aoMudar_(m);
+    if (aoMudar_) aoMudar_(mudancaOpcoes(o));
 }
 
 void AjusteEmCurso::setAoMudar(std::function<void(const Mudanca&)> f) {
@@ -164,7 +170,8 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
     if (verificar) {
         // The order of keyed entry: the quantity's fraction, then the product.
         if (q != std::trunc(q) && !fracaoPermitida(r.unidade)) return recusa(R::Fracionada);
-        if (naLista_ && !naLista_(p.numeros.cdProduto)) return recusa(R::ForaDaLista);
+        // A product with a line passed this when the line was made.
+        if (!somar && naLista_ && !naLista_(p.numeros.cdProduto)) return recusa(R::ForaDaLista);
     }
     if (existente >= 0 && e.forma == F::Nova) {
         r.linha = existente;

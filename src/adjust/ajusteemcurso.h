@@ -111,6 +111,10 @@ public:
     // The lines as the posting writes them.
     std::vector<LinhaAjuste> linhasParaLancar() const;
 
+    // The change that sets these choices, or these options.
+    static Mudanca mudancaEscolhas(const Escolhas& e);
+    static Mudanca mudancaOpcoes(const OpcoesAtualizacao& o);
+
     // Every change of the lines, choices and options, as it happens.
     void setAoMudar(std::function<void(const Mudanca&)> f);
     const std::function<void(const Mudanca&)>& aoMudar() const { return aoMudar_; }

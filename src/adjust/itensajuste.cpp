@@ -194,7 +194,7 @@ void ItensAjuste::definirQuantidade(int i, double q, const QString& padrao) {
     avisar(Mudanca::Tipo::Quantidade, i, celula);
 }
 
-void ItensAjuste::indexar(int linha) {
+void ItensAjuste::indexar(int linha) const {
     if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
 }
 
@@ -207,7 +207,7 @@ void ItensAjuste::avisar(Mudanca::Tipo tipo, int linha, const QString& texto) {
     aoMudar_(m);
 }
 
-const QList<int>& ItensAjuste::linhasDo(const QString& codigo) {
+const QList<int>& ItensAjuste::linhasDo(const QString& codigo) const {
     if (!indiceValido_) {
         linhasDoCodigo_.clear();
         indiceValido_ = true;
@@ -219,11 +219,10 @@ const QList<int>& ItensAjuste::linhasDo(const QString& codigo) {
 }
 
 int ItensAjuste::primeiraLinha(const QString& codigo) const {
+    // The index is made at the first lookup of a code with lines, then kept:
+    // a count's lookup costs the same however long the grid is.
     if (ocorrencias(codigo) == 0) return -1;
-    if (indiceValido_) return linhasDoCodigo_.value(codigo).value(0, -1);
-    for (int i = 0; i < linhas_; ++i)
-        if (rows_[size_t(i)][ColCodigo] == codigo) return i;
-    return -1;
+    return linhasDo(codigo).value(0, -1);
 }
 
 void ItensAjuste::limpar() {

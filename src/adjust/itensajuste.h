@@ -118,6 +118,8 @@ public:
     int ocorrencias(const QString& codigo) const { return contagem_.value(codigo, 0); }
     // The first line holding the code; -1 when none does.
     int primeiraLinha(const QString& codigo) const;
+    // The lines holding the code, in grid order.
+    const QList<int>& linhasDo(const QString& codigo) const;
 
     // Whether the operator may correct a line's "Quantidade" in the grid
     // (counting by scanner); off by default.
@@ -137,12 +139,11 @@ private:
     void agruparItensRepetidos();
     // The line's quantity becomes q, its cell written with the pattern.
     void definirQuantidade(int i, double q, const QString& padrao);
-    const QList<int>& linhasDo(const QString& codigo);
     void limpar();
     void setQuantidadeEditavel(bool editavel) { quantidadeEditavel_ = editavel; }
 
     void contar(const QString& codigo, int delta);
-    void indexar(int linha);
+    void indexar(int linha) const;
     void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {});
     bool quantidadeEditavel_ = false;
     std::function<void(const Mudanca&)> aoMudar_;
@@ -151,8 +152,8 @@ private:
     // code -> its lines in grid order, built at the first merge that needs
     // it, then kept while lines are only added; built again after a removal
     // or a grouping moves rows.
-    QHash<QString, QList<int>> linhasDoCodigo_;
-    bool indiceValido_ = false;
+    mutable QHash<QString, QList<int>> linhasDoCodigo_;
+    mutable bool indiceValido_ = false;
 
     std::vector<LinhaGrade> rows_;
     std::vector<LinhaAjuste> numeros_;

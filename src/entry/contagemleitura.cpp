@@ -30,8 +30,16 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     const double q = l.etiqueta ? l.quantidade : 1.0;
     c.EdtCodigo = QString::number(l.cdProduto);
     c.EdtQtd = formatarNumero(q, kPadraoQuantidade);
-    EntradaLinha e = EntradaLinha::nova(EntradaItem::montarLinha(c), c.LblUnidade);
+    EntradaLinha e;
     e.forma = EntradaLinha::Forma::Contagem;
+    if (c.produtoMostrado >= 0) {
+        e.celulas = EntradaItem::montarLinha(c);  // a new line, with the figures just read
+        e.unidade = c.LblUnidade;
+    } else {
+        // One more of a product counted before: its line has the rest.
+        e.celulas[ColCodigo] = c.EdtCodigo;
+        e.celulas[ColQuantidade] = c.EdtQtd;
+    }
     const ResultadoEntrada re = ajuste_.lancar(e);
     if (!re.aceita()) {
         r.motivo = l.etiqueta && re.regra == ResultadoEntrada::Regra::SemQuantidade

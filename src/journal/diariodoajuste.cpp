@@ -17,6 +17,14 @@
 namespace brelmok::adjust {
 
 namespace {
+// A change is recorded under the number of its kind: the two lists are one.
+using TipoRegistro = diario::Registro::Tipo;
+static_assert(quint8(Mudanca::Tipo::Escolhas) == quint8(TipoRegistro::Escolhas) &&
+              quint8(Mudanca::Tipo::Opcoes) == quint8(TipoRegistro::Opcoes) &&
+              quint8(Mudanca::Tipo::Incluida) == quint8(TipoRegistro::Incluida) &&
+              quint8(Mudanca::Tipo::Removida) == quint8(TipoRegistro::Removida) &&
+              quint8(Mudanca::Tipo::Quantidade) == quint8(TipoRegistro::Quantidade) &&
+              quint8(Mudanca::Tipo::Limpa) == quint8(TipoRegistro::Limpa));
 // At most this much typing can be lost to a power cut.
 constexpr int kIntervaloSincronizacaoMs = 1000;
 }  // namespace
@@ -73,22 +81,12 @@ void DiarioDoAjuste::gravarRegistro(diario::Registro r) {
 }
 
 void DiarioDoAjuste::gravarEstado(bool comLinhas) {
-    const Escolhas& e = ajuste_.escolhas();
-    Mudanca m;
-    m.tipo = Mudanca::Tipo::Escolhas;
-    m.a = e.RgBalanco;
-    m.b = e.RGAjustar;
-    m.c = e.RGTipo;
-    gravar(m);
-    const OpcoesAtualizacao& o = ajuste_.opcoes();
-    m = {};
-    m.tipo = Mudanca::Tipo::Opcoes;
-    m.opcoes = quint8((o.ChBVlCusto ? 1 : 0) | (o.ChBvlVenda ? 2 : 0) | (o.CkbReferencia ? 4 : 0) | (o.CkbCodigoBarras ? 8 : 0));
-    gravar(m);
+    gravar(AjusteEmCurso::mudancaEscolhas(ajuste_.escolhas()));
+    gravar(AjusteEmCurso::mudancaOpcoes(ajuste_.opcoes()));
     if (!comLinhas) return;
     const ItensAjuste& itens = ajuste_.itens();
     for (int i = 0; i < itens.linhas(); ++i) {
-        m = {};
+        Mudanca m;
         m.tipo = Mudanca::Tipo::Incluida;
         m.celulas = itens.linha(i);
         gravar(m);

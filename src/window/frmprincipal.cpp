@@ -37,6 +37,7 @@
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "journal/diariodoajuste.h"
+#include "report/listasfiltro.h"
 #include "adjust/lancamento.h"
 #include "window/listaconsulta.h"
 #include "adjust/listasprodutos.h"
@@ -90,9 +91,6 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     : QMainWindow(parent),
       ADOQuery1(contexto.conexao),
       ADOQryNome(contexto.conexao),
-      QryGrupo(contexto.conexao),
-      QrySubGrupo(contexto.conexao),
-      ADOQryCombFone(contexto.conexao),
       ADOQryUltimo(contexto.conexao),
       ctx_(contexto),
       listas_(std::make_unique<ListasProdutos>(contexto.conexao)),
@@ -108,6 +106,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     // 1280 x 800 screen.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    filtros_ = std::make_unique<relatorio::ListasFiltro>(contexto.conexao);
     ajuste_ = std::make_unique<AjusteEmCurso>(contexto.conexao);
     procura_ = std::make_unique<ProcuraProduto>(contexto.conexao, *listas_);
     procura_->descricaoDe = [this](qint64 cd) {
@@ -289,20 +288,11 @@ void TfrmSaida::preencherListasConsulta() {
     ADOQryNome.setSql(ConfirmacaoOperador::sqlNomes());
     common::PreencheLista(ADOQryNome, CBnmFuncio);
 
-    QryGrupo.setTempoLimite(180);
-    QryGrupo.setSql(QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo"));
-    common::PreencheLista(QryGrupo, CbxGrupo);
+    common::PreencheLista(filtros_->QryGrupo(), CbxGrupo);
     comTodos(CbxGrupo, EdtCdGrupo);
-
-    QrySubGrupo.setTempoLimite(180);
-    QrySubGrupo.setSql(QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo"));
-    common::PreencheLista(QrySubGrupo, CbxSubGrupo);
+    common::PreencheLista(filtros_->QrySubGrupo(), CbxSubGrupo);
     comTodos(CbxSubGrupo, EdtSubGrupo);
-
-    ADOQryCombFone.setSql(QStringLiteral(
-        "Select distinct P.nmPessoa, P.cdPessoa as cdPessoa From Pessoa P WITH (NOLOCK) Inner Join Fornecedor F WITH "
-        "(NOLOCK) On P.cdPessoa = F.cdPessoa Where P.Ser = 'F'  Order By P.nmPessoa "));
-    common::PreencheLista(ADOQryCombFone, CBxFornecedor);
+    common::PreencheLista(filtros_->ADOQryCombFone(), CBxFornecedor);
     comTodos(CBxFornecedor, EdtCdFAb);
 }
 

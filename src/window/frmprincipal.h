@@ -19,6 +19,7 @@
 #include "common/contexto.h"
 #include "platform/guarda.h"
 #include "adjust/regrasentrada.h"
+#include "report/listasfiltro.h"
 #include "report/relentsai.h"
 #include "report/relestoque.h"
 
@@ -79,7 +80,7 @@ class TfrmSaida : public QMainWindow, public TelaLancamento {
 public:
     static constexpr char kLegendaDesenho[] = "Brelmok versão 2.1";
     // The entry appended to the report pages' lists: no filter.
-    static inline const QString kTodos = QStringLiteral("<<Todos>>");
+    static inline const QString kTodos = relatorio::ListasFiltro::kTodos;
 
     explicit TfrmSaida(common::Contexto& contexto, QWidget* parent = nullptr);
     ~TfrmSaida() override;
@@ -215,9 +216,6 @@ public:
     // ---- queries of the window, all on the main connection
     db::Consulta ADOQuery1;
     db::Consulta ADOQryNome;
-    db::Consulta QryGrupo;
-    db::Consulta QrySubGrupo;
-    db::Consulta ADOQryCombFone;
     db::Consulta ADOQryUltimo;
 
     // ---- operator strip
@@ -402,8 +400,7 @@ private:
     // Report pages (relatoriosprincipal.cpp).
     void ligarPaginasRelatorio();
     bool saidaPaginaRelatorio(QObject* alvo);  // true when alvo is one of their fields
-    void escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
-                        const QString& colunaCodigo, QLineEdit* codigo);
+    std::unique_ptr<relatorio::ListasFiltro> filtros_;
 
     // The journal of unposted work: opened for the operator at login, where
     // a grid left unposted is offered back.

@@ -12,6 +12,7 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "window/listaconsulta.h"
+#include "report/listasfiltro.h"
 #include "report/previa.h"
 #include "report/relajuste.h"
 #include "report/relentsai.h"
@@ -66,28 +67,16 @@ void TfrmSaida::CBnmProdutoClick() {
 void TfrmSaida::cbCodigoExit() {
     const QString texto = cbCodigo->text().trimmed();
     if (texto.isEmpty()) return;
-    bool ok = false;
-    const qint64 codigo = texto.toLongLong(&ok);
-    // -1 is "<<Todos>>": a code typed as -1 is no product.
-    CBnmProduto->setChave(ok && codigo != -1 ? codigo : -2);
-}
-
-void TfrmSaida::escolherCodigo(QComboBox* lista, db::Consulta& consulta, const QString& colunaNome,
-                               const QString& colunaCodigo, QLineEdit* codigo) {
-    if (!consulta.ativa()) consulta.abrir();
-    if (entradaEscolhida(lista) < 0 || lista->currentText() == kTodos) {
-        codigo->clear();
-        return;
-    }
-    if (consulta.localizar(colunaNome, lista->currentText())) codigo->setText(consulta.campo(colunaCodigo).texto());
+    CBnmProduto->setChave(relatorio::ListasFiltro::chaveProduto(texto));
 }
 
 void TfrmSaida::CbxGrupoChange() {
-    escolherCodigo(CbxGrupo, QryGrupo, QStringLiteral("nmGrupo"), QStringLiteral("cdGrupo"), EdtCdGrupo);
+    if (const auto cd = filtros_->codigoGrupo(CbxGrupo->currentText(), entradaEscolhida(CbxGrupo) >= 0)) EdtCdGrupo->setText(*cd);
 }
 
 void TfrmSaida::CbxSubGrupoChange() {
-    escolherCodigo(CbxSubGrupo, QrySubGrupo, QStringLiteral("nmSubGrupo"), QStringLiteral("cdSubGrupo"), EdtSubGrupo);
+    if (const auto cd = filtros_->codigoSubGrupo(CbxSubGrupo->currentText(), entradaEscolhida(CbxSubGrupo) >= 0))
+        EdtSubGrupo->setText(*cd);
 }
 
 void TfrmSaida::CbxGrupoExit() {
@@ -99,14 +88,7 @@ void TfrmSaida::CbxSubGrupoExit() {
 }
 
 void TfrmSaida::CBxFornecedorChange() {
-    if (CBxFornecedor->currentIndex() < 0 || CBxFornecedor->currentText() == kTodos) {
-        EdtCdFAb->clear();
-        return;
-    }
-    ADOQryCombFone.abrir();
-    if (ADOQryCombFone.localizar(QStringLiteral("nmPessoa"), CBxFornecedor->currentText()))
-        EdtCdFAb->setText(ADOQryCombFone.campo(QStringLiteral("cdPessoa")).texto());
-    ADOQryCombFone.fechar();
+    EdtCdFAb->setText(filtros_->codigoFornecedor(CBxFornecedor->currentText(), CBxFornecedor->currentIndex() >= 0));
 }
 
 relatorio::FiltroEstoque TfrmSaida::filtroEstoque() const {

@@ -20,6 +20,7 @@
 #include "report/planilha.h"
 #include "report/relajuste.h"
 #include "report/relentsai.h"
+#include "report/listasfiltro.h"
 #include "report/relestoque.h"
 #include "support/bancoteste.h"
 
@@ -562,6 +563,29 @@ TEST_P(Estoque, PlanilhaGuardaNumerosComoNumeros) {
     EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"[A-Z]+\\d+\"( s=\"\\d+\")?><v>1.5</v></c>"))) << xml.left(3000).toStdString();
     EXPECT_FALSE(xml.contains(">2.25<"));
     EXPECT_TRUE(xml.contains("Listados"));
+}
+
+// The report pages' lists: what the operator picks becomes the code filtered
+// by, over both connections.
+TEST_P(Relatorios, ListasDosFiltrosDaoOCodigoEscolhido) {
+    ListasFiltro l(leitura());
+    EXPECT_EQ(l.codigoGrupo(S("BEBIDAS"), true), std::optional<QString>(S("2")));
+    EXPECT_EQ(l.codigoGrupo(S("LATICÍNIOS"), true), std::optional<QString>(S("3")));
+    EXPECT_EQ(l.codigoGrupo(ListasFiltro::kTodos, true), std::optional<QString>(QString()));
+    EXPECT_EQ(l.codigoGrupo(S("BEB"), false), std::optional<QString>(QString()));  // typed, not picked
+    EXPECT_EQ(l.codigoGrupo(S("SUMIU"), true), std::nullopt);                        // the field keeps its code
+    EXPECT_EQ(l.codigoSubGrupo(S("QUEIJOS"), true), std::optional<QString>(S("7")));
+    const QString fornecedor = valor(S("select P.nmPessoa from Pessoa P join Fornecedor F on P.cdPessoa = F.cdPessoa "
+                                       "where P.Ser = 'F' order by P.cdPessoa limit 1"));
+    const QString cdFornecedor = valor(S("select P.cdPessoa from Pessoa P join Fornecedor F on P.cdPessoa = F.cdPessoa "
+                                         "where P.Ser = 'F' order by P.cdPessoa limit 1"));
+    ASSERT_FALSE(fornecedor.isEmpty());
+    EXPECT_EQ(l.codigoFornecedor(fornecedor, true), cdFornecedor);
+    EXPECT_EQ(l.codigoFornecedor(fornecedor, false), QString());
+    EXPECT_EQ(l.codigoFornecedor(ListasFiltro::kTodos, true), QString());
+    for (const auto& [texto, chave] : std::vector<std::pair<const char*, qint64>>{
+             {"12", 12}, {" 7 ", 7}, {"-1", -2}, {"abc", -2}, {"1,5", -2}})
+        EXPECT_EQ(ListasFiltro::chaveProduto(S(texto)), chave) << texto;
 }
 
 std::string via(const testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; }
