@@ -430,4 +430,129 @@ TEST(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
     }
 }
 
+// F2 and a count file on the real program, as an operator at the counter:
+// product 2 (sold by the unit) scanned, F2 keyed with "2,5" (refused with the
+// beep, the count kept), then with "4" (the reading shows it); a count file
+// whose line for product 1 holds a fraction, listed and left out; the posting
+// takes what the grid shows.
+TEST(LeituraReal, F2EImportacaoSeguemAsRegrasDaDigitacao) {
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty()) {
+        if (ci) FAIL() << "needs an X server and xdotool";
+        GTEST_SKIP() << "needs an X server and xdotool";
+    }
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    {
+        QFile ini(pasta.filePath("Vostrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=peso\r\n");
+    }
+    const QString contagem = pasta.filePath("contagem.txt");
+    {
+        QFile f(contagem);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1|1,5\r\n21|2,5\r\n");
+    }
+    db::Conexao conexao;
+    conexao.setStringConexao("Provider=SQLite;Data Source=" + banco);
+    conexao.abrir();
+    const std::map<qint64, Saldo> antes = saldos(conexao);
+    conexao.fechar();
+
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    auto quantidade = [&](const char* cd) {
+        adjust::TfrmSaida& j = *principal();
+        const int i = j.ItensAjuste1->primeiraLinha(QString::fromLatin1(cd));
+        return i < 0 ? QString() : j.ItensAjuste1->celula(i, adjust::ColQuantidade);
+    };
+    auto teclar = [&](const QStringList& argumentos) { executar(xdotool, argumentos); };
+    int bipes = 0;
+    bool lancado = false;
+
+    Operador op(
+        {
+            {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+            {"janela ativa",
+             [&] {
+                 return principal() && principal()->isEnabled() && !visivel<access::TFrmPedeSenha>() &&
+                        !QApplication::activeModalWidget();
+             },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 j.raise();
+                 QApplication::setActiveWindow(&j);
+                 j.activateWindow();
+                 j.EdtCodigo->setFocus();
+             }},
+            {"ler e corrigir com fração",
+             [&] { return principal()->isActiveWindow() && principal()->EdtCodigo->hasFocus(); },
+             [&] {
+                 bipes = plataforma.bipes();
+                 // The keys queue up in the X server; the window reads them in order.
+                 teclar({"type", "--delay", "20", "2\r"});
+                 teclar({"key", "--delay", "100", "F2"});
+                 teclar({"type", "--delay", "20", "2,5\r"});
+             }},
+            {"fração recusada",
+             [&] {
+                 return plataforma.bipes() > bipes && principal()->EdtCodigo->hasFocus() &&
+                        !principal()->contagemPendenteNaTela();
+             },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 EXPECT_EQ(quantidade("2"), QStringLiteral("1,000"));
+                 EXPECT_TRUE(j.MemoImportacao->toPlainText().contains(kFracionado + "2,500)"))
+                     << j.MemoImportacao->toPlainText().toStdString();
+                 EXPECT_EQ(plataforma.textos(), QStringList()) << "a box while counting";
+                 teclar({"key", "--delay", "100", "F2"});
+                 teclar({"type", "--delay", "20", "4\r"});
+             }},
+            {"correção aceita",
+             [&] {
+                 return quantidade("2") == QStringLiteral("4,000") && principal()->EdtCodigo->hasFocus() &&
+                        !principal()->contagemPendenteNaTela();
+             },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 EXPECT_TRUE(j.LblEtiqueta->text().endsWith(QStringLiteral(" = 4,000"))) << j.LblEtiqueta->text().toStdString();
+                 plataforma.responder(QStringLiteral("|"));
+                 plataforma.responder(plataforma::Botao::Sim);
+                 plataforma.responder(contagem);
+                 j.btnImportarTexto->click();
+             }},
+            {"importação conferida e lançada",
+             [&] { return quantidade("21") == QStringLiteral("2,5"); },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 EXPECT_EQ(quantidade("1"), QString()) << "a fraction of a unit sold whole imported";
+                 EXPECT_TRUE(j.MemoImportacao->toPlainText().contains(
+                     QStringLiteral("    linha 1: 1 (unidade UN não aceita quantidade fracionada (1,500))")))
+                     << j.MemoImportacao->toPlainText().toStdString();
+                 plataforma.responder(plataforma::Botao::Sim);
+                 j.BtnConfirmar->click();
+                 lancado = plataforma.textos().contains("Lançamento efetuado com sucesso!");
+                 plataforma.responder(plataforma::Botao::Sim);
+                 QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+             }},
+        },
+        120000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    ASSERT_EQ(op.feitos(), 6u);
+    EXPECT_TRUE(lancado) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+
+    conexao.abrir();
+    const std::map<qint64, Saldo> depois = saldos(conexao);
+    EXPECT_NEAR(depois.at(2).contab, 4, kTolerancia);
+    EXPECT_NEAR(depois.at(21).contab, 2.5, kTolerancia);
+    EXPECT_NEAR(depois.at(1).contab, antes.at(1).contab, kTolerancia) << "product 1's fraction posted";
+}
+
 }  // namespace
