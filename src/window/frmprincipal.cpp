@@ -37,6 +37,7 @@
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "journal/diariodoajuste.h"
+#include "window/telacontagem.h"
 #include "report/listasfiltro.h"
 #include "adjust/lancamento.h"
 #include "window/listaconsulta.h"
@@ -119,7 +120,27 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     montarTela();
     entrada_ = std::make_unique<EntradaItem>(*ajuste_, contexto.plataforma);
     entrada_->setDono(this);
-    contagem_ = std::make_unique<ContagemPorLeitura>(*ajuste_, *procura_);
+    TelaContagem::Controles tc;
+    tc.codigo = EdtCodigo;
+    tc.grade = SgDados;
+    tc.leitura = LblEtiqueta;
+    tc.situacao = LblContagemPorLeitura;
+    tc.painel = PnlImportacao;
+    tc.lista = MemoImportacao;
+    tc.comprimentoQuantidade = EdtQtd->maxLength();
+    tc.gancho = ganchoEnter;
+    tela_ = new TelaContagem(tc, *ajuste_, *procura_, contexto.plataforma, this);
+    tela_->ativa = [this] { return contagemPorLeituraAtiva(); };
+    tela_->aoLerTeclas = [this](const QString& lido) { EdtCodigoKeyPress(Qt::Key_Return, lido); };
+    tela_->habilitados = [this] {
+        CamposEntrada c;
+        c.custoHabilitado = EdtValorCusto->isEnabled();
+        c.vendaHabilitada = EdtValorVenda->isEnabled();
+        c.referenciaHabilitada = EdtReferencia->isEnabled();
+        c.barrasHabilitado = edtCodigoBarras->isEnabled();
+        return c;
+    };
+    tela_->formatoQuantidade = [this] { return entrada_->formatoQuantidade(); };
     diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.plataforma, this);
     diario_->setDono(this, ganchoEnter);
     ligarEventos();
@@ -168,7 +189,6 @@ void TfrmSaida::ligarEventos() {
     ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
-    montarContagemPorLeitura();
     ligarPaginasRelatorio();
     diario_->aplicarEscolhas = [this](const diario::Estado& e) {
         // The choices through their own handling (the grid is empty: nothing
@@ -226,7 +246,8 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         ajuste_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
         entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
         entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
-        atualizarContagemPorLeitura();
+        tela_->configurada = configuracao_.contagemPorLeitura;
+        tela_->atualizar();
         // 3-4. Installation presets of the first page; print option.
         const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
         GroupBox1->setVisible(p.atualizarCodigoBarras);
@@ -375,7 +396,7 @@ void TfrmSaida::RgBalancoClick() {
         Label35->setVisible(true);
     }
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
-    atualizarContagemPorLeitura();
+    tela_->atualizar();
     sincronizarEscolhas();
 }
 
@@ -463,12 +484,7 @@ void TfrmSaida::limparTela() {
     if (Pagecontrol->currentWidget() == TabSheet1) {
         // Nothing of the count left to show: the grid is emptied below. The
         // refused scans stay listed.
-        listarRecusadas();
-        tomarTeclasLeitura();
-        etiquetaPendente_.reset();
-        alertaPendente_ = false;
-        tmrTelaContagem_->stop();
-        SgDados->descongelar([] {});
+        tela_->limpar();
         produtoMostrado_ = -1;
         codigoMostrado_.clear();
         ajuste_->limpar();
@@ -614,7 +630,7 @@ void TfrmSaida::BtnConfirmarClick() {
     dados.CbCdFuncio = CbCdFuncio->text();
     dados.EdtTotal = EdtTotal->text();
     // Screen and model agree on what is posted.
-    mostrarContagem();
+    tela_->mostrar();
     sincronizarEscolhas();
     ajuste_->setOpcoes(dados.opcoes);
     const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
@@ -742,49 +758,17 @@ bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
         EdtCodigo->selectAll();
         return true;
     }
+    // Counting by scanner takes the code field's keys first.
+    if (alvo == EdtCodigo && tela_->filtrarCodigo(evento)) return true;
     if (alvo == EdtCodigo && evento->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(evento);
-        if (guardarTeclaLeitura(*k)) return true;
-        const int tecla = k->key();
-        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && !teclasLeitura_.isEmpty() &&
-            EdtCodigo->text().isEmpty() && teclasLeitura_.size() <= EdtCodigo->maxLength()) {
-            // A whole scan gathered: counted without going through the field,
-            // which has nothing to do with this Enter either.
-            const QString lido = tomarTeclasLeitura();
-            tratar([&] { EdtCodigoKeyPress(tecla, lido); });
-            return true;
-        }
-        entregarTeclasLeitura();  // any other key finds the field as typed
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
         if (tecla == Qt::Key_Asterisk) {
             tratar([&] { EdtCodigoKeyPress(tecla); });
             return true;  // the "*" is never typed into the code
         }
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) tratar([&] { EdtCodigoKeyPress(tecla); });
-        if (tecla == Qt::Key_F2 && contagemPorLeituraAtiva()) {
-            tratar([&] { corrigirUltimaLinha(); });
-            return true;
-        }
         return false;
     }
-    if (alvo == EdtCodigo && (evento->type() == QEvent::KeyRelease || evento->type() == QEvent::ShortcutOverride) &&
-        contagemPorLeituraAtiva()) {
-        const auto* k = static_cast<QKeyEvent*>(evento);
-        if (evento->type() == QEvent::ShortcutOverride) {
-            // What the field would answer, without matching the key against
-            // every key binding: a key it types is its own; Enter is not.
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return true;
-            if (!teclaDeTexto(*k) || EdtCodigo->isReadOnly()) return false;
-            evento->accept();
-            return true;
-        }
-        // The release of a gathered key or of a scan's Enter: the field has
-        // nothing to do with it (it would only restart its cursor's blink).
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || teclaDeTexto(*k)) return true;
-    }
-    if (alvo == EdtCodigo && !teclasLeitura_.isEmpty() &&
-        (evento->type() == QEvent::FocusOut || evento->type() == QEvent::MouseButtonPress ||
-         evento->type() == QEvent::InputMethod))
-        entregarTeclasLeitura();
     if (evento->type() == QEvent::FocusOut && alvo != EdtCodigo) {
         // A box shown by an exit takes the focus too: that is no exit.
         const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
@@ -957,11 +941,56 @@ void TfrmSaida::abrirDiario() {
     if (recusadas.isEmpty()) return;
     // Lines typed by an older build, or of products since changed: the
     // operator sees which were left out, as for a refused scan.
-    listarRecusadas();
+    tela_->listarRecusadas();
     MemoImportacao->setPlainText(QStringLiteral("Linhas recuperadas que não entraram no ajuste:\n") +
                                  recusadas.join(QLatin1Char('\n')));
-    painelLeituras_ = false;
+    tela_->painelTomado();
     PnlImportacao->setVisible(true);
+}
+
+// ---------------------------------------------------------------- counting by scanner and scale labels
+
+bool TfrmSaida::contagemPorLeituraAtiva() const {
+    return configuracao_.contagemPorLeitura && RgBalanco->itemIndex() == kBalancoSim;
+}
+
+void TfrmSaida::lerContagem(const QString& texto) { tela_->ler(texto); }
+void TfrmSaida::corrigirUltimaLinha() { tela_->corrigirUltimaLinha(); }
+void TfrmSaida::corrigirQuantidade(int linha, const QString& texto) { tela_->corrigir(linha, texto); }
+int TfrmSaida::ultimaLinhaLida() const { return tela_->ultimaLinhaLida(); }
+void TfrmSaida::mostrarContagem() { tela_->mostrar(); }
+bool TfrmSaida::contagemPendenteNaTela() const { return tela_->pendente(); }
+
+bool TfrmSaida::lerEtiquetaDigitada(const QString& texto) {
+    if (configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada || !lerEtiqueta(texto)) return false;
+    // The label's quantity waits in EdtQtd for the operator: Enter must not
+    // also walk on and leave it.
+    common::SemEnterTab semEnter(ganchoEnter);
+    CamposEntrada c = camposEntrada();
+    const Leitura l = procura_->localizar(texto, c, entrada_->formatoQuantidade());
+    switch (l.situacao) {
+        case Leitura::Situacao::Achado:
+            break;
+        case Leitura::Situacao::DigitoInvalido:
+        case Leitura::Situacao::SemPreco:
+            ctx_.plataforma.mensagem(l.situacao == Leitura::Situacao::DigitoInvalido ? mensagens::kEtiquetaDigitoInvalido
+                                                                                      : mensagens::kEtiquetaSemPreco,
+                                     this);
+            EdtCodigo->setFocus();
+            EdtCodigo->selectAll();
+            return true;
+        default:
+            produtoNaoEncontrado();
+            return true;
+    }
+    // "As if typed": the figure in the field's own form, checked when it is left.
+    QString padrao = kPadraoQuantidade;
+    c.EdtQtd = formatarNumero(l.quantidade, formatoCasasDecimais(procura_->casasQuantidade(), padrao));
+    sincronizarEntrada(c);
+    LblEtiqueta->setText(l.figura);
+    EdtQtd->setFocus();
+    EdtQtd->selectAll();
+    return true;
 }
 
 }  // namespace brelmok::adjust

@@ -12,6 +12,7 @@
 #include "adjust/ajusteemcurso.h"
 #include "entry/contagemleitura.h"
 #include "entry/procuraproduto.h"
+#include "window/telacontagem.h"
 #include "window/gradeajuste.h"
 #include "db/consulta.h"
 #include "adjust/lancamento.h"
@@ -168,7 +169,7 @@ public:
     EntradaItem& entrada() { return *entrada_; }
     AjusteEmCurso& ajuste() { return *ajuste_; }
 
-    // ---- counting by scanner and scale labels (leituraprincipal.cpp)
+    // ---- counting by scanner (its screen is TelaContagem) and scale labels
     // Counting by scanner is configured and "Balanço" is "Sim": each code
     // entered counts one unit (or a scale label's quantity) on its line.
     bool contagemPorLeituraAtiva() const;
@@ -188,7 +189,7 @@ public:
     // once per interval, not once each. This shows what is pending at once.
     void mostrarContagem();
     bool contagemPendenteNaTela() const;
-    static constexpr int kIntervaloTelaContagem = 50;
+    static constexpr int kIntervaloTelaContagem = TelaContagem::kIntervalo;
 
     // ---- text file operations of the first page
     // "Gerar Texto": the options, the product file, the save dialog.
@@ -407,32 +408,12 @@ private:
     void abrirDiario();
     DiarioDoAjuste* diario_ = nullptr;
 
-    // Scanner and scale labels (leituraprincipal.cpp).
+    // Scale labels keyed in; counting by scanner's screen.
     // Enter on a scale label outside counting mode: the product shown and
     // the label's quantity proposed in EdtQtd. False when 'texto' is no
     // label (or labels are off): the usual "not found" applies.
     bool lerEtiquetaDigitada(const QString& texto);
-    void leituraRecusada(const QString& texto, const QString& motivo);
-    std::unique_ptr<ContagemPorLeitura> contagem_;
-    void atualizarContagemPorLeitura();
-    void montarContagemPorLeitura();
-    // Counting mode: printable keys typed into EdtCodigo are gathered and
-    // given to it in one go (right after, unless Enter comes first, as at the
-    // end of a scanner's burst): a scan costs one insertion, not one per key.
-    static bool teclaDeTexto(const QKeyEvent& k);  // printable, no shortcut modifier, not "*"
-    bool guardarTeclaLeitura(const QKeyEvent& k);
-    void entregarTeclasLeitura();
-    void adiarTelaContagem();
-    QString teclasLeitura_;
-    QString tomarTeclasLeitura();  // the keys gathered, no longer pending
-    QTimer* tmrTeclas_ = nullptr;
-    QTimer* tmrTelaContagem_ = nullptr;
-    std::optional<QString> etiquetaPendente_;  // LblEtiqueta's next text
-    QStringList recusadasPendentes_;           // refused scans not yet in MemoImportacao
-    bool alertaPendente_ = false;              // EdtCodigo to flash red
-    QTimer* tmrAlerta_ = nullptr;              // ends the flash
-    void listarRecusadas();
-    bool painelLeituras_ = false;  // PnlImportacao holds the scans refused
+    TelaContagem* tela_ = nullptr;
 
     // Text file operations (textoprincipal.cpp).
     QWidget* montarPainelImportacao(QWidget* pai);

@@ -25,6 +25,7 @@
 #include "textfiles/exportacaotexto.h"
 #include "textfiles/frmopcoesgerartexto.h"
 #include "window/frmprincipal.h"
+#include "window/telacontagem.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
@@ -74,15 +75,15 @@ QWidget* TfrmSaida::montarPainelImportacao(QWidget* pai) {
 void TfrmSaida::ligarPainelImportacao() {
     // The panel's buttons act on every refused scan, the last ones included.
     ligar(BtnCopiarImportacao, &QPushButton::clicked, [this] {
-        listarRecusadas();
+        tela_->listarRecusadas();
         QApplication::clipboard()->setText(MemoImportacao->toPlainText());
     });
     ligar(BtnSalvarImportacao, &QPushButton::clicked, [this] {
-        listarRecusadas();
+        tela_->listarRecusadas();
         salvarResumoImportacao();
     });
     ligar(BtnFecharImportacao, &QPushButton::clicked, [this] {
-        listarRecusadas();
+        tela_->listarRecusadas();
         PnlImportacao->setVisible(false);
         EdtCodigo->setFocus();
     });
@@ -102,9 +103,9 @@ void TfrmSaida::salvarResumoImportacao() {
 }
 
 void TfrmSaida::mostrarResumoImportacao(const ResumoImportacao& r) {
-    listarRecusadas();
+    tela_->listarRecusadas();
     MemoImportacao->setPlainText(r.texto());
-    painelLeituras_ = false;
+    tela_->painelTomado();
     PnlImportacao->setVisible(true);
 }
 
