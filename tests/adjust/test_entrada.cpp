@@ -477,6 +477,70 @@ TEST_F(Entrada, ConfirmarAlteracaoOpcoesSoPerguntaComLinhas) {
     EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kDescartarItens, mensagens::kDescartarItens}));
 }
 
+// The adjustment's entry point over every form of request: the rule each
+// answers and the product's quantity after it. Product 2 is sold by the unit
+// (UN), 21 by weight (KG).
+TEST_F(Entrada, RegrasDoAjustePorFormaDeEntrada) {
+    using F = EntradaLinha::Forma;
+    using R = ResultadoEntrada::Regra;
+    struct Caso {
+        const char* nome;
+        F forma;
+        int produto;
+        const char* qtd;
+        const char* unidade;       // the request's; "" as a scan sends for a counted product
+        const char* antes;         // the product's line first ("UN"/"KG" unit), nullptr: none
+        bool balanco = true;       // false: "Não", "Estoque", "Subtrair", Estoque shown 3
+        OpcoesAtualizacao opcoes = {};
+        bool zeroConfirmado = false;
+        R regra = R::Aceita;
+        std::optional<double> depois = std::nullopt;  // the line's quantity after; nullopt: no line
+    };
+    const Caso casos[] = {
+        {"correcao_de_linha_inexistente", F::Correcao, 21, "2", "", nullptr, true, {}, false, R::SemLinha},
+        {"correcao_negativa", F::Correcao, 21, "-1", "", "2", true, {}, false, R::QuantidadeNegativa, 2.0},
+        {"correcao_texto", F::Correcao, 21, "abc", "", "2", true, {}, false, R::TextoInvalido, 2.0},
+        {"correcao_fracao_em_kg", F::Correcao, 21, "2,5", "", "2", true, {}, false, R::Aceita, 2.5},
+        {"correcao_fracao_em_un", F::Correcao, 2, "2,5", "", "2", true, {}, false, R::Fracionada, 2.0},
+        {"contagem_de_nada", F::Contagem, 2, "0", "UN", nullptr, true, {}, false, R::SemQuantidade},
+        {"contagem_soma_na_linha", F::Contagem, 2, "1", "", "2", true, {}, false, R::Somada, 3.0},
+        // The unit is the line's, whatever the request says.
+        {"contagem_fracao_na_linha_em_un", F::Contagem, 2, "0,5", "", "2", true, {}, false, R::Fracionada, 2.0},
+        {"soma_que_deixa_o_estoque_negativo", F::Soma, 2, "3", "UN", "1", false, {}, false, R::SaldoNegativo, 1.0},
+        {"soma_dentro_do_estoque", F::Soma, 2, "2", "UN", "1", false, {}, false, R::Somada, 3.0},
+        {"nova_repetida", F::Nova, 2, "1", "UN", "2", true, {}, false, R::Repetida, 2.0},
+        {"nova_zero_fora_do_balanco", F::Nova, 2, "0", "UN", nullptr, false, {}, false, R::ZeroSemBalanco},
+        {"nova_zero_que_atualiza_preco", F::Nova, 2, "0", "UN", nullptr, true, {false, true, false, false}, false,
+         R::ConfirmarZero},
+        {"nova_zero_confirmada", F::Nova, 2, "0", "UN", nullptr, true, {false, true, false, false}, true, R::Aceita, 0.0},
+        {"soma_zero_na_linha_nao_pergunta", F::Soma, 2, "0", "UN", "2", true, {false, true, false, false}, false, R::Somada,
+         2.0},
+    };
+    auto linhaDe = [](int cd, const char* qtd) {
+        LinhaGrade l = linha(QString::number(cd), S(qtd));
+        l[ColDifContab] = l[ColDifReal] = S("3,000");
+        return l;
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        escolher(k.balanco ? Escolhas{kBalancoSim, kAlterarEstoque, kTipoSomar}
+                           : Escolhas{kBalancoNao, kAlterarEstoque, kTipoSubtrair},
+                 k.opcoes);
+        if (k.antes)
+            ASSERT_TRUE(ajuste->lancar(EntradaLinha::nova(linhaDe(k.produto, k.antes), k.produto == 2 ? S("UN") : S("KG")))
+                            .aceita());
+        EntradaLinha e = EntradaLinha::nova(linhaDe(k.produto, k.qtd), S(k.unidade));
+        e.forma = k.forma;
+        e.zeroConfirmado = k.zeroConfirmado;
+        if (k.forma == F::Correcao) e.linha = grade().primeiraLinha(QString::number(k.produto));
+        if (k.forma == F::Correcao && e.linha < 0) e.linha = 5;
+        EXPECT_EQ(int(ajuste->lancar(e).regra), int(k.regra));
+        const int i = grade().primeiraLinha(QString::number(k.produto));
+        EXPECT_EQ(i < 0 ? std::nullopt : std::optional<double>(grade().numeros(i).quantidade), k.depois);
+    }
+}
+
 // The line is the product shown for the reference; with none shown for the
 // text in EdtCodigo nothing is added.
 TEST_F(Entrada, ModoReferenciaLancaOProdutoMostrado) {

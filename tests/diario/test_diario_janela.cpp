@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <random>
@@ -107,6 +109,35 @@ TEST_F(DiarioJanela, OperadorRecuperaOQueDigitou) {
     plataforma.limpar();
     entrar("MARIA");
     EXPECT_EQ(perguntas(), 0);
+}
+
+// A restored line goes through the rules a typed one meets: a product that has
+// left the screen's list since is listed in the panel, not restored, and no
+// longer offered at the next login.
+TEST_F(DiarioJanela, LinhaRecusadaNaRecuperacaoSaiDoDiario) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    teste::lancarLinha(*frm, S("5"), S("4"));
+    ASSERT_EQ(grade().size(), 2u);
+    executar(S("update Produto set dsAtivo = 'N' where cdProduto = 5"));
+
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    ASSERT_EQ(grade().size(), 1u);
+    EXPECT_EQ(grade().at(0)[adjust::ColCodigo], S("2"));
+    EXPECT_TRUE(frm->PnlImportacao->isVisible());
+    EXPECT_TRUE(frm->MemoImportacao->toPlainText().contains(
+        S("    linha 2: 5 4,000 (produto fora da lista de produtos da tela)")))
+        << frm->MemoImportacao->toPlainText().toStdString();
+
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    ASSERT_EQ(perguntas(), 1);
+    EXPECT_TRUE(plataforma.textos().first().contains(S("com 1 linha."))) << plataforma.textos().first().toStdString();
+    ASSERT_EQ(grade().size(), 1u);
+    EXPECT_FALSE(frm->PnlImportacao->isVisible());
 }
 
 // What ends the journal, what keeps it, and who is offered it.
