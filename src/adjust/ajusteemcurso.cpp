@@ -173,7 +173,7 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         // A product with a line passed this when the line was made.
         if (!somar && naLista_ && !naLista_(p.numeros.cdProduto)) return recusa(R::ForaDaLista);
     }
-    if (existente >= 0 && e.forma == F::Nova) {
+    if (e.forma == F::Nova && isItemjaLancado(codigo)) {
         r.linha = existente;
         if (verificar) return recusa(R::Repetida);
     }

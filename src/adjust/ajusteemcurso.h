@@ -97,6 +97,9 @@ public:
     // Counting by scanner: the grid's editor may correct a line's quantity.
     void setQuantidadeEditavel(bool editavel) { itens_.setQuantidadeEditavel(editavel); }
 
+    // isItemjaLancado: a line holds the product (the repeat rule's question).
+    bool isItemjaLancado(const QString& cdProduto) const { return itens_.ocorrencias(cdProduto) > 0; }
+
     // The rules alone: what lancar would answer, nothing changed.
     ResultadoEntrada verificar(const EntradaLinha& e);
     // The one entry point: every rule, then the change.
