@@ -225,30 +225,65 @@ QStringList diferencas(const std::map<qint64, qint64>& milesimos, const std::map
     return r;
 }
 
+// Why this machine cannot run the real program under X; empty when it can.
+std::string semX(const QString& xdotool) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty()) return {};
+    return "needs an X server (xvfb-run, QT_QPA_PLATFORM=xcb) and xdotool; platform " +
+           QGuiApplication::platformName().toStdString() + ", xdotool " + (xdotool.isEmpty() ? "missing" : "found");
+}
+
+// The program's folder: a demo database, its connection file, and a
+// workstation that counts by scanner and reads scale labels by weight.
+// Returns the database's path.
+QString pastaDoPrograma(const QTemporaryDir& pasta) {
+    const QString banco = teste::novoBancoDemo(pasta.path());
+    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
+    QFile ini(pasta.filePath("Vostrel.ini"));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=peso\r\n");
+    return banco;
+}
+
+// The main window up after the login, given the X focus (there is no window
+// manager: the program's own activation does it), the cursor in the code field.
+teste::Operador::Passo janelaAtiva(std::function<void(adjust::TfrmSaida&)> conferir = {}) {
+    return {"janela ativa",
+            [] {
+                auto* j = visivel<adjust::TfrmSaida>();
+                return j && j->isEnabled() && !visivel<access::TFrmPedeSenha>() && !QApplication::activeModalWidget();
+            },
+            [conferir] {
+                adjust::TfrmSaida& j = *visivel<adjust::TfrmSaida>();
+                if (conferir) conferir(j);
+                j.raise();
+                QApplication::setActiveWindow(&j);
+                j.activateWindow();
+                j.EdtCodigo->setFocus();
+            }};
+}
+
+// The real program's folder, and xdotool to type into it; without an X
+// server the tests skip, except under CI=true, where they fail.
+class LeituraReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string falta = semX(xdotool); !falta.empty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << falta;
+            GTEST_SKIP() << falta;
+        }
+        ASSERT_TRUE(pasta.isValid());
+        banco = pastaDoPrograma(pasta);
+    }
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    QTemporaryDir pasta;
+    QString banco;
+};
+
 // 500 scans typed in one go, 3 ms a key: product codes, barcodes, scale
 // labels (good and misread), unknown codes. Each found one adds to its line,
 // each other beeps and is listed, never a box; the count posted replaces the
 // stock.
-TEST(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty()) {
-        const std::string falta = "needs an X server (xvfb-run, QT_QPA_PLATFORM=xcb) and xdotool; platform " +
-                                  QGuiApplication::platformName().toStdString() + ", xdotool " +
-                                  (xdotool.isEmpty() ? "missing" : "found");
-        if (ci) FAIL() << falta;
-        GTEST_SKIP() << falta;
-    }
-
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString banco = teste::novoBancoDemo(pasta.path());
-    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
-    {
-        QFile ini(pasta.filePath("Vostrel.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=peso\r\n");
-    }
+TEST_F(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
     const Roteiro roteiro = montarRoteiro(banco, 500);
     const QString arquivoLeituras = pasta.filePath("leituras.txt");
     {
@@ -280,23 +315,12 @@ TEST(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
     Operador op(
         {
             {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
-            {"janela ativa",
-             [&] {
-                 return principal() && principal()->isEnabled() && !visivel<access::TFrmPedeSenha>() &&
-                        !QApplication::activeModalWidget();
-             },
-             [&] {
-                 adjust::TfrmSaida& j = *principal();
-                 ASSERT_EQ(j.RgBalanco->itemIndex(), adjust::kBalancoSim);
-                 ASSERT_TRUE(j.ChkBxProdutoAtivos->isChecked());
-                 ASSERT_TRUE(j.LblContagemPorLeitura->isVisible());
-                 ASSERT_EQ(j.ItensAjuste1->linhas(), 0);
-                 // No window manager: the program's own activation gives it the X focus.
-                 j.raise();
-                 QApplication::setActiveWindow(&j);
-                 j.activateWindow();
-                 j.EdtCodigo->setFocus();
-             }},
+            janelaAtiva([](adjust::TfrmSaida& j) {
+                ASSERT_EQ(j.RgBalanco->itemIndex(), adjust::kBalancoSim);
+                ASSERT_TRUE(j.ChkBxProdutoAtivos->isChecked());
+                ASSERT_TRUE(j.LblContagemPorLeitura->isVisible());
+                ASSERT_EQ(j.ItensAjuste1->linhas(), 0);
+            }),
             {"digitar",
              [&] {
                  adjust::TfrmSaida* j = principal();
@@ -435,22 +459,7 @@ TEST(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
 // beep, the count kept), then with "4" (the reading shows it); a count file
 // whose line for product 1 holds a fraction, listed and left out; the posting
 // takes what the grid shows.
-TEST(LeituraReal, F2EImportacaoSeguemAsRegrasDaDigitacao) {
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty()) {
-        if (ci) FAIL() << "needs an X server and xdotool";
-        GTEST_SKIP() << "needs an X server and xdotool";
-    }
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString banco = teste::novoBancoDemo(pasta.path());
-    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
-    {
-        QFile ini(pasta.filePath("Vostrel.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=peso\r\n");
-    }
+TEST_F(LeituraReal, F2EImportacaoSeguemAsRegrasDaDigitacao) {
     const QString contagem = pasta.filePath("contagem.txt");
     {
         QFile f(contagem);
@@ -479,18 +488,7 @@ TEST(LeituraReal, F2EImportacaoSeguemAsRegrasDaDigitacao) {
     Operador op(
         {
             {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
-            {"janela ativa",
-             [&] {
-                 return principal() && principal()->isEnabled() && !visivel<access::TFrmPedeSenha>() &&
-                        !QApplication::activeModalWidget();
-             },
-             [&] {
-                 adjust::TfrmSaida& j = *principal();
-                 j.raise();
-                 QApplication::setActiveWindow(&j);
-                 j.activateWindow();
-                 j.EdtCodigo->setFocus();
-             }},
+            janelaAtiva(),
             {"ler e corrigir com fração",
              [&] { return principal()->isActiveWindow() && principal()->EdtCodigo->hasFocus(); },
              [&] {
