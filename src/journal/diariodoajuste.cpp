@@ -178,8 +178,11 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         }
         EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
         pedido.zeroConfirmado = true;  // confirmed when it was typed
-        const ResultadoEntrada r =
-            existe ? ajuste_.lancar(pedido) : ResultadoEntrada{ResultadoEntrada::Regra::ForaDaLista};
+        ResultadoEntrada r;
+        if (existe)
+            r = ajuste_.lancar(pedido);
+        else
+            r.regra = ResultadoEntrada::Regra::ForaDaLista;
         if (!r.aceita())
             recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());
     }

@@ -527,9 +527,10 @@ TEST_F(Entrada, RegrasDoAjustePorFormaDeEntrada) {
         escolher(k.balanco ? Escolhas{kBalancoSim, kAlterarEstoque, kTipoSomar}
                            : Escolhas{kBalancoNao, kAlterarEstoque, kTipoSubtrair},
                  k.opcoes);
-        if (k.antes)
-            ASSERT_TRUE(ajuste->lancar(EntradaLinha::nova(linhaDe(k.produto, k.antes), k.produto == 2 ? S("UN") : S("KG")))
-                            .aceita());
+        if (k.antes) {
+            const EntradaLinha antes = EntradaLinha::nova(linhaDe(k.produto, k.antes), k.produto == 2 ? S("UN") : S("KG"));
+            ASSERT_TRUE(ajuste->lancar(antes).aceita());
+        }
         EntradaLinha e = EntradaLinha::nova(linhaDe(k.produto, k.qtd), S(k.unidade));
         e.forma = k.forma;
         e.zeroConfirmado = k.zeroConfirmado;

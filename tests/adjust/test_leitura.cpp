@@ -361,7 +361,9 @@ TEST_F(Leitura, CorrecaoAMaoDaUltimaLinha) {
         ASSERT_TRUE(esperarTela());
         EXPECT_TRUE(frm->LblEtiqueta->text().startsWith(c.bipes ? S("Não contada: ") : S("Última leitura: 2 ")))
             << frm->LblEtiqueta->text().toStdString();
-        if (!c.bipes) EXPECT_TRUE(frm->LblEtiqueta->text().endsWith(S(" = ") + S(c.quantidade)));
+        if (!c.bipes) {
+            EXPECT_TRUE(frm->LblEtiqueta->text().endsWith(S(" = ") + S(c.quantidade)));
+        }
     }
     ler(S("2"));
     EXPECT_EQ(linhas()[S("2")], S("8,000"));

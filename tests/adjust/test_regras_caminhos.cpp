@@ -6,7 +6,8 @@
 //
 // Demo products: 45 is sold by the unit (UN), 30 by weight (KG); both carry
 // a store label's product part as their barcode. 66 is outside the screen's
-// lookup list.
+// lookup list. In reference mode (installation KORVAN) each is typed by its
+// internal reference, "REF" and its code.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -46,10 +47,13 @@ QString etiqueta(int produto, int valor) {
     return doze + QString::number((10 - soma % 10) % 10);
 }
 
-enum class Caminho { Codigo, Barras, Descricao, Busca, Etiqueta, Importacao, Leitura, F2, Editor, Restauracao };
+enum class Caminho { Codigo, Barras, Referencia, Descricao, Busca, Etiqueta, Importacao, Leitura, F2, Editor, Restauracao };
+const Caminho kCaminhos[] = {Caminho::Codigo,     Caminho::Barras,  Caminho::Referencia, Caminho::Descricao,
+                             Caminho::Busca,      Caminho::Etiqueta, Caminho::Importacao, Caminho::Leitura,
+                             Caminho::F2,         Caminho::Editor,  Caminho::Restauracao};
 const char* nome(Caminho c) {
-    static const char* n[] = {"codigo", "barras",  "descricao", "busca",  "etiqueta",
-                              "importacao", "leitura", "f2", "editor", "restauracao"};
+    static const char* n[] = {"codigo",     "barras",  "referencia", "descricao", "busca",      "etiqueta",
+                              "importacao", "leitura", "f2",         "editor",    "restauracao"};
     return n[int(c)];
 }
 
@@ -110,6 +114,11 @@ protected:
         // The stock "Subtrair" cannot go below, and negative stock refused.
         executar(S("update Produto set nrQtdContab = 1 where cdProduto = %1").arg(kFracionado));
         executar(S("update Configuracao set dsBloqEstqNegativo = 'N'"));
+        executar(S("update Produto set CDCODIGODIC = 'REF' || cdProduto where cdProduto in (%1, %2, %3)")
+                     .arg(kInteiro)
+                     .arg(kFracionado)
+                     .arg(kForaDaLista));
+        instalacao = valor(S("select campo_19 from Configuracao")).toString();
     }
     void TearDown() override {
         frm.reset();
@@ -119,6 +128,7 @@ protected:
 
     void abrir(Caminho c) {
         frm.reset();
+        executar(S("update Configuracao set campo_19 = '%1'").arg(c == Caminho::Referencia ? S("korvan") : instalacao));
         adjust::ConfiguracaoLocal local;
         local.etiquetaBalanca = S("peso");
         if (c == Caminho::Leitura || c == Caminho::F2 || c == Caminho::Editor) local.contagemPorLeitura = S("S");
@@ -160,6 +170,10 @@ protected:
                 break;
             case Caminho::Barras:
                 teste::lancarLinha(*frm, barras(k.produto), q);
+                break;
+            case Caminho::Referencia:
+                EXPECT_EQ(frm->configuracao().modoReferencia, S("S"));
+                teste::lancarLinha(*frm, S("REF") + cd, q);
                 break;
             case Caminho::Descricao: {
                 const int i = frm->dblDescricao->modelo()->linhaDaChave(k.produto);
@@ -220,7 +234,7 @@ protected:
             case Caminho::Restauracao:
                 break;
         }
-        QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000);
+        (void)QTest::qWaitFor([&] { return !frm->contagemPendenteNaTela(); }, 2000);
         const int i = frm->ItensAjuste1->primeiraLinha(cd);
         if (i < 0) return std::nullopt;
         return frm->ItensAjuste1->numeros(i).quantidade;
@@ -263,8 +277,7 @@ protected:
     // Every path over every case; returns the paths that strayed.
     std::set<QString> percorrer() {
         std::set<QString> desviaram;
-        for (Caminho c : {Caminho::Codigo, Caminho::Barras, Caminho::Descricao, Caminho::Busca, Caminho::Etiqueta,
-                          Caminho::Importacao, Caminho::Leitura, Caminho::F2, Caminho::Editor, Caminho::Restauracao}) {
+        for (Caminho c : kCaminhos) {
             for (const Caso& k : casos()) {
                 const Esperado esperado = k.esperado(c);
                 if (!esperado) continue;
@@ -282,6 +295,7 @@ protected:
     }
 
     bool verificar = true;
+    QString instalacao;  // Configuracao.campo_19 as the demo has it
     std::unique_ptr<TfrmSaida> frm;
 };
 
@@ -296,8 +310,7 @@ TEST_F(RegrasCaminhos, CadaCaminhoDaOResultadoDaRegra) {
 TEST_F(RegrasCaminhos, SemAsRegrasDoAjusteTodoCaminhoDesvia) {
     verificar = false;
     const std::set<QString> desviaram = percorrer();
-    for (Caminho c : {Caminho::Codigo, Caminho::Barras, Caminho::Descricao, Caminho::Busca, Caminho::Etiqueta,
-                      Caminho::Importacao, Caminho::Leitura, Caminho::F2, Caminho::Editor, Caminho::Restauracao})
+    for (Caminho c : kCaminhos)
         EXPECT_TRUE(desviaram.count(S(nome(c)))) << nome(c);
     plataforma.limpar();
 }
