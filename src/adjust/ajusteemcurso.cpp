@@ -113,6 +113,9 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         return r;
     };
     const bool verificar = verificarRegras_;
+    auto fracaoRecusada = [this](double q, const QString& unidade) {
+        return q != std::trunc(q) && !fracaoPermitida(unidade);
+    };
 
     if (e.forma == F::Correcao) {
         if (e.linha < 0 || e.linha >= itens_.linhas()) return recusa(R::SemLinha);
@@ -125,7 +128,7 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         r.quantidade = *q;
         r.unidade = atual.unidade;
         if (verificar && *q < 0) return recusa(R::QuantidadeNegativa);
-        if (verificar && *q != std::trunc(*q) && !fracaoPermitida(atual.unidade)) return recusa(R::Fracionada);
+        if (verificar && fracaoRecusada(*q, atual.unidade)) return recusa(R::Fracionada);
         p.acao = Plano::Acao::Corrigir;
         p.linha = r.linha = e.linha;
         p.quantidade = *q;
@@ -134,12 +137,12 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
 
     // The product and the amount first: a count added to an existing line
     // needs nothing else of the request.
-    const std::optional<double> cd = numeroTela(e.celulas[ColCodigo]);
-    if (!cd || *cd != qint64(*cd) || *cd <= 0 || *cd > 2147483647.0) {
+    const std::optional<qint64> cd = LinhaAjuste::codigoDe(e.celulas[ColCodigo]);
+    if (!cd) {
         r.coluna = ColCodigo;
         return recusa(R::TextoInvalido);
     }
-    const QString codigo = QString::number(qint64(*cd));  // "02" and "2" are one product
+    const QString codigo = QString::number(*cd);  // "02" and "2" are one product
     const int existente = itens_.primeiraLinha(codigo);
     const bool somar = existente >= 0 && e.forma != F::Nova;
     if (somar) {
@@ -169,7 +172,7 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
 
     if (verificar) {
         // The order of keyed entry: the quantity's fraction, then the product.
-        if (q != std::trunc(q) && !fracaoPermitida(r.unidade)) return recusa(R::Fracionada);
+        if (fracaoRecusada(q, r.unidade)) return recusa(R::Fracionada);
         // A product with a line passed this when the line was made.
         if (!somar && naLista_ && !naLista_(p.numeros.cdProduto)) return recusa(R::ForaDaLista);
     }

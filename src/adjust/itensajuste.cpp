@@ -4,15 +4,21 @@
 
 namespace brelmok::adjust {
 
+std::optional<qint64> LinhaAjuste::codigoDe(const QString& texto) {
+    const std::optional<double> cd = numeroTela(texto);
+    if (!cd || *cd != qint64(*cd) || *cd <= 0 || *cd > 2147483647.0) return std::nullopt;
+    return qint64(*cd);
+}
+
 std::optional<LinhaAjuste> LinhaAjuste::deCelulas(const LinhaGrade& c, int* coluna) {
     auto falha = [coluna](int col) {
         if (coluna) *coluna = col;
         return std::nullopt;
     };
     LinhaAjuste l;
-    const std::optional<double> cd = numeroTela(c[ColCodigo]);
-    if (!cd || *cd != qint64(*cd) || *cd <= 0 || *cd > 2147483647.0) return falha(ColCodigo);
-    l.cdProduto = qint64(*cd);
+    const std::optional<qint64> cd = codigoDe(c[ColCodigo]);
+    if (!cd) return falha(ColCodigo);
+    l.cdProduto = *cd;
     const std::pair<int, double LinhaAjuste::*> numericas[] = {{ColQuantidade, &LinhaAjuste::quantidade},
                                                               {ColPrecoCompra, &LinhaAjuste::precoCompra},
                                                               {ColPrecoVenda, &LinhaAjuste::precoVenda},

@@ -46,6 +46,9 @@ struct LinhaAjuste {
     double pedidoAntes = 0;   // "Dif Real"
     QString unidade;          // the product's dsUnidade, for the fraction rule
 
+    // A product code as a line carries it: a whole number within int, above
+    // zero ("02" is 2); nullopt otherwise.
+    static std::optional<qint64> codigoDe(const QString& texto);
     // The numbers of a line's texts; nullopt when a numeric cell (code,
     // quantity, prices, the two figures) holds no number, 'coluna' then
     // naming the first such cell.

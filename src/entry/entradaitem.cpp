@@ -23,23 +23,16 @@ AcaoEntrada EntradaItem::EdtQtdExit(CamposEntrada& campos) {
     campos.EdtQtd = formatarNumero(numeroTelaOuZero(campos.EdtQtd), kPadraoQuantidade);
     if (campos.EdtCodigo.trimmed().isEmpty()) return AcaoEntrada::Nenhuma;
 
-    // Leaving the quantity tells at once what is wrong with it or with the
-    // product; the line itself waits for the last enabled field.
+    if (!campos.custoHabilitado && !campos.vendaHabilitada && !campos.referenciaHabilitada && !campos.barrasHabilitado)
+        return incluirItemGrid(campos);
+    // The line waits for the last enabled field; leaving the quantity still
+    // tells at once what is wrong with it or with the product.
     if (!modoReferencia_ || campos.produtoMostrado >= 0) {
         using R = ResultadoEntrada::Regra;
-        const ResultadoEntrada r = ajuste_.verificar(pedido(campos));
-        if (r.regra == R::Fracionada) {
-            plataforma_.mensagem(mensagens::kFracionado, dono_);
-            return AcaoEntrada::FocoQuantidade;
-        }
-        if (r.regra == R::Repetida) {
-            plataforma_.aviso(mensagens::kItemRepetido, dono_);
-            return AcaoEntrada::FocoCodigo;
-        }
+        const R regra = ajuste_.verificar(pedido(campos)).regra;
+        if (regra == R::Fracionada || regra == R::Repetida) return recusa(regra);
     }
-    if (campos.custoHabilitado || campos.vendaHabilitada || campos.referenciaHabilitada || campos.barrasHabilitado)
-        return AcaoEntrada::Nenhuma;
-    return incluirItemGrid(campos);
+    return AcaoEntrada::Nenhuma;
 }
 
 AcaoEntrada EntradaItem::EdtValorCustoExit(CamposEntrada& campos) {
@@ -80,11 +73,16 @@ AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos) {
         e.zeroConfirmado = true;
         r = ajuste_.lancar(e);
     }
-    switch (r.regra) {
-        case R::Aceita:
-        case R::Somada:
-            limparCampos(campos);
-            return AcaoEntrada::Incluida;
+    if (r.aceita()) {
+        limparCampos(campos);
+        return AcaoEntrada::Incluida;
+    }
+    return recusa(r.regra);
+}
+
+AcaoEntrada EntradaItem::recusa(ResultadoEntrada::Regra regra) {
+    using R = ResultadoEntrada::Regra;
+    switch (regra) {
         case R::Fracionada:
             plataforma_.mensagem(mensagens::kFracionado, dono_);
             return AcaoEntrada::FocoQuantidade;
@@ -97,6 +95,8 @@ AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos) {
         case R::QuantidadeNegativa:
         case R::ZeroSemBalanco:
             return AcaoEntrada::Nenhuma;  // nothing to add: the focus moves on
+        case R::Aceita:
+        case R::Somada:
         case R::ForaDaLista:
         case R::TextoInvalido:
         case R::SemLinha:

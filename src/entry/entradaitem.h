@@ -95,6 +95,9 @@ public:
     static void limparCampos(CamposEntrada& campos);
 
 private:
+    // A refusal as keyed entry shows it: the box, and where the focus goes.
+    AcaoEntrada recusa(ResultadoEntrada::Regra regra);
+
     AjusteEmCurso& ajuste_;
     plataforma::Plataforma& plataforma_;
     QWidget* dono_ = nullptr;

@@ -166,23 +166,21 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         ++numero;
         LinhaGrade l;
         for (int i = 0; i < kColunasGrade; ++i) l[size_t(i)] = c[size_t(i)];
-        // The product as the lists know it now: its unit decides fractions.
+        // The product's unit as the lists know it now decides fractions;
+        // whether it may be a line at all is the adjustment's rule.
         CamposEntrada produto;
-        const std::optional<double> cd = numeroTela(l[ColCodigo]);
-        bool existe = cd && *cd == qint64(*cd) && procura_.naLista(qint64(*cd));
-        try {
-            if (existe) existe = procura_.ler(qint64(*cd), kPadraoQuantidade, produto);
-        } catch (const db::ErroBanco&) {
-            // The database failing here fails the screen's lists too, and that
-            // is reported; the unit is then unknown, as when its check fails.
+        if (const std::optional<qint64> cd = LinhaAjuste::codigoDe(l[ColCodigo])) {
+            try {
+                procura_.ler(*cd, kPadraoQuantidade, produto);
+            } catch (const db::ErroBanco&) {
+                // The database failing here fails the screen's lists too, and
+                // that is reported; the unit is then unknown, as when its
+                // check fails.
+            }
         }
         EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
         pedido.zeroConfirmado = true;  // confirmed when it was typed
-        ResultadoEntrada r;
-        if (existe)
-            r = ajuste_.lancar(pedido);
-        else
-            r.regra = ResultadoEntrada::Regra::ForaDaLista;
+        const ResultadoEntrada r = ajuste_.lancar(pedido);
         if (!r.aceita())
             recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());
     }

@@ -632,7 +632,6 @@ void TfrmSaida::BtnConfirmarClick() {
     // Screen and model agree on what is posted.
     tela_->mostrar();
     sincronizarEscolhas();
-    ajuste_->setOpcoes(dados.opcoes);
     const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
     if (r.situacao == ResultadoLancamento::Situacao::Lancado) diario_->esvaziar();
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
