@@ -2,6 +2,7 @@
 
 #include "consulta.h"
 #include "erro.h"
+#include "vfstravas.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -94,9 +95,15 @@ void Conexao::abrir() {
             // The name comes from the string: a ";" left out puts a password in it.
             throw ErroBanco(QStringLiteral("conectar"),
                             limparSegredos(QStringLiteral("O arquivo do banco de dados não existe: %1").arg(arquivo)));
+        // Locks no other descriptor of the file can drop (see vfstravas.h).
+        const char* vfs = vfsTravasProprias();
+        if (!vfs)
+            throw ErroBanco(QStringLiteral("conectar"),
+                            QStringLiteral("Não foi possível preparar o acesso ao banco de dados SQLite."));
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nomeQt_);
         // mode=rw: never create an empty database in place of a missing one.
-        db_.setDatabaseName(QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString() + QStringLiteral("?mode=rw"));
+        db_.setDatabaseName(QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString() +
+                            QStringLiteral("?mode=rw&vfs=") + QString::fromLatin1(vfs));
         db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(opcoes_.esperaBloqueioMs));
         sqlite = true;
     } else {

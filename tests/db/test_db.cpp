@@ -8,6 +8,8 @@
 #include "db/transacao.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,11 +19,15 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace brelmok::db;
+
+// Texts in the failures as text.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -525,6 +531,72 @@ TEST(Conexao, ServidorQueAceitaENuncaRespondeEsgotaOTempoDeLogin) {
                            .arg(ntohs(a.sin_port)));
     EXPECT_THROW(c.abrir(), ErroBanco);
     close(s);
+}
+
+// What a second process (the sqlite3 shell, as a backup or another tool)
+// prints for a statement on the database.
+QString outroProcesso(const QString& banco, const QString& sql) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {banco, sql});
+    if (!p.waitForFinished(30000)) return QStringLiteral("(sem resposta)");
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// The connection's locks on the embedded database survive any other
+// descriptor of its files opened and closed in the same process (a file
+// dialog sniffing types, a copy): a second process that opens and closes the
+// database meanwhile must not take the connection for gone, checkpoint and
+// delete the log under it. What is written afterwards reaches that process,
+// and the file stays sound.
+TEST(Conexao, TravasDoSqliteSobrevivemAOutroDescritorDosArquivos) {
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) GTEST_SKIP() << "sqlite3 shell missing";
+    const std::vector<std::pair<const char*, QStringList>> casos{
+        {"the database", {QString()}},
+        {"its shared index", {QStringLiteral("-shm")}},
+        {"its log", {QStringLiteral("-wal")}},
+        {"all three", {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")}},
+    };
+    for (const auto& [nome, sufixos] : casos) {
+        SCOPED_TRACE(nome);
+        QTemporaryDir dir;
+        const QString banco = dir.filePath(QStringLiteral("loja.db"));
+        ASSERT_EQ(outroProcesso(banco, QStringLiteral("create table Sequencial(n integer); insert into Sequencial values (7);"
+                                                      "create table Item(n integer);")),
+                  QString());
+        Conexao c;
+        c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=") + banco);
+        c.abrir();
+        Consulta q(c);
+        q.setSql(QStringLiteral("select n from Sequencial"));
+        q.abrir();
+        ASSERT_EQ(q.campo(0).inteiro(), 7);
+        q.fechar();
+
+        for (const QString& s : sufixos) {
+            const QByteArray arquivo = QFile::encodeName(banco + s);
+            const int fd = ::open(arquivo.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << arquivo.constData();
+            char b[16];
+            (void)::read(fd, b, sizeof b);
+            ::close(fd);
+        }
+        EXPECT_EQ(outroProcesso(banco, QStringLiteral("select n from Sequencial")), QStringLiteral("7"));
+
+        c.iniciarTransacao();
+        Consulta w(c);
+        w.setSql(QStringLiteral("update Sequencial set n = n + 1"));
+        w.executar();
+        w.setSql(QStringLiteral("insert into Item values (1), (2)"));
+        w.executar();
+        c.confirmarTransacao();
+
+        EXPECT_EQ(outroProcesso(banco, QStringLiteral("select n from Sequencial; select count(*) from Item;")),
+                  QStringLiteral("8\n2"));
+        EXPECT_EQ(outroProcesso(banco, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        c.fechar();
+        EXPECT_EQ(outroProcesso(banco, QStringLiteral("select n from Sequencial; pragma integrity_check")),
+                  QStringLiteral("8\nok"));
+    }
 }
 
 TEST(Conexao, ArquivoSqliteInexistenteNaoECriado) {
