@@ -24,6 +24,28 @@ fi
 deb=$(ls "$dir"/brelmok_*.deb)
 versao=$(dpkg-deb -f "$deb" Version)
 lintian --fail-on error --tag-display-limit 0 "$deb"
+# Hardened executables: lintian names none of its hardening tags, and each
+# program is position-independent, bound at start with read-only
+# relocations, with stack canaries and checked buffer functions.
+if lintian -I --tag-display-limit 0 "$deb" | grep -E 'hardening-'; then
+  echo "pacote: executables not fully hardened" >&2; exit 1
+fi
+extraido=$(mktemp -d)
+dpkg-deb -x "$deb" "$extraido"
+for exe in Brelmok brelmok-assinar brelmok-confsql; do
+  f="$extraido/opt/brelmok/$exe"
+  [ -f "$f" ] || { echo "pacote: $exe missing" >&2; exit 1; }
+  cab=$(readelf -W -h -l -d "$f")
+  sim=$(readelf -W --dyn-syms "$f")
+  falta=""
+  grep -q 'Type:[[:space:]]*DYN' <<<"$cab" || falta+=" PIE"
+  grep -q 'GNU_RELRO' <<<"$cab" || falta+=" RELRO"
+  grep -Eq '\(FLAGS_1\).*NOW|\(BIND_NOW\)|\(FLAGS\).*BIND_NOW' <<<"$cab" || falta+=" BIND_NOW"
+  grep -q '__stack_chk_fail' <<<"$sim" || falta+=" stack-protector"
+  grep -q '__[a-z0-9_]*_chk@' <<<"$sim" || falta+=" fortify"
+  [ -z "$falta" ] || { echo "pacote: $exe lacks:$falta" >&2; exit 1; }
+done
+rm -rf "$extraido"
 desktop-file-validate packaging/brelmok.desktop
 
 trabalho=$(mktemp -d)

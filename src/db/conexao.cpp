@@ -76,6 +76,37 @@ bool Conexao::ehSqlite() const { return dialeto_ ? dialeto_->ehSqlite() : String
 
 QString Conexao::limparSegredos(QString texto) const { return ocultarSegredos(texto, stringConexao_); }
 
+QString Conexao::identidadeBanco() const {
+    const StringConexao sc(stringConexao_);
+    Backend b;
+    try {
+        b = sc.backend();
+    } catch (const ErroBanco&) {
+        return {};
+    }
+    auto sqlite = [](const QString& arquivo) {
+        if (arquivo.trimmed().isEmpty()) return QString();
+        const QFileInfo f(arquivo.trimmed());
+        const QString canonico = f.canonicalFilePath();  // links resolved: one file, one name
+        return QStringLiteral("sqlite:") + (canonico.isEmpty() ? f.absoluteFilePath() : canonico);
+    };
+    if (b == Backend::Sqlite) return sqlite(sc.valor(QStringLiteral("Data Source")));
+    if (b == Backend::SqlServer) {
+        QString servidor = sc.valor(QStringLiteral("Data Source"));
+        if (servidor.isEmpty()) servidor = sc.valor(QStringLiteral("Server"));
+        // Server and database names are not case-sensitive on SQL Server.
+        return QStringLiteral("sqlserver:%1/%2")
+            .arg(servidor.trimmed().toLower(), sc.valor(QStringLiteral("Initial Catalog")).trimmed().toLower());
+    }
+    if (sc.ehSqlite()) {
+        const QString arquivo = sc.valor(QStringLiteral("Database"));
+        return sqlite(arquivo.isEmpty() ? sc.valor(QStringLiteral("Data Source")) : arquivo);
+    }
+    QString servidor = sc.valor(QStringLiteral("DSN"));
+    if (servidor.isEmpty()) servidor = sc.valor(QStringLiteral("Server"));
+    return QStringLiteral("odbc:%1/%2").arg(servidor.trimmed().toLower(), sc.valor(QStringLiteral("Database")).trimmed().toLower());
+}
+
 void Conexao::abrir() {
     fechar();
     const StringConexao sc(stringConexao_);

@@ -74,6 +74,10 @@ public:
     bool desarmarPrazo();  // true when the limit was reached
     // Replaces any secret of the connection string in a message (ocultarSegredos).
     QString limparSegredos(QString texto) const;
+    // Which database this is, for files kept per database: an SQLite file's
+    // canonical path; a server's name and its database's. Never a user or a
+    // password. Empty when the string names none.
+    QString identidadeBanco() const;
     // Query objects drop their prepared statements when the connection closes.
     void registrarConsulta(Consulta* q);
     void removerConsulta(Consulta* q);

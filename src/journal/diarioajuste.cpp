@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,7 @@ QByteArray codificar(const Cabecalho& c) {
     poeTexto(b, c.computador);
     poeTexto(b, c.operador);
     poeU(b, quint64(c.criado), 8);
+    if (c.versao >= 2) poeTexto(b, c.banco);
     return moldura(b);
 }
 
@@ -224,7 +226,9 @@ Leitura ler(const QByteArray& bytes) {
         l.cabecalho.computador = c.texto();
         l.cabecalho.operador = c.texto();
         l.cabecalho.criado = c.i64();
-        cabecalhoOk = c.fim() && magia == pegaU(kMagia, 4) && l.cabecalho.versao == kVersaoFormato;
+        if (l.cabecalho.versao >= 2) l.cabecalho.banco = c.texto();
+        cabecalhoOk = c.fim() && magia == pegaU(kMagia, 4) && l.cabecalho.versao >= 1 &&
+                      l.cabecalho.versao <= kVersaoFormato;
     }
     if (!cabecalhoOk) {
         l = Leitura{};
@@ -343,7 +347,7 @@ Escritor::~Escritor() {
     }
 }
 
-void Escritor::abrir(const QString& caminho, const Cabecalho& cabecalho) {
+bool Escritor::reservar(const QString& caminho) {
     fechar();
     criarPasta(QFileInfo(caminho).absolutePath(), caminho);
     const QByteArray nome = QFile::encodeName(caminho);
@@ -352,47 +356,94 @@ void Escritor::abrir(const QString& caminho, const Cabecalho& cabecalho) {
     do fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) falhaEs(QStringLiteral("abrir"), caminho, errno);
-    try {
-        if (::fchmod(fd, 0600) != 0) falhaEs(QStringLiteral("proteger"), caminho, errno);
-        const QByteArray existente = lerTudo(fd, caminho);
-        const Leitura l = ler(existente);
-        if (l.situacao == Leitura::Situacao::VersaoNova) throw std::runtime_error(l.erro.toStdString());
-        const bool mesmo = (l.situacao == Leitura::Situacao::Ok || l.situacao == Leitura::Situacao::Danificado) &&
-                           l.cabecalho.computador == cabecalho.computador && l.cabecalho.operador == cabecalho.operador;
-        if (mesmo) {
-            tamanhoCabecalho_ = kMoldura + qint64(pegaU(existente.constData(), 4));
-            tamanho_ = l.bytesValidos;
-            if (l.bytesValidos != existente.size()) {
-                if (::ftruncate(fd, l.bytesValidos) != 0) falhaEs(QStringLiteral("cortar"), caminho, errno);
-                if (::fdatasync(fd) != 0) falhaEs(QStringLiteral("gravar"), caminho, errno);
-            }
-        } else {
-            Cabecalho c = cabecalho;
-            c.versao = kVersaoFormato;
-            const QByteArray b = codificar(c);
-            if (::ftruncate(fd, 0) != 0) falhaEs(QStringLiteral("cortar"), caminho, errno);
-            escreverTudo(fd, b.constData(), b.size(), caminho);
-            if (::fdatasync(fd) != 0) falhaEs(QStringLiteral("gravar"), caminho, errno);
-            tamanhoCabecalho_ = b.size();
-            tamanho_ = b.size();
-        }
-    } catch (...) {
+    // Held on this descriptor alone: no other open or close in the process
+    // drops it, and it goes when the process does, killed or not.
+    struct flock trava {};
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    int rc;
+    do rc = ::fcntl(fd, F_OFD_SETLK, &trava);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int erro = errno;
         ::close(fd);
-        throw;
+        if (erro == EAGAIN || erro == EACCES) return false;
+        falhaEs(QStringLiteral("reservar"), caminho, erro);
+    }
+    if (::fchmod(fd, 0600) != 0) {
+        const int erro = errno;
+        ::close(fd);
+        falhaEs(QStringLiteral("proteger"), caminho, erro);
     }
     fd_ = fd;
     caminho_ = caminho;
     pendente_ = false;
+    iniciado_ = false;
+    return true;
+}
+
+QByteArray Escritor::conteudo() const {
+    if (fd_ < 0) throw std::runtime_error("O arquivo de recuperação não está aberto.");
+    return lerTudo(fd_, caminho_);
+}
+
+void Escritor::iniciar(const Cabecalho& cabecalho) {
+    if (fd_ < 0) throw std::runtime_error("O arquivo de recuperação não está aberto.");
+    const int fd = fd_;
+    const QByteArray existente = lerTudo(fd, caminho_);
+    const Leitura l = ler(existente);
+    if (l.situacao == Leitura::Situacao::VersaoNova) throw std::runtime_error(l.erro.toStdString());
+    const bool legivel = l.situacao == Leitura::Situacao::Ok || l.situacao == Leitura::Situacao::Danificado;
+    if (legivel && l.cabecalho.versao == kVersaoFormato && l.cabecalho.banco != cabecalho.banco)
+        throw std::runtime_error(
+            QStringLiteral("O arquivo de recuperação \"%1\" pertence a outro banco de dados (%2) e não foi alterado.")
+                .arg(caminho_, l.cabecalho.banco)
+                .toStdString());
+    const bool mesmo = legivel && l.cabecalho.versao == kVersaoFormato &&
+                       l.cabecalho.computador == cabecalho.computador && l.cabecalho.operador == cabecalho.operador;
+    if (mesmo) {
+        tamanhoCabecalho_ = kMoldura + qint64(pegaU(existente.constData(), 4));
+        tamanho_ = l.bytesValidos;
+        if (l.bytesValidos != existente.size()) {
+            if (::ftruncate(fd, l.bytesValidos) != 0) falhaEs(QStringLiteral("cortar"), caminho_, errno);
+            if (::fdatasync(fd) != 0) falhaEs(QStringLiteral("gravar"), caminho_, errno);
+        }
+    } else {
+        Cabecalho c = cabecalho;
+        c.versao = kVersaoFormato;
+        const QByteArray b = codificar(c);
+        if (::ftruncate(fd, 0) != 0) falhaEs(QStringLiteral("cortar"), caminho_, errno);
+        escreverTudo(fd, b.constData(), b.size(), caminho_);
+        if (::fdatasync(fd) != 0) falhaEs(QStringLiteral("gravar"), caminho_, errno);
+        tamanhoCabecalho_ = b.size();
+        tamanho_ = b.size();
+    }
+    pendente_ = false;
+    iniciado_ = true;
+}
+
+void Escritor::abrir(const QString& caminho, const Cabecalho& cabecalho) {
+    if (!reservar(caminho))
+        throw std::runtime_error(
+            QStringLiteral("O arquivo de recuperação \"%1\" está em uso por outra janela.").arg(caminho).toStdString());
+    try {
+        iniciar(cabecalho);
+    } catch (...) {
+        const int fd = fd_;
+        fd_ = -1;
+        ::close(fd);
+        throw;
+    }
 }
 
 void Escritor::gravar(const Registro& r) {
-    if (fd_ < 0) throw std::runtime_error("O arquivo de recuperação não está aberto.");
+    if (!aberto()) throw std::runtime_error("O arquivo de recuperação não está aberto.");
     const QByteArray b = codificar(r);
     try {
         escreverTudo(fd_, b.constData(), b.size(), caminho_);
     } catch (...) {
         // A torn record would hide every later one: take it back when possible.
-        (void)::ftruncate(fd_, tamanho_);
+        [[maybe_unused]] const int cortado = ::ftruncate(fd_, tamanho_);  // the write's error is the one to tell
         throw;
     }
     tamanho_ += b.size();
@@ -406,7 +457,7 @@ void Escritor::sincronizar() {
 }
 
 void Escritor::esvaziar() {
-    if (fd_ < 0) throw std::runtime_error("O arquivo de recuperação não está aberto.");
+    if (!aberto()) throw std::runtime_error("O arquivo de recuperação não está aberto.");
     if (::ftruncate(fd_, tamanhoCabecalho_) != 0) falhaEs(QStringLiteral("cortar"), caminho_, errno);
     tamanho_ = tamanhoCabecalho_;
     if (::fdatasync(fd_) != 0) falhaEs(QStringLiteral("gravar"), caminho_, errno);
@@ -417,6 +468,7 @@ void Escritor::fechar() {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
+    iniciado_ = false;
     const bool sincronizado = !pendente_ || ::fdatasync(fd) == 0;
     const int erroSync = errno;
     pendente_ = false;
@@ -440,7 +492,13 @@ QString reduzirNome(const QString& s) {
 
 }  // namespace
 
-QString caminhoDiario(const QString& pasta, const QString& computador, const QString& operador) {
+QString caminhoDiario(const QString& pasta, const QString& computador, const QString& operador, const QString& banco) {
+    const QByteArray h = QCryptographicHash::hash(banco.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(pasta).filePath(QStringLiteral("ajuste-%1-%2-%3.diario")
+                                    .arg(reduzirNome(computador), reduzirNome(operador), QString::fromLatin1(h)));
+}
+
+QString caminhoDiarioSemBanco(const QString& pasta, const QString& computador, const QString& operador) {
     return QDir(pasta).filePath(QStringLiteral("ajuste-%1-%2.diario").arg(reduzirNome(computador), reduzirNome(operador)));
 }
 

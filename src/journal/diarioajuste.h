@@ -8,7 +8,9 @@
 //   u32 LE payload length | u32 LE CRC-32 (IEEE) of the payload | payload
 // so a torn or damaged record is detected and everything before it kept.
 // Header payload: "BRJ1", u16 LE format version, then texts (computer,
-// operator) and the i64 LE creation time (ms since the epoch, UTC).
+// operator), the i64 LE creation time (ms since the epoch, UTC) and, from
+// version 2 on, the text naming the database (Conexao::identidadeBanco).
+// A version 1 file has no database and reads with an empty one.
 // Texts are u32 LE byte count + UTF-8 bytes.
 
 #include <QByteArray>
@@ -19,7 +21,7 @@
 
 namespace brelmok::adjust::diario {
 
-inline constexpr quint16 kVersaoFormato = 1;
+inline constexpr quint16 kVersaoFormato = 2;
 inline constexpr int kCelulas = 12;  // cells of a grid line
 using Celulas = std::array<QString, kCelulas>;
 
@@ -28,6 +30,7 @@ struct Cabecalho {
     QString computador;
     QString operador;  // cdPessoa of the operator
     qint64 criado = 0;  // ms since the epoch, UTC
+    QString banco;      // the database the lines belong to (empty: a version 1 file)
 };
 
 // One change. Rows are the grid's line indexes (0 = first line).
@@ -82,8 +85,11 @@ struct Estado {
 // A record that names a line the grid does not have is skipped.
 Estado reproduzir(const std::vector<Registro>& registros);
 
-// The journal file of one workstation and operator, appended to as the
-// operator works. Not thread-safe; user-interface thread only.
+// The journal file of one workstation, operator and database, appended to
+// as the operator works. The session that reserves it holds an exclusive
+// open-file-description lock on it until it closes it: a second window
+// finds it taken, and the lock goes with the process however that ends.
+// Not thread-safe; user-interface thread only.
 class Escritor {
 public:
     Escritor() = default;
@@ -91,14 +97,24 @@ public:
     Escritor(const Escritor&) = delete;
     Escritor& operator=(const Escritor&) = delete;
 
-    // The file's folder is made owner-only (0700) when created, the file
-    // 0600. An existing journal of the same computer and operator is kept
-    // and appended to after its good prefix (damage cut off); anything else
-    // is replaced by a fresh header; a newer build's journal is left alone
-    // and refused with the reader's message. Throws std::runtime_error on
-    // I/O errors and on that refusal.
+    // Opens (creating it empty) and locks the file; false, with nothing
+    // written and nothing kept open, when another session holds it. The
+    // file's folder is made owner-only (0700) when created, the file 0600.
+    // Throws std::runtime_error on I/O errors.
+    bool reservar(const QString& caminho);
+    // The reserved file's bytes as they are now.
+    QByteArray conteudo() const;
+    // Starts writing on the reserved file. An existing journal of the same
+    // computer, operator and database is kept and appended to after its good
+    // prefix (damage cut off); an empty or unreadable file gets a fresh
+    // header; a newer build's journal, or one of another database, is left
+    // alone and refused. Throws std::runtime_error on I/O errors and on
+    // those refusals (the file stays reserved).
+    void iniciar(const Cabecalho& cabecalho);
+    // reservar and iniciar; a file held elsewhere is refused (throws).
     void abrir(const QString& caminho, const Cabecalho& cabecalho);
-    bool aberto() const { return fd_ >= 0; }
+    bool reservado() const { return fd_ >= 0; }
+    bool aberto() const { return fd_ >= 0 && iniciado_; }
     const QString& caminho() const { return caminho_; }
 
     // Appends one record (one write). Marks the file for the next sync.
@@ -116,11 +132,15 @@ private:
     qint64 tamanhoCabecalho_ = 0;
     qint64 tamanho_ = 0;  // the file's length: a failed write is cut back to it
     bool pendente_ = false;
+    bool iniciado_ = false;
 };
 
-// The journal's file name for a computer and an operator, in 'pasta':
-// "ajuste-<computer>-<operator>.diario", each name reduced to letters,
-// digits, '-' and '_'.
-QString caminhoDiario(const QString& pasta, const QString& computador, const QString& operador);
+// The journal's file name for a computer, an operator and a database, in
+// 'pasta': "ajuste-<computer>-<operator>-<database>.diario", the names
+// reduced to letters, digits, '-' and '_', the database as the first 16 hex
+// digits of the SHA-256 of its identity (the header holds it whole).
+QString caminhoDiario(const QString& pasta, const QString& computador, const QString& operador, const QString& banco);
+// The name earlier builds gave it, with no database: "ajuste-<computer>-<operator>.diario".
+QString caminhoDiarioSemBanco(const QString& pasta, const QString& computador, const QString& operador);
 
 }  // namespace brelmok::adjust::diario

@@ -2,11 +2,15 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <unistd.h>
 
 #include "adjust/ajusteemcurso.h"
 #include "common/filtroenter.h"
@@ -103,32 +107,98 @@ void DiarioDoAjuste::falhar(const QString& erro) {
                       dono_.data());
 }
 
-QStringList DiarioDoAjuste::abrir(const QString& codigoOperador) {
+namespace {
+const QString kOutraJanela = QStringLiteral("Há um ajuste deste operador aberto em outra janela desta estação.");
+}
+
+bool DiarioDoAjuste::produtosExistem(const diario::Estado& e) {
+    for (const diario::Celulas& c : e.linhas) {
+        const std::optional<qint64> cd = LinhaAjuste::codigoDe(c[ColCodigo]);
+        CamposEntrada produto;
+        try {
+            if (!cd || !procura_.ler(*cd, kPadraoQuantidade, produto)) return false;
+        } catch (const db::ErroBanco&) {
+            return false;
+        }
+        // The same code may name another product in another database.
+        if (produto.descricao.trimmed() != c[ColDescricao].trimmed()) return false;
+    }
+    return true;
+}
+
+QStringList DiarioDoAjuste::abrir(const QString& codigoOperador, const QString& banco) {
     fechar();
-    const QString caminho = diario::caminhoDiario(plataforma_.pastaDados(), plataforma_.nomeComputador(), codigoOperador);
-    QByteArray bytes;
-    if (QFile f(caminho); f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-    const diario::Leitura l = diario::ler(bytes);
+    const QString pasta = plataforma_.pastaDados();
+    const QString computador = plataforma_.nomeComputador();
+    const QString caminho = diario::caminhoDiario(pasta, computador, codigoOperador, banco);
     common::SemEnterTab semEnter(gancho_.data());
+    QByteArray bytes;
+    try {
+        if (!escritor_.reservar(caminho)) {
+            // Another window of this operator keeps it: this one neither
+            // offers nor touches it, and works without a journal.
+            plataforma_.aviso(kOutraJanela, dono_.data());
+            return {};
+        }
+        bytes = escritor_.conteudo();
+    } catch (const std::exception& ex) {
+        falhar(QString::fromUtf8(ex.what()));
+        return {};
+    }
+    const diario::Leitura l = diario::ler(bytes);
     if (l.situacao == diario::Leitura::Situacao::VersaoNova) {
         // Left as it is for the build that wrote it; this session keeps none.
+        escritor_.fechar();
         plataforma_.aviso(l.erro, dono_.data());
         return {};
     }
     if (l.situacao == diario::Leitura::Situacao::Danificado || l.situacao == diario::Leitura::Situacao::Invalido)
         plataforma_.aviso(l.erro, dono_.data());
-    const diario::Estado e = diario::reproduzir(l.registros);
+    // A header naming another database (a clash of names) is never offered;
+    // starting on it below refuses it.
+    const bool desteBanco = l.cabecalho.versao < 2 || l.cabecalho.banco == banco;
+    diario::Estado e = desteBanco ? diario::reproduzir(l.registros) : diario::Estado{};
+
+    // A journal of an earlier build names no database: offered here only
+    // when each of its lines names a product this database has, by code and
+    // description; otherwise left where it is for the database it came from.
+    diario::Escritor semBanco;
+    if (e.linhas.empty()) {
+        const QString antigo = diario::caminhoDiarioSemBanco(pasta, computador, codigoOperador);
+        if (QFileInfo::exists(antigo)) {
+            try {
+                if (semBanco.reservar(antigo)) {
+                    const diario::Leitura la = diario::ler(semBanco.conteudo());
+                    const bool legivel = la.situacao == diario::Leitura::Situacao::Ok ||
+                                         la.situacao == diario::Leitura::Situacao::Danificado;
+                    diario::Estado ea = legivel && la.cabecalho.versao == 1 ? diario::reproduzir(la.registros)
+                                                                           : diario::Estado{};
+                    if (!ea.linhas.empty() && ajuste_.vazia() && produtosExistem(ea))
+                        e = std::move(ea);
+                    else
+                        semBanco.fechar();
+                }
+            } catch (const std::exception& ex) {
+                qWarning().noquote() << QStringLiteral("Arquivo de recuperação antigo: %1").arg(QString::fromUtf8(ex.what()));
+                semBanco.fechar();
+            }
+        }
+    }
+    const bool doAntigo = semBanco.reservado();
 
     bool recuperar = false;
     if (!e.linhas.empty() && ajuste_.vazia()) {
         const QDateTime quando = QDateTime::fromMSecsSinceEpoch(e.ultimo, plataforma_.agora().timeZone());
         const int n = int(e.linhas.size());
-        recuperar = plataforma_.pergunta(
-            QStringLiteral("Há um ajuste não lançado deste operador nesta estação, digitado em %1 às %2, com %3. "
-                           "Deseja recuperá-lo?")
-                .arg(quando.toString(QStringLiteral("dd/MM/yyyy")), quando.toString(QStringLiteral("HH:mm")),
-                     n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n)),
-            dono_.data(), QStringLiteral("Ajuste não lançado"), plataforma::Botao::Sim, plataforma::TipoMensagem::Pergunta);
+        QString pergunta = QStringLiteral("Há um ajuste não lançado deste operador nesta estação, digitado em %1 às %2, com %3. ")
+                               .arg(quando.toString(QStringLiteral("dd/MM/yyyy")), quando.toString(QStringLiteral("HH:mm")),
+                                    n == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(n));
+        if (doAntigo)
+            pergunta += QStringLiteral("Ele foi gravado por uma versão anterior do programa, que não registrava o banco de "
+                                       "dados; todos os seus produtos existem neste banco, com a mesma descrição. ");
+        recuperar = plataforma_.pergunta(pergunta + QStringLiteral("Deseja recuperá-lo?"), dono_.data(),
+                                         QStringLiteral("Ajuste não lançado"), plataforma::Botao::Sim,
+                                         plataforma::TipoMensagem::Pergunta);
         if (!recuperar)
             recuperar = !plataforma_.pergunta(
                 QStringLiteral("As linhas digitadas serão descartadas e não poderão ser recuperadas. Confirma o descarte?"),
@@ -136,11 +206,12 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador) {
     }
 
     diario::Cabecalho cab;
-    cab.computador = plataforma_.nomeComputador();
+    cab.computador = computador;
     cab.operador = codigoOperador;
     cab.criado = plataforma_.agora().toMSecsSinceEpoch();
+    cab.banco = banco;
     try {
-        escritor_.abrir(caminho, cab);
+        escritor_.iniciar(cab);
         if (!recuperar) escritor_.esvaziar();
     } catch (const std::exception& ex) {
         falhar(QString::fromUtf8(ex.what()));
@@ -148,6 +219,15 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador) {
     }
     QStringList recusadas;
     if (recuperar) recusadas = restaurar(e);
+    if (doAntigo) {
+        // Answered: its lines now live (or were dropped) in this database's journal.
+        if (::unlink(QFile::encodeName(diario::caminhoDiarioSemBanco(pasta, computador, codigoOperador)).constData()) != 0)
+            qWarning().noquote() << QStringLiteral("Arquivo de recuperação antigo não removido: %1")
+                                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        semBanco.fechar();
+        esvaziar();  // the choices, the options and every line restored
+        return recusadas;
+    }
     if (recusadas.isEmpty()) {
         gravarEstado(false);  // the choices and options of this session (the lines are in the file already)
         return recusadas;

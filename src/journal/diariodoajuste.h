@@ -39,10 +39,12 @@ public:
     // through the screen's own handling (the lines are still empty then).
     std::function<void(const diario::Estado&)> aplicarEscolhas;
 
-    // At login: the operator's journal on this workstation opened, a grid
-    // left unposted offered back. Returns the restored lines the adjustment
+    // At login: the journal of this operator, workstation and database
+    // ('banco', Conexao::identidadeBanco) reserved and opened, a grid left
+    // unposted offered back. Held by another window: that is said, and this
+    // session keeps no journal. Returns the restored lines the adjustment
     // refused, one text each (empty when none).
-    QStringList abrir(const QString& codigoOperador);
+    QStringList abrir(const QString& codigoOperador, const QString& banco);
     // A posting or "Cancelar": back to the choices and options alone.
     void esvaziar();
     void fechar();
@@ -54,6 +56,7 @@ private:
     void gravarEstado(bool comLinhas);  // the choices, the options (and every line) as they are now
     void falhar(const QString& erro);
     QStringList restaurar(const diario::Estado& e);
+    bool produtosExistem(const diario::Estado& e);
 
     AjusteEmCurso& ajuste_;
     ProcuraProduto& procura_;

@@ -36,6 +36,7 @@
 #include "search/frmbuscaproduto.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "db/conexao.h"
 #include "journal/diariodoajuste.h"
 #include "window/telacontagem.h"
 #include "report/listasfiltro.h"
@@ -936,7 +937,7 @@ void TfrmSaida::SgDadosDblClick(int linhaModelo) {
 namespace brelmok::adjust {
 
 void TfrmSaida::abrirDiario() {
-    const QStringList recusadas = diario_->abrir(CodigoOperador);
+    const QStringList recusadas = diario_->abrir(CodigoOperador, ctx_.conexao.identidadeBanco());
     if (recusadas.isEmpty()) return;
     // Lines typed by an older build, or of products since changed: the
     // operator sees which were left out, as for a refused scan.

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -62,8 +63,10 @@ QByteArray moldura(const QByteArray& carga) {
     return b + carga;
 }
 
+const char* const kBanco = "sqlite:/srv/loja/loja.db";
+
 Cabecalho cabecalho(const char* computador = "CAIXA-01", const char* operador = "42") {
-    return Cabecalho{diario::kVersaoFormato, u8(computador), u8(operador), 1765700000000};
+    return Cabecalho{diario::kVersaoFormato, u8(computador), u8(operador), 1765700000000, u8(kBanco)};
 }
 
 Registro escolhas(int a, int b, int c, qint64 momento = 1) {
@@ -220,7 +223,7 @@ TEST(Diario, CodificaLeEReproduz) {
 // The bytes another build must be able to read: little-endian fields,
 // UTF-8 texts with a byte count, the IEEE CRC.
 TEST(Diario, BytesDoFormato) {
-    const QByteArray cab = diario::codificar(Cabecalho{1, u8("PÇ"), u8("7"), 0x0102030405060708});
+    const QByteArray cab = diario::codificar(Cabecalho{1, u8("PÇ"), u8("7"), 0x0102030405060708, {}});
     const QByteArray carga = QByteArray("BRJ1\x01\x00", 6) + QByteArray("\x03\x00\x00\x00P\xc3\x87", 7) +
                              QByteArray(
                                  "\x01\x00\x00\x00"
@@ -325,10 +328,10 @@ TEST(Diario, CargaQueNaoEhRegistro) {
 // Files with no journal of this build in them: nothing is read.
 TEST(Diario, ArquivoQueNaoSeLe) {
     const QString naoEhDiario = u8("O arquivo de recuperação não é um diário do Brelmok.");
-    const QString versao2 =
-        u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa (formato 2) e não foi lido.");
+    const QString versaoNova =
+        u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa (formato 3) e não foi lido.");
     Cabecalho novo = cabecalho();
-    novo.versao = 2;
+    novo.versao = diario::kVersaoFormato + 1;
     QByteArray magiaErrada = diario::codificar(cabecalho());
     QByteArray cargaErrada = magiaErrada.mid(8);
     cargaErrada[3] = '2';
@@ -359,9 +362,9 @@ TEST(Diario, ArquivoQueNaoSeLe) {
         {"header CRC wrong", cabCrcErrado + diario::codificar(limpa()), Situacao::Invalido, naoEhDiario},
         {"header with a byte left over", moldura(cab.mid(8) + 'x'), Situacao::Invalido, naoEhDiario},
         {"header length 4 GiB", QByteArray("\xff\xff\xff\xff") + cab.mid(4), Situacao::Invalido, naoEhDiario},
-        {"a newer build's journal", journal(novo, {limpa(), opcoes(1)}), Situacao::VersaoNova, versao2},
-        {"a newer build's header alone, its frame unknown", QByteArray(8, '\xff') + QByteArray("BRJ1\x02\x00", 6),
-         Situacao::VersaoNova, versao2},
+        {"a newer build's journal", journal(novo, {limpa(), opcoes(1)}), Situacao::VersaoNova, versaoNova},
+        {"a newer build's header alone, its frame unknown", QByteArray(8, '\xff') + QByteArray("BRJ1\x03\x00", 6),
+         Situacao::VersaoNova, versaoNova},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.descricao);
@@ -410,7 +413,9 @@ class DiarioEscritor : public testing::Test {
 protected:
     QTemporaryDir tmp;
     QString pasta() const { return tmp.filePath(QStringLiteral("recuperacao")); }
-    QString arquivo(const char* op = "42") const { return diario::caminhoDiario(pasta(), u8("CAIXA-01"), u8(op)); }
+    QString arquivo(const char* op = "42") const {
+        return diario::caminhoDiario(pasta(), u8("CAIXA-01"), u8(op), u8(kBanco));
+    }
 };
 
 TEST_F(DiarioEscritor, CriaPastaEArquivoSoDoDonoEAcrescenta) {
@@ -528,7 +533,7 @@ TEST_F(DiarioEscritor, DiarioDeVersaoNovaFicaIntacto) {
         ADD_FAILURE() << "opened a newer build's journal";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(u8(e.what()), u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa "
-                                   "(formato 2) e não foi lido."));
+                                   "(formato 3) e não foi lido."));
     }
     EXPECT_FALSE(w.aberto());
     EXPECT_EQ(conteudo(arquivo()), antes);
@@ -573,17 +578,92 @@ TEST(Diario, CaminhoDiario) {
         const char* nome;
     };
     const Caso casos[] = {
-        {"CAIXA-01", "42", "ajuste-CAIXA-01-42.diario"},
-        {"Balcão São João", "7", "ajuste-BalcaoSaoJoao-7.diario"},
-        {"../../etc/x", "a/b", "ajuste-etcx-ab.diario"},
-        {"pc_1.loja", "..", "ajuste-pc_1loja-_.diario"},
-        {"", "", "ajuste-_-_.diario"},
+        {"CAIXA-01", "42", "ajuste-CAIXA-01-42"},
+        {"Balcão São João", "7", "ajuste-BalcaoSaoJoao-7"},
+        {"../../etc/x", "a/b", "ajuste-etcx-ab"},
+        {"pc_1.loja", "..", "ajuste-pc_1loja-_"},
+        {"", "", "ajuste-_-_"},
     };
+    const QString p = QStringLiteral("/var/tmp/p/");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.computador);
-        EXPECT_EQ(diario::caminhoDiario(QStringLiteral("/var/tmp/p"), u8(c.computador), u8(c.operador)),
-                  QStringLiteral("/var/tmp/p/") + u8(c.nome));
+        EXPECT_EQ(diario::caminhoDiarioSemBanco(QStringLiteral("/var/tmp/p"), u8(c.computador), u8(c.operador)),
+                  p + u8(c.nome) + QStringLiteral(".diario"));
+        const QString comBanco = diario::caminhoDiario(QStringLiteral("/var/tmp/p"), u8(c.computador), u8(c.operador), u8(kBanco));
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(p + u8(c.nome)) + QStringLiteral("-[0-9a-f]{16}\\.diario"))
+                        .match(comBanco)
+                        .hasMatch())
+            << comBanco.toStdString();
     }
+    // One name per database, whatever a path's separators or a server's password would do.
+    const auto nome = [](const char* banco) {
+        return diario::caminhoDiario(QStringLiteral("/p"), u8("CAIXA-01"), u8("42"), u8(banco));
+    };
+    EXPECT_EQ(nome("sqlite:/srv/loja/loja.db"), nome("sqlite:/srv/loja/loja.db"));
+    EXPECT_NE(nome("sqlite:/srv/loja/loja.db"), nome("sqlite:/srv/teste/loja.db"));
+    EXPECT_NE(nome("sqlserver:srv/loja"), nome("sqlserver:srv/loja2"));
+    EXPECT_FALSE(nome("sqlite:/srv/loja/loja.db").contains(QStringLiteral("srv")));
+}
+
+// A journal of an earlier build (format 1, no database in its header) still
+// reads, with an empty database; a header with one keeps it.
+TEST(Diario, CabecalhoComESemBanco) {
+    Cabecalho antigo{1, u8("CAIXA-01"), u8("42"), 1765700000000, u8("ignorado")};
+    const std::vector<Registro> rs = {escolhas(0, 1, 2), incluida(celulas("7"))};
+    Leitura l = diario::ler(journal(antigo, rs));
+    ASSERT_EQ(l.situacao, Situacao::Ok);
+    EXPECT_EQ(l.cabecalho.versao, 1);
+    EXPECT_EQ(l.cabecalho.banco, QString());
+    EXPECT_EQ(l.registros, rs);
+    l = diario::ler(journal(cabecalho(), rs));
+    ASSERT_EQ(l.situacao, Situacao::Ok);
+    EXPECT_EQ(l.cabecalho.banco, u8(kBanco));
+}
+
+// One session holds the file: a second one (another window, even in the same
+// process) is refused without a byte changed, and gets it once the first
+// closes; unrelated opens and closes of the file do not release it.
+TEST_F(DiarioEscritor, UmaSessaoPorArquivo) {
+    diario::Escritor primeira;
+    primeira.abrir(arquivo(), cabecalho());
+    primeira.gravar(incluida(celulas("1")));
+    primeira.sincronizar();
+    const QByteArray antes = conteudo(arquivo());
+    for (int i = 0; i < 3; ++i) {
+        QFile outra(arquivo());
+        ASSERT_TRUE(outra.open(QIODevice::ReadOnly));
+        outra.readAll();
+    }
+    diario::Escritor segunda;
+    EXPECT_FALSE(segunda.reservar(arquivo()));
+    EXPECT_FALSE(segunda.reservado());
+    EXPECT_THROW(segunda.abrir(arquivo(), cabecalho()), std::runtime_error);
+    EXPECT_EQ(conteudo(arquivo()), antes);
+    primeira.fechar();
+    ASSERT_TRUE(segunda.reservar(arquivo()));
+    EXPECT_EQ(segunda.conteudo(), antes);
+    EXPECT_FALSE(segunda.aberto());  // reserved, not yet written
+    EXPECT_THROW(segunda.gravar(limpa()), std::runtime_error);
+    segunda.iniciar(cabecalho());
+    EXPECT_EQ(diario::ler(conteudo(arquivo())).registros, std::vector<Registro>{incluida(celulas("1"))});
+}
+
+// A file whose header names another database is left as it is.
+TEST_F(DiarioEscritor, DiarioDeOutroBancoNaoEAlterado) {
+    Cabecalho outro = cabecalho();
+    outro.banco = u8("sqlite:/srv/teste/loja.db");
+    ASSERT_TRUE(QDir().mkpath(pasta()));
+    const QByteArray bytes = journal(outro, {incluida(celulas("1"))});
+    gravarArquivo(arquivo(), bytes);
+    diario::Escritor w;
+    try {
+        w.abrir(arquivo(), cabecalho());
+        ADD_FAILURE() << "opened another database's journal";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(u8(e.what()).contains(u8("outro banco de dados"))) << e.what();
+    }
+    EXPECT_FALSE(w.reservado());
+    EXPECT_EQ(conteudo(arquivo()), bytes);
 }
 
 }  // namespace

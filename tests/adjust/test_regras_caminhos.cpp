@@ -148,7 +148,7 @@ protected:
         const QString q = S(k.quantidade);
         frm.reset();
         // Each case starts from an empty page: no journal of the last one offered back.
-        QFile::remove(adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2")));
+        QFile::remove(adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco()));
         if (c == Caminho::Restauracao) {
             escreverDiario(k);
             plataforma.responder(Botao::Sim);
@@ -243,11 +243,12 @@ protected:
     // The journal a session killed while typing leaves: the choices, the
     // line before (if any), then the case's line, as their texts.
     void escreverDiario(const Caso& k) {
-        const QString caminho = adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+        const QString caminho = adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
         adjust::diario::Cabecalho cab;
         cab.computador = plataforma.nomeComputador();
         cab.operador = S("2");
         cab.criado = plataforma.agora().toMSecsSinceEpoch();
+        cab.banco = conexao.identidadeBanco();
         adjust::diario::Escritor e;
         e.abrir(caminho, cab);
         e.esvaziar();

@@ -60,7 +60,7 @@ T* visivel() {
     return nullptr;
 }
 
-void entrar(const char* usuario, const char* senha) {
+inline void entrar(const char* usuario, const char* senha) {
     access::TFrmPedeSenha* d = visivel<access::TFrmPedeSenha>();
     auto* u = d->findChild<QComboBox*>("editUsuario");
     auto* s = d->findChild<QLineEdit*>("EditSenha");

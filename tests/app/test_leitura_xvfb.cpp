@@ -13,6 +13,7 @@
 #include "db/consulta.h"
 #include "platform/plataformateste.h"
 #include "operador_teste.h"
+#include "programa_real.h"
 #include "support/bancoteste.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLite
 
 using namespace brelmok;
 using teste::EditorNunca;
+using teste::executar;
+using teste::janelaAtiva;
 using teste::entrar;
 using teste::Operador;
 using teste::visivel;
@@ -199,13 +202,6 @@ QSet<QString> lancamentos(db::Conexao& c) {
     return r;
 }
 
-QString executar(const QString& programa, const QStringList& argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(30000)) return QStringLiteral("(sem resposta)");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 constexpr double kTolerancia = 0.0005;
 
 // One line per product whose figure differs from its count, counted or not:
@@ -225,59 +221,7 @@ QStringList diferencas(const std::map<qint64, qint64>& milesimos, const std::map
     return r;
 }
 
-// Why this machine cannot run the real program under X; empty when it can.
-std::string semX(const QString& xdotool) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty()) return {};
-    return "needs an X server (xvfb-run, QT_QPA_PLATFORM=xcb) and xdotool; platform " +
-           QGuiApplication::platformName().toStdString() + ", xdotool " + (xdotool.isEmpty() ? "missing" : "found");
-}
-
-// The program's folder: a demo database, its connection file, and a
-// workstation that counts by scanner and reads scale labels by weight.
-// Returns the database's path.
-QString pastaDoPrograma(const QTemporaryDir& pasta) {
-    const QString banco = teste::novoBancoDemo(pasta.path());
-    app::gravarConfSql(pasta.path(), "Provider=SQLite;Data Source=" + banco, app::chaveCriptografiaPadrao());
-    QFile ini(pasta.filePath("Vostrel.ini"));
-    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=peso\r\n");
-    return banco;
-}
-
-// The main window up after the login, given the X focus (there is no window
-// manager: the program's own activation does it), the cursor in the code field.
-teste::Operador::Passo janelaAtiva(std::function<void(adjust::TfrmSaida&)> conferir = {}) {
-    return {"janela ativa",
-            [] {
-                auto* j = visivel<adjust::TfrmSaida>();
-                return j && j->isEnabled() && !visivel<access::TFrmPedeSenha>() && !QApplication::activeModalWidget();
-            },
-            [conferir] {
-                adjust::TfrmSaida& j = *visivel<adjust::TfrmSaida>();
-                if (conferir) conferir(j);
-                j.raise();
-                QApplication::setActiveWindow(&j);
-                j.activateWindow();
-                j.EdtCodigo->setFocus();
-            }};
-}
-
-// The real program's folder, and xdotool to type into it; without an X
-// server the tests skip, except under CI=true, where they fail.
-class LeituraReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string falta = semX(xdotool); !falta.empty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << falta;
-            GTEST_SKIP() << falta;
-        }
-        ASSERT_TRUE(pasta.isValid());
-        banco = pastaDoPrograma(pasta);
-    }
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    QTemporaryDir pasta;
-    QString banco;
-};
+class LeituraReal : public teste::ProgramaReal {};
 
 // 500 scans typed in one go, 3 ms a key: product codes, barcodes, scale
 // labels (good and misread), unknown codes. Each found one adds to its line,

@@ -577,7 +577,7 @@ TEST(Conexao, TravasDoSqliteSobrevivemAOutroDescritorDosArquivos) {
             const int fd = ::open(arquivo.constData(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0) << arquivo.constData();
             char b[16];
-            (void)::read(fd, b, sizeof b);
+            [[maybe_unused]] const ssize_t lidos = ::read(fd, b, sizeof b);
             ::close(fd);
         }
         EXPECT_EQ(outroProcesso(banco, QStringLiteral("select n from Sequencial")), QStringLiteral("7"));

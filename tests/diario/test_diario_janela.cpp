@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QProcess>
@@ -214,6 +215,159 @@ TEST_F(DiarioJanela, LogoffGuardaParaOMesmoOperador) {
     EXPECT_EQ(grade(), digitada);
 }
 
+// The journal belongs to one database: a login to another neither offers
+// nor touches it, and the first database offers it again.
+TEST_F(DiarioJanela, DiarioDeCadaBanco) {
+    const QString bancoA = conexao.stringConexao();
+    const QString arquivoB = pasta.caminho() + S("/outra-loja.db");
+    ASSERT_TRUE(QFile::copy(conexao.stringConexao().section(QLatin1Char('='), -1), arquivoB));
+    const QString bancoB = S("Provider=SQLite;Data Source=") + arquivoB;
+    auto usar = [&](const QString& banco) {
+        frm.reset();
+        conexao.fechar();
+        conexao.setStringConexao(banco);
+        conexao.abrir();
+    };
+    const auto caminho = [&] {
+        return adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"),
+                                             conexao.identidadeBanco());
+    };
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    teste::lancarLinha(*frm, S("5"), S("4"));
+    const auto deA = grade();
+    const QString diarioA = caminho();
+    frm.reset();
+    QFile f(diarioA);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytesA = f.readAll();
+    f.close();
+
+    usar(bancoB);
+    plataforma.limpar();
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 0) << plataforma.textos().join('\n').toStdString();
+    EXPECT_NE(caminho(), diarioA);
+    teste::lancarLinha(*frm, S("7"), S("1"));
+    const auto deB = grade();
+    frm.reset();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytesA) << "another database's session wrote on the journal";
+    f.close();
+
+    for (const auto& [banco, linhas] : {std::pair{bancoA, deA}, std::pair{bancoB, deB}}) {
+        usar(banco);
+        plataforma.limpar();
+        plataforma.responder(Botao::Sim);
+        entrar("MARIA");
+        EXPECT_EQ(perguntas(), 1);
+        EXPECT_EQ(grade(), linhas);
+    }
+    // The header names the database; never the string's secrets.
+    const adjust::diario::Leitura l = adjust::diario::ler(bytesA);
+    EXPECT_EQ(l.cabecalho.banco, S("sqlite:") + QFileInfo(bancoA.section(QLatin1Char('='), -1)).canonicalFilePath());
+}
+
+// A second window of the same operator on the same workstation and database
+// is told so, is offered nothing and never writes on the first one's
+// journal; it works on without one. Closed, the first one's lines are there.
+TEST_F(DiarioJanela, SegundaJanelaDoMesmoOperador) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    const QString caminho = adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(),
+                                                          S("2"), conexao.identidadeBanco());
+    const auto ler = [&] {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray antes = ler();
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);  // were it asked, it would restore
+    auto segunda = teste::janelaAtiva(ctx);
+    teste::confirmarOperador(*segunda, S("MARIA"), S("1234"));
+    EXPECT_EQ(perguntas(), 0);
+    EXPECT_TRUE(plataforma.textos().contains(S("Há um ajuste deste operador aberto em outra janela desta estação.")))
+        << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(segunda->ItensAjuste1->vazia());
+    teste::lancarLinha(*segunda, S("7"), S("1"));
+    plataforma.responder(Botao::Sim);
+    segunda->BtnCancelar->click();
+    segunda.reset();
+    EXPECT_EQ(ler(), antes);
+    plataforma.limpar();
+
+    teste::lancarLinha(*frm, S("5"), S("4"));
+    const auto digitada = grade();
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_EQ(grade(), digitada);
+}
+
+// A journal an earlier build left (no database in its name or header) is
+// offered, saying so, when each of its lines names a product of this
+// database with the same description, and then moves into this database's
+// journal; otherwise it is left where it is, untouched.
+TEST_F(DiarioJanela, DiarioSemBancoDeVersaoAnterior) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    teste::lancarLinha(*frm, S("5"), S("4"));
+    const auto digitada = grade();
+    frm.reset();
+    const QString novo = adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"),
+                                                       conexao.identidadeBanco());
+    const QString antigo =
+        adjust::diario::caminhoDiarioSemBanco(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+    QByteArray bytesAntigo;
+    {
+        QFile f(novo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        adjust::diario::Leitura l = adjust::diario::ler(f.readAll());
+        ASSERT_EQ(l.situacao, adjust::diario::Leitura::Situacao::Ok);
+        l.cabecalho.versao = 1;
+        bytesAntigo = adjust::diario::codificar(l.cabecalho);
+        for (const auto& r : l.registros) bytesAntigo += adjust::diario::codificar(r);
+    }
+    const auto gravarAntigo = [&] {
+        QFile::remove(novo);
+        QFile f(antigo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytesAntigo);
+    };
+    const auto lerAntigo = [&] {
+        QFile f(antigo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // A product renamed since: this may be another database's journal.
+    gravarAntigo();
+    executar(S("update Produto set nmProduto = 'OUTRO NOME' where cdProduto = 5"));
+    plataforma.limpar();
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 0) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(frm->ItensAjuste1->vazia());
+    frm.reset();
+    EXPECT_EQ(lerAntigo(), bytesAntigo);
+
+    gravarAntigo();
+    executar(S("update Produto set nmProduto = '%1' where cdProduto = 5").arg(digitada[1][adjust::ColDescricao]));
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    ASSERT_EQ(perguntas(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.textos().first().contains(S("versão anterior do programa"))) << plataforma.textos().first().toStdString();
+    EXPECT_EQ(grade(), digitada);
+    EXPECT_FALSE(QFile::exists(antigo));
+    frm.reset();
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrar("MARIA");
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_FALSE(plataforma.textos().first().contains(S("versão anterior"))) << plataforma.textos().first().toStdString();
+    EXPECT_EQ(grade(), digitada);
+}
+
 // A journal damaged at its end gives back what came before, says so once,
 // and goes on being written.
 TEST_F(DiarioJanela, DiarioDanificadoRecuperaOQueVemAntes) {
@@ -223,7 +377,7 @@ TEST_F(DiarioJanela, DiarioDanificadoRecuperaOQueVemAntes) {
     const auto duas = grade();
     frm.reset();
     const QString caminho =
-        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("\x10\x00\x00\x00lixo", 8);  // a record torn by the power cut
@@ -247,7 +401,7 @@ TEST_F(DiarioJanela, DiarioDanificadoRecuperaOQueVemAntes) {
 // is told once and works without one.
 TEST_F(DiarioJanela, DiarioDeVersaoNovaFicaIntacto) {
     const QString caminho =
-        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"));
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
     adjust::diario::Cabecalho c;
     c.versao = adjust::diario::kVersaoFormato + 1;
     c.computador = plataforma.nomeComputador();
