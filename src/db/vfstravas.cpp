@@ -48,14 +48,19 @@ struct Arquivo {
 
 Arquivo* arq(sqlite3_file* f) { return reinterpret_cast<Arquivo*>(f); }
 
-// 0, or the errno of a lock that could not be set (EAGAIN: held elsewhere).
-int travar(int fd, short tipo, off_t inicio, off_t tamanho) {
+struct flock faixa(short tipo, off_t inicio, off_t tamanho) {
     struct flock f {};
     f.l_type = tipo;
     f.l_whence = SEEK_SET;
     f.l_start = inicio;
     f.l_len = tamanho;
     f.l_pid = 0;  // required by open-file-description locks
+    return f;
+}
+
+// 0, or the errno of a lock that could not be set (EAGAIN: held elsewhere).
+int travar(int fd, short tipo, off_t inicio, off_t tamanho) {
+    struct flock f = faixa(tipo, inicio, tamanho);
     int rc;
     do rc = ::fcntl(fd, F_OFD_SETLK, &f);
     while (rc != 0 && errno == EINTR);
@@ -66,12 +71,7 @@ bool ocupado(int erro) { return erro == EAGAIN || erro == EACCES; }
 
 // The type of a lock another holder keeps on the range (F_UNLCK: none); -1 on error.
 int quemTrava(int fd, short tipo, off_t inicio, off_t tamanho) {
-    struct flock f {};
-    f.l_type = tipo;
-    f.l_whence = SEEK_SET;
-    f.l_start = inicio;
-    f.l_len = tamanho;
-    f.l_pid = 0;
+    struct flock f = faixa(tipo, inicio, tamanho);
     if (::fcntl(fd, F_OFD_GETLK, &f) != 0) return -1;
     return f.l_type;
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include "access/pedesenh.h"
 #include "app/editorconexao.h"
+#include "platform/plataformateste.h"
+#include "window/frmprincipal.h"
 
 namespace brelmok::teste {
 
@@ -69,6 +72,19 @@ inline void entrar(const char* usuario, const char* senha) {
     s->setFocus();
     QTest::keyClicks(s, QString::fromLatin1(senha));
     QTest::keyClick(s, Qt::Key_Return);
+}
+
+// "Confirmar" answered Yes: whether the program said the posting was done.
+inline bool confirmarLancamento(adjust::TfrmSaida& j, plataforma::PlataformaTeste& p) {
+    p.responder(plataforma::Botao::Sim);
+    j.BtnConfirmar->click();
+    return p.textos().contains(QStringLiteral("Lançamento efetuado com sucesso!"));
+}
+
+// "Sair" answered Yes, from the event loop: the program's run ends.
+inline void sair(adjust::TfrmSaida& j, plataforma::PlataformaTeste& p) {
+    p.responder(plataforma::Botao::Sim);
+    QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
 }
 
 class EditorNunca : public app::EditorConexao {

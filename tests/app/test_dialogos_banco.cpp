@@ -206,13 +206,10 @@ TEST_P(DialogosNaPastaDoBanco, LancamentoChegaAOutroProcessoEBancoIntegro) {
                  teste::lancarLinha(j, QStringLiteral("2"), QStringLiteral("3"));
                  teste::lancarLinha(j, QStringLiteral("5"), QStringLiteral("4"));
                  ASSERT_EQ(j.ItensAjuste1->linhas(), 2) << plataforma.textos().join('\n').toStdString();
-                 plataforma.responder(plataforma::Botao::Sim);
-                 j.BtnConfirmar->click();
-                 lancado = plataforma.textos().contains(QStringLiteral("Lançamento efetuado com sucesso!"));
+                 lancado = teste::confirmarLancamento(j, plataforma);
                  // Seen by another process while the program still holds the database.
                  durante = outroProcesso(banco, QString::fromLatin1(kEstado));
-                 plataforma.responder(plataforma::Botao::Sim);
-                 QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+                 teste::sair(j, plataforma);
              }},
         },
         120000);

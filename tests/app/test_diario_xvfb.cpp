@@ -127,8 +127,7 @@ TEST_F(DiarioReal, SegundaJanelaNaoTocaODiarioEQuedaDaPrimeiraOEntrega) {
                     l[adjust::ColCodigo] = QStringLiteral("7");
                     l[adjust::ColQuantidade] = QStringLiteral("1");
                     EXPECT_TRUE(teste::incluirLinha(j, l).aceita());
-                    plataforma.responder(plataforma::Botao::Sim);
-                    QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+                    teste::sair(j, plataforma);
                 }),
             },
             60000);
@@ -159,11 +158,8 @@ TEST_F(DiarioReal, SegundaJanelaNaoTocaODiarioEQuedaDaPrimeiraOEntrega) {
                         grade << j.ItensAjuste1->celula(i, adjust::ColCodigo) + QLatin1Char(' ') +
                                      j.ItensAjuste1->celula(i, adjust::ColQuantidade);
                     EXPECT_EQ(grade, esperadas);
-                    plataforma.responder(plataforma::Botao::Sim);
-                    j.BtnConfirmar->click();
-                    lancado = plataforma.textos().contains(QStringLiteral("Lançamento efetuado com sucesso!"));
-                    plataforma.responder(plataforma::Botao::Sim);
-                    QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+                    lancado = teste::confirmarLancamento(j, plataforma);
+                    teste::sair(j, plataforma);
                 }),
             },
             60000);

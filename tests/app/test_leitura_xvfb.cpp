@@ -334,11 +334,8 @@ TEST_F(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
                  }
 
                  ajustar = j.RGAjustar->itemIndex();
-                 plataforma.responder(plataforma::Botao::Sim);
-                 j.BtnConfirmar->click();
-                 lancado = plataforma.textos().contains("Lançamento efetuado com sucesso!");
-                 plataforma.responder(plataforma::Botao::Sim);
-                 QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+                 lancado = teste::confirmarLancamento(j, plataforma);
+                 teste::sair(j, plataforma);
              }},
         },
         300000);
@@ -477,11 +474,8 @@ TEST_F(LeituraReal, F2EImportacaoSeguemAsRegrasDaDigitacao) {
                  EXPECT_TRUE(j.MemoImportacao->toPlainText().contains(
                      QStringLiteral("    linha 1: 1 (unidade UN não aceita quantidade fracionada (1,500))")))
                      << j.MemoImportacao->toPlainText().toStdString();
-                 plataforma.responder(plataforma::Botao::Sim);
-                 j.BtnConfirmar->click();
-                 lancado = plataforma.textos().contains("Lançamento efetuado com sucesso!");
-                 plataforma.responder(plataforma::Botao::Sim);
-                 QTimer::singleShot(0, j.BtnSair, &QPushButton::click);
+                 lancado = teste::confirmarLancamento(j, plataforma);
+                 teste::sair(j, plataforma);
              }},
         },
         120000);
