@@ -2,6 +2,7 @@
 
 #include "atualizacao.h"
 #include "update/assinatura.h"
+#include "update/substituicao.h"
 
 #include "textfiles/exportacaotexto.h"
 #include "textfiles/frmopcoesgerartexto.h"
@@ -76,6 +77,29 @@ adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela) 
     return dialogo;
 }
 
+int intervaloAtualizacaoSegundos(const QString& pasta, const std::function<void(const QString&)>& log) {
+    const QString texto =
+        common::LeIni(pasta, QString::fromLatin1(common::kSecaoEstacao), QStringLiteral("IntervaloAtualizacao")).trimmed();
+    if (texto.isEmpty()) return kIntervaloAtualizacaoPadrao;
+    bool ok = false;
+    const qlonglong segundos = texto.toLongLong(&ok);
+    if (!ok) {
+        log(QStringLiteral("Atualização: IntervaloAtualizacao \"%1\" não é um número de segundos; usando %2.")
+                .arg(texto)
+                .arg(kIntervaloAtualizacaoPadrao));
+        return kIntervaloAtualizacaoPadrao;
+    }
+    // Every check opens a connection: a few seconds between them would load
+    // the server for nothing.
+    if (segundos < kIntervaloAtualizacaoMinimo) {
+        log(QStringLiteral("Atualização: IntervaloAtualizacao=%1 abaixo do mínimo; usando %2 segundos.")
+                .arg(segundos)
+                .arg(kIntervaloAtualizacaoMinimo));
+        return kIntervaloAtualizacaoMinimo;
+    }
+    return int(std::min<qlonglong>(segundos, kIntervaloAtualizacaoMaximo));
+}
+
 void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, const QString& pasta) {
     auto log = [](const QString& linha) { qWarning().noquote() << linha; };
     const atualizacao::ChavePublica chave = atualizacao::chavePublicaDaEstacao(pasta);
@@ -84,11 +108,13 @@ void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, cons
         log(QStringLiteral("Atualização: sem chavePublicaAtualizacao em Vostrel.ini; executáveis baixados não serão aplicados."));
     else if (chave.estado == atualizacao::EstadoChave::Invalida)
         log(QStringLiteral("Atualização: chavePublicaAtualizacao inválida em Vostrel.ini; executáveis baixados não serão aplicados."));
-    // Minutes between checks are the store's choice; 60000 ms unless set.
-    bool ok = false;
-    const int intervalo =
-        common::LeIni(pasta, QString::fromLatin1(common::kSecaoEstacao), QStringLiteral("IntervaloAtualizacao")).trimmed().toInt(&ok);
-    if (ok && intervalo > 0) modulo.tmrAtualizacao.setInterval(intervalo);
+    modulo.tmrAtualizacao.setInterval(intervaloAtualizacaoSegundos(pasta, log) * 1000);
+    // A download killed part-way leaves its partial file beside the program.
+    try {
+        if (const int n = atualizacao::removerSobras(plataforma.caminhoExecutavel()))
+            log(QStringLiteral("Atualização: %1 arquivo(s) de uma atualização interrompida removido(s).").arg(n));
+    } catch (const std::exception&) {
+    }
     modulo.setFabricaAtualizacao([&modulo, &plataforma, chave, log]() -> QThread* {
         return new TAtualizacao(modulo, &plataforma,
                                 {plataforma.caminhoExecutavel(), QString::fromLatin1(kTituloAplicacao), chave.bytes, log});

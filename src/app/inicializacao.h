@@ -85,6 +85,14 @@ adjust::TformOpcoesGerarTexto* criarOpcoesGerarTexto(adjust::TfrmSaida& janela);
 // program's file, title and the workstation's trusted update key.
 void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, const QString& pasta);
 
+// Seconds between update checks: IntervaloAtualizacao of Vostrel.ini, 60
+// unless set, never under 10 (a lower value is raised, and that is logged),
+// at most a day.
+inline constexpr int kIntervaloAtualizacaoPadrao = 60;
+inline constexpr int kIntervaloAtualizacaoMinimo = 10;
+inline constexpr int kIntervaloAtualizacaoMaximo = 86400;
+int intervaloAtualizacaoSegundos(const QString& pasta, const std::function<void(const QString&)>& log);
+
 int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
                      const EtapasInicio& etapas = {});
 

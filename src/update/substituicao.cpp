@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -67,12 +68,30 @@ bool gravarTudo(int fd, const char* dados, qsizetype n) {
     return true;
 }
 
+// An open-file-description write lock on the whole file; true when taken.
+// Released by the close of that descriptor, or the death of its process.
+bool travar(int fd) {
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    int rc;
+    do rc = ::fcntl(fd, F_OFD_SETLK, &f);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 // A file created by mkostemp that goes away unless it was renamed into place.
 class Temporario {
 public:
     explicit Temporario(const QByteArray& modelo) : nome_(modelo) {
         fd_ = ::mkostemp(nome_.data(), O_CLOEXEC);
-        if (fd_ < 0) nome_.clear();
+        if (fd_ < 0) {
+            nome_.clear();
+            return;
+        }
+        // Held while the file is written and until it is renamed: a removal of
+        // leftovers (removerSobras) leaves a file whose writer is alive.
+        travar(fd_);
     }
     ~Temporario() {
         fechar();
@@ -121,11 +140,12 @@ void separarAntigo(const QByteArray& atual, const QByteArray& separado, const QB
         }
     }
     ::close(origem);
-    if (falha == 0 && (::fchmod(copia.fd(), modo) != 0 || ::fsync(copia.fd()) != 0 || copia.fechar() != 0)) falha = errno;
+    if (falha == 0 && (::fchmod(copia.fd(), modo) != 0 || ::fsync(copia.fd()) != 0)) falha = errno;
     if (falha == 0 && ::rename(copia.nome().constData(), separado.constData()) != 0) falha = errno;
     if (falha != 0)
         falhar(QStringLiteral("Não foi possível copiar o executável atual para %1").arg(QFile::decodeName(separado)), falha);
     copia.entregue();
+    copia.fechar();  // synced before the rename; the lock goes only now
 }
 
 }  // namespace
@@ -137,6 +157,26 @@ bool executavelDestaPlataforma(QByteArrayView bytes) {
     return std::memcmp(c.e_ident, ELFMAG, SELFMAG) == 0 && c.e_ident[EI_CLASS] == kClasse &&
            c.e_ident[EI_DATA] == kOrdem && c.e_ident[EI_VERSION] == EV_CURRENT && c.e_machine == kMaquina &&
            (c.e_type == ET_EXEC || c.e_type == ET_DYN);
+}
+
+int removerSobras(const QString& caminho) {
+    QString alvo = QFileInfo(caminho).canonicalFilePath();
+    if (alvo.isEmpty()) alvo = caminho;
+    const QFileInfo info(alvo);
+    const QDir pasta(info.path());
+    const QString nome = info.fileName();
+    const QStringList modelos{QStringLiteral(".%1.novo-*").arg(nome), QStringLiteral(".OLD_%1.copia-*").arg(nome)};
+    int removidas = 0;
+    for (const QString& e : pasta.entryList(modelos, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray arquivo = nativo(pasta.filePath(e));
+        const int fd = ::open(arquivo.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);  // a write lock needs a writer
+        if (fd < 0) continue;
+        struct stat st {};
+        // A file a live writer still holds stays; so does anything but a plain file.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && travar(fd) && ::unlink(arquivo.constData()) == 0) ++removidas;
+        ::close(fd);
+    }
+    return removidas;
 }
 
 QString nomeSeparado(const QString& caminho) {
@@ -164,6 +204,7 @@ void substituirExecutavel(const QString& caminho, QByteArrayView novo, const Gan
     const auto passo = [&](Passo p) {
         if (antesDe) antesDe(p);
     };
+    removerSobras(alvo);  // a download killed earlier left its partial file
 
     passo(Passo::EscreverTemporario);
     Temporario temp(pasta + "/." + nativo(info.fileName()) + ".novo-XXXXXX");
@@ -177,8 +218,7 @@ void substituirExecutavel(const QString& caminho, QByteArrayView novo, const Gan
            [] { return QStringLiteral("Não foi possível dar ao novo executável as permissões do atual"); });
 
     passo(Passo::Sincronizar);
-    exigir(::fsync(temp.fd()) == 0 && temp.fechar() == 0,
-           [] { return QStringLiteral("Não foi possível gravar a atualização em disco"); });
+    exigir(::fsync(temp.fd()) == 0, [] { return QStringLiteral("Não foi possível gravar a atualização em disco"); });
 
     const QByteArray separado = nativo(nomeSeparado(alvo));
     passo(Passo::RemoverSobra);
@@ -193,6 +233,7 @@ void substituirExecutavel(const QString& caminho, QByteArrayView novo, const Gan
     exigir(::rename(temp.nome().constData(), atual.constData()) == 0,
            [&] { return QStringLiteral("Não foi possível pôr a atualização no lugar de %1").arg(alvo); });
     temp.entregue();
+    temp.fechar();  // synced before the rename; the lock goes only now
 
     passo(Passo::SincronizarPasta);
     const int dir = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -25,6 +25,11 @@ using GanchoPasso = std::function<void(Passo)>;
 // this machine: same class, byte order and e_machine as this program.
 bool executavelDestaPlataforma(QByteArrayView bytes);
 
+// Removes what downloads killed part-way left beside the program
+// (".<name>.novo-*", ".OLD_<name>.copia-*"), except a file whose writer is
+// still at work (it holds a lock on it). Returns how many went.
+int removerSobras(const QString& caminho);
+
 // "<folder>/OLD_<file name>": where the replaced program's bytes are kept.
 QString nomeSeparado(const QString& caminho);
 

@@ -663,7 +663,7 @@ TEST(InicioReal, DuasCopiasAMaisNovaPublicaEAOutraSeAtualiza) {
         app::gravarConfSql(d, cs, app::chaveCriptografiaPadrao());
         QFile ini(d + "/Vostrel.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[BRELMOK]\r\nIntervaloAtualizacao=300\r\nchavePublicaAtualizacao=" +
+        ini.write("[BRELMOK]\r\nIntervaloAtualizacao=10\r\nchavePublicaAtualizacao=" +
                   atualizacao::textoChavePublica(chaves.publica).toLatin1() + "\r\n");
     }
     const QString a = pasta.filePath("a/Brelmok"), b = pasta.filePath("b/Brelmok");
@@ -772,6 +772,37 @@ TEST(DataModulo, ErroDeUmToqueEMostradoEOTemporizadorContinua) {
     EXPECT_TRUE(plataforma.textos().size() >= 2);
     EXPECT_EQ(plataforma.caixas().first().tipo, plataforma::TipoMensagem::Erro);
     EXPECT_EQ(plataforma.ultimoTexto(), "sem memória para o trabalhador");
+}
+
+// IntervaloAtualizacao is in seconds, 60 unless set; under the floor of 10
+// it is raised, a text that is no number keeps the default; both are logged.
+TEST(DataModulo, IntervaloDeAtualizacaoEmSegundosComMinimo) {
+    struct Caso {
+        const char* valor;  // nullptr: no line in Vostrel.ini
+        int segundos;
+        bool registrado;
+    };
+    const Caso casos[] = {
+        {nullptr, 60, false}, {"300", 300, false}, {" 10 ", 10, false}, {"1", 10, true},
+        {"0", 10, true},      {"-5", 10, true},    {"um", 60, true},    {"99999999999", 86400, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor ? c.valor : "(none)");
+        QTemporaryDir pasta;
+        QFile ini(pasta.filePath("Vostrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[BRELMOK]\r\n") + (c.valor ? QByteArray("IntervaloAtualizacao=") + c.valor + "\r\n" : ""));
+        ini.close();
+        QStringList log;
+        EXPECT_EQ(app::intervaloAtualizacaoSegundos(pasta.path(), [&](const QString& l) { log << l; }), c.segundos);
+        EXPECT_EQ(log.size(), c.registrado ? 1 : 0) << log.join('\n').toStdString();
+
+        // What the data module's timer gets from the start-up.
+        app::TDModulo dm;
+        plataforma::PlataformaTeste plataforma;
+        app::ligarAtualizacao(dm, plataforma, pasta.path());
+        EXPECT_EQ(dm.tmrAtualizacao.interval(), c.segundos * 1000);
+    }
 }
 
 TEST(DataModulo, DriverOdbcDaEstacao) {

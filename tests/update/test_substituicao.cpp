@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <fcntl.h>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -223,14 +224,41 @@ TEST_F(Substituicao, ProcessoMortoEntrePassosDeixaUmExecutavelQueRoda) {
         ASSERT_EQ(::waitpid(filho, &status, 0), filho);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         conferirIntegro(morte > Passo::Renomear);
-        // A temporary file may remain; it never takes the program's name.
+        // A temporary file may remain; it never takes the program's name, and
+        // the next start (or download) removes it.
         for (const QString& e : entradas())
             EXPECT_TRUE(e == QLatin1String("Brelmok") || e == QLatin1String("OLD_Brelmok") ||
                         e.startsWith(QLatin1String(".Brelmok.novo-")))
                 << e.toStdString();
+        removerSobras(caminho_);
         for (const QString& e : entradas())
-            if (e.startsWith(QLatin1Char('.'))) QFile::remove(pasta_.arquivo(e));
+            EXPECT_TRUE(e == QLatin1String("Brelmok") || e == QLatin1String("OLD_Brelmok")) << e.toStdString();
     }
+}
+
+// Leftovers of killed downloads go; a file a live download still writes
+// (it holds its lock) stays, and so does anything else in the folder.
+TEST_F(Substituicao, SobrasRemovidasMenosAsDeUmDownloadVivo) {
+    const QStringList sobras{QStringLiteral(".Brelmok.novo-a1B2c3"), QStringLiteral(".Brelmok.novo-zzzzzz"),
+                             QStringLiteral(".OLD_Brelmok.copia-Q9w8e7")};
+    const QStringList ficam{QStringLiteral(".Brelmok.novo-vivo00"), QStringLiteral(".Outro.novo-a1B2c3"),
+                            QStringLiteral("Brelmok.novo-a1B2c3"), QStringLiteral("leia-me.txt")};
+    for (const QString& n : sobras + ficam) gravar(pasta_.arquivo(n), "parcial", 0600);
+    const int vivo = ::open(QFile::encodeName(pasta_.arquivo(ficam.first())).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(vivo, 0);
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(vivo, F_OFD_SETLK, &f), 0);
+
+    EXPECT_EQ(removerSobras(caminho_), int(sobras.size()));
+    QStringList esperadas = ficam;
+    esperadas << QStringLiteral("Brelmok");
+    esperadas.sort();
+    EXPECT_EQ(entradas(), esperadas);
+    ::close(vivo);
+    EXPECT_EQ(removerSobras(caminho_), 1);
+    conferirIntegro(false);
 }
 
 TEST_F(Substituicao, PastaSemPermissaoDeEscritaRecusaSemTocarNoExecutavel) {
