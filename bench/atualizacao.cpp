@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
 
     unsigned char publica[crypto_sign_PUBLICKEYBYTES], privada[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(publica, privada);
-    QByteArray assinatura(crypto_sign_BYTES, Qt::Uninitialized);
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(assinatura.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(programa.constData()), quint64(programa.size()), privada);
+    const atualizacao::Selo selo{6, QStringLiteral("2.0.2.91")};
+    QByteArray assinatura =
+        atualizacao::assinar(programa, selo, QByteArrayView(reinterpret_cast<const char*>(privada), sizeof privada));
     const QByteArrayView chave(reinterpret_cast<const char*>(publica), sizeof publica);
+    // The signed message's head, as the library is fed it by hand below.
+    QByteArray cabeca("BRELSIG2\x06\x00\x00\x00\x08\x00" "2.0.2.91", 8 + 6 + 8);
 
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath(QStringLiteral("Brelmok"));
@@ -65,13 +67,15 @@ int main(int argc, char** argv) {
     gravarERenomear(QFile::encodeName(caminho + QStringLiteral(".tmp")), QFile::encodeName(caminho), programa, true);
 
     auto nosso = [&] {
-        if (!atualizacao::verificar(programa, assinatura, chave)) sair("signature (ours)");
+        if (!atualizacao::verificar(programa, selo, assinatura, chave)) sair("signature (ours)");
         atualizacao::substituirExecutavel(caminho, programa);
     };
     auto verificarBruto = [&] {
-        if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(assinatura.constData()),
-                                        reinterpret_cast<const unsigned char*>(programa.constData()),
-                                        quint64(programa.size()), publica) != 0)
+        crypto_sign_state st;
+        crypto_sign_init(&st);
+        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(cabeca.constData()), quint64(cabeca.size()));
+        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(programa.constData()), quint64(programa.size()));
+        if (crypto_sign_final_verify(&st, reinterpret_cast<unsigned char*>(assinatura.data()), publica) != 0)
             sair("signature (raw)");
     };
     auto bruto = [&] {

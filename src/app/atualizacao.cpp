@@ -31,10 +31,59 @@ void TAtualizacao::noPrincipal(const std::function<void()>& f) {
         if (modulo_.encerrando()) return;
 }
 
-void TAtualizacao::instalar(const QString& caminho, const QByteArray& dsBinary) {
-    const atualizacao::Verificado v = atualizacao::executavelVerificado(dsBinary, ambiente_.chavePublica);
-    if (!v.ok()) throw std::runtime_error(atualizacao::textoRecusa(v.recusa).toStdString());
+void TAtualizacao::instalar(const QString& caminho, const QByteArray& dsBinary, const QString& versaoBanco,
+                            const QString& atual, int codigo) {
+    using atualizacao::RecusaAtualizacao;
+    atualizacao::Verificado v = atualizacao::executavelVerificado(dsBinary, ambiente_.chavePublica);
+    if (!v.ok()) {
+        const QString motivo = v.recusa == atualizacao::Recusa::SemChave ? QStringLiteral("Estação sem chave de atualização.")
+                               : v.recusa == atualizacao::Recusa::Vazio  ? QStringLiteral("Arquivo vazio.")
+                                                                         : QStringLiteral("Assinatura inválida.");
+        throw RecusaAtualizacao(motivo, atualizacao::textoRecusa(v.recusa));
+    }
+    if (v.selo.codigo != codigo)
+        throw RecusaAtualizacao(QStringLiteral("Assinatura de outro programa."),
+                                QStringLiteral("assinado para o sistema %1, este é o %2").arg(v.selo.codigo).arg(codigo));
+    // What the signature vouches for, the version inside the verified bytes
+    // and the row's version must be one and the same, and newer than this one.
+    const QString embutida = plataforma::versaoNosBytes(v.executavel);
+    if (v.selo.versao != versaoBanco || embutida != versaoBanco)
+        throw RecusaAtualizacao(QStringLiteral("Versão do arquivo não confere."),
+                                QStringLiteral("versão na tabela %1, na assinatura %2, no executável %3")
+                                    .arg(versaoBanco, v.selo.versao, embutida.isEmpty() ? QStringLiteral("(nenhuma)") : embutida));
+    if (atualizacao::ComparaVersao(embutida, atual) != 1)
+        throw RecusaAtualizacao(QStringLiteral("Versão do arquivo não é mais nova."),
+                                QStringLiteral("versão %1 não é mais nova que a %2 em execução").arg(embutida, atual));
+    TDModulo::MemoriaAtualizacao& memoria = modulo_.memoriaAtualizacao();
+    if (memoria.instaladas.contains(embutida))
+        throw RecusaAtualizacao(QStringLiteral("Versão já instalada."),
+                                QStringLiteral("a versão %1 já foi instalada nesta execução").arg(embutida));
     atualizacao::substituirExecutavel(caminho, v.executavel);
+    memoria.instaladas.insert(embutida);
+    // The signature goes along, so that this copy can publish the build again.
+    try {
+        atualizacao::gravarAssinaturaAoLado(caminho, v.assinatura);
+    } catch (const std::exception& e) {
+        if (ambiente_.log) ambiente_.log(QStringLiteral("Atualização: ") + QString::fromStdString(e.what()));
+    }
+}
+
+QByteArray TAtualizacao::conteudoPublicado(const QString& caminho, const QByteArray& executavel, const QString& versao,
+                                           int codigo) const {
+    using atualizacao::NaoPublicavel;
+    if (ambiente_.chavePublica.isEmpty())
+        throw NaoPublicavel("estação sem chavePublicaAtualizacao para conferir a assinatura");
+    const QByteArray assinatura = atualizacao::lerAssinaturaAoLado(caminho);
+    if (assinatura.isEmpty())
+        throw NaoPublicavel(
+            QStringLiteral("sem assinatura válida em %1").arg(atualizacao::caminhoAssinaturaAoLado(caminho)).toStdString());
+    const atualizacao::Selo selo{codigo, versao};
+    // A stale or foreign .sig would be refused by every other workstation.
+    if (!atualizacao::verificar(executavel, selo, assinatura, ambiente_.chavePublica))
+        throw NaoPublicavel(QStringLiteral("%1 não confere com este executável, a versão %2 e a chave da estação")
+                                .arg(atualizacao::caminhoAssinaturaAoLado(caminho), versao)
+                                .toStdString());
+    return atualizacao::anexarAssinatura(executavel, selo, assinatura);
 }
 
 void TAtualizacao::run() {
@@ -69,7 +118,13 @@ void TAtualizacao::run() {
         const int codigo = atualizacao::CodigoDoSistema(ambiente_.tituloAplicacao);
         const QString nome = atualizacao::NomeDoSistema(codigo);
         atualizacao::VerificacaoAtualizacao::Ganchos g;
-        g.log = ambiente_.log;
+        // Each line once a run: a build that cannot be published would say so every check.
+        g.log = [this](const QString& linha) {
+            if (!ambiente_.log || modulo_.memoriaAtualizacao().avisos.contains(linha)) return;
+            modulo_.memoriaAtualizacao().avisos.insert(linha);
+            ambiente_.log(linha);
+        };
+        if (ambiente_.limiteBytes > 0) g.limiteBytes = ambiente_.limiteBytes;
         g.mostraAtualizado = [this, nome] {
             noPrincipal([this, nome] {
                 if (plataforma_)
@@ -77,19 +132,21 @@ void TAtualizacao::run() {
                                             QStringLiteral("As alterações terão efeito após sua reinicialização."));
             });
         };
-        g.mostraErroAtualizacao = [this] {
-            noPrincipal([this] {
+        g.mostraErroAtualizacao = [this](const QString& motivo) {
+            noPrincipal([this, motivo] {
                 if (plataforma_)
                     plataforma_->erro(
-                        QStringLiteral("Ocorreu um problema durante a atualização. O sistema não foi atualizado"),
+                        QStringLiteral("Ocorreu um problema durante a atualização. O sistema não foi atualizado") +
+                            (motivo.isEmpty() ? QString() : QStringLiteral("\n") + motivo),
                         nullptr, QStringLiteral("Erro"));
             });
         };
-        g.instalar = [this](const QString& caminho, const QByteArray& bytes) { instalar(caminho, bytes); };
-        // Published with the signature file found beside the build, if any.
-        g.assinaturaPublicada = [](const QString& caminho, const QByteArray& executavel) {
-            const QByteArray assinatura = atualizacao::lerAssinaturaAoLado(caminho);
-            return assinatura.isEmpty() ? executavel : atualizacao::anexarAssinatura(executavel, assinatura);
+        g.instalar = [this, nrVersao, codigo](const QString& caminho, const QByteArray& bytes, const QString& versaoBanco) {
+            instalar(caminho, bytes, versaoBanco, nrVersao, codigo);
+        };
+        // Published only with the signature beside the build, once it checks.
+        g.conteudoPublicado = [this, nrVersao, codigo](const QString& caminho, const QByteArray& executavel) {
+            return conteudoPublicado(caminho, executavel, nrVersao, codigo);
         };
         atualizacao::VerificacaoAtualizacao v(c, modulo_.adoThread, codigo, nrVersao, g);
         // 4. A refused download would be refused again every minute, each time

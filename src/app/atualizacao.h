@@ -26,8 +26,9 @@ public:
     struct Ambiente {
         QString executavel;        // the running program's file
         QString tituloAplicacao;   // gives the system code
-        QByteArray chavePublica;   // trusted key of downloads; empty: none applied
+        QByteArray chavePublica;   // trusted key of downloads and of what is published; empty: none
         std::function<void(const QString&)> log;  // any thread
+        qint64 limiteBytes = 0;    // largest download read; 0: the default
     };
     TAtualizacao(TDModulo& modulo, plataforma::Plataforma* plataforma, Ambiente ambiente);
 
@@ -37,7 +38,10 @@ protected:
 private:
     // Runs f on the main thread and waits for it, unless the program closes.
     void noPrincipal(const std::function<void()>& f);
-    void instalar(const QString& caminho, const QByteArray& dsBinary);
+    void instalar(const QString& caminho, const QByteArray& dsBinary, const QString& versaoBanco, const QString& atual,
+                  int codigo);
+    QByteArray conteudoPublicado(const QString& caminho, const QByteArray& executavel, const QString& versao,
+                                 int codigo) const;
 
     TDModulo& modulo_;
     plataforma::Plataforma* plataforma_;

@@ -4,6 +4,8 @@
 #include "db/consulta.h"
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -46,7 +48,7 @@ public:
     db::Conexao ConexaoThread;  // the update worker's; closed until it opens it
     db::Consulta ADOQuery1;     // short lookups on Conexao
     db::Consulta adoThread;     // the update worker's query, no time limit
-    QTimer tmrAtualizacao;      // 60000 ms, running from creation
+    QTimer tmrAtualizacao;      // 60 s unless the workstation sets it, running from creation
 
     void setFabricaAtualizacao(FabricaAtualizacao fabrica) { fabrica_ = std::move(fabrica); }
     // Where an error of a timer tick is shown; the timer goes on either way.
@@ -64,7 +66,17 @@ public:
     bool iniciarVerificacao() { return !verificando_.exchange(true); }
     void terminarVerificacao() { verificando_ = false; }
 
+    // What the update checks of this run remember: the versions installed
+    // (each at most once a run) and the log lines already written (each said
+    // once). Touched only by the worker holding the check.
+    struct MemoriaAtualizacao {
+        QSet<QString> instaladas;
+        QSet<QString> avisos;
+    };
+    MemoriaAtualizacao& memoriaAtualizacao() { return memoria_; }
+
 private:
+    MemoriaAtualizacao memoria_;
     std::atomic<bool> encerrando_{false};
     std::atomic<bool> verificando_{false};
     FabricaAtualizacao fabrica_;

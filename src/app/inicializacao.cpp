@@ -3,6 +3,7 @@
 #include "atualizacao.h"
 #include "update/assinatura.h"
 #include "update/substituicao.h"
+#include "update/verificacao.h"
 
 #include "textfiles/exportacaotexto.h"
 #include "textfiles/frmopcoesgerartexto.h"
@@ -115,9 +116,15 @@ void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, cons
             log(QStringLiteral("Atualização: %1 arquivo(s) de uma atualização interrompida removido(s).").arg(n));
     } catch (const std::exception&) {
     }
-    modulo.setFabricaAtualizacao([&modulo, &plataforma, chave, log]() -> QThread* {
+    // The largest download, in MB (TamanhoMaximoAtualizacao, 256 unless set).
+    qint64 limite = atualizacao::kLimiteAtualizacaoPadrao;
+    bool ok = false;
+    const qlonglong mb = common::LeIni(pasta, QString::fromLatin1(common::kSecaoEstacao),
+                                       QStringLiteral("TamanhoMaximoAtualizacao")).trimmed().toLongLong(&ok);
+    if (ok && mb > 0 && mb <= 4096) limite = qint64(mb) << 20;
+    modulo.setFabricaAtualizacao([&modulo, &plataforma, chave, log, limite]() -> QThread* {
         return new TAtualizacao(modulo, &plataforma,
-                                {plataforma.caminhoExecutavel(), QString::fromLatin1(kTituloAplicacao), chave.bytes, log});
+                                {plataforma.caminhoExecutavel(), QString::fromLatin1(kTituloAplicacao), chave.bytes, log, limite});
     });
 }
 

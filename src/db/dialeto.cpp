@@ -156,6 +156,9 @@ public:
         sql.replace(reIsnull, QStringLiteral("ifnull("));
         static const QRegularExpression reLen(QStringLiteral(R"(\bLEN\s*\()"), QRegularExpression::CaseInsensitiveOption);
         sql.replace(reLen, QStringLiteral("length("));
+        // Bytes of a binary column: SQLite's length() counts bytes for a blob.
+        static const QRegularExpression reDatalength(QStringLiteral(R"(\bDATALENGTH\s*\()"), QRegularExpression::CaseInsensitiveOption);
+        sql.replace(reDatalength, QStringLiteral("length("));
         static const QRegularExpression reSubstring(QStringLiteral(R"(\bSUBSTRING\s*\()"), QRegularExpression::CaseInsensitiveOption);
         sql.replace(reSubstring, QStringLiteral("substr("));
 

@@ -84,6 +84,15 @@ QString versaoDoArquivo(const QString& caminho) {
     return {};
 }
 
+QString versaoNosBytes(QByteArrayView bytes) {
+    const QByteArray agulha = prefixo();
+    for (qsizetype pos = 0; (pos = bytes.indexOf(agulha, pos)) >= 0; ++pos) {
+        const QString versao = lerVersao(bytes.sliced(pos + agulha.size()));
+        if (!versao.isEmpty()) return versao;
+    }
+    return {};
+}
+
 QString versaoEmbutida() { return lerVersao(QByteArrayView(brelmok_recurso_versao).sliced(prefixo().size())); }
 
 }  // namespace brelmok::plataforma

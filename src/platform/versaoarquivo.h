@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace brelmok::plataforma {
@@ -12,6 +13,9 @@ namespace brelmok::plataforma {
 // The four-part version ("2.0.2.90") found in the file's bytes, or an empty
 // text when the file has no marker or cannot be read. Thread-safe.
 QString versaoDoArquivo(const QString& caminho);
+
+// The same, found in an executable's bytes already in memory.
+QString versaoNosBytes(QByteArrayView bytes);
 
 // The version compiled into this binary's own marker.
 QString versaoEmbutida();

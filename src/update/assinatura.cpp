@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 #include <stdexcept>
 
@@ -26,33 +27,75 @@ void iniciarSodium() {
 
 const auto* bytes(QByteArrayView v) { return reinterpret_cast<const unsigned char*>(v.data()); }
 
+bool versaoValida(const QString& v) {
+    if (v.isEmpty() || v.size() > kMaxVersaoSelo) return false;
+    for (const QChar c : v)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e) return false;
+    return true;
+}
+
+// code (4) | version length (2) | version: the seal as it is signed and stored.
+QByteArray selado(const Selo& selo) {
+    const QByteArray v = selo.versao.toLatin1();
+    QByteArray r(6, '\0');
+    qToLittleEndian<quint32>(quint32(selo.codigo), r.data());
+    qToLittleEndian<quint16>(quint16(v.size()), r.data() + 4);
+    return r + v;
+}
+
+// Ed25519ph over "BRELSIG2" | seal | executable, fed in pieces: no copy of
+// the executable is made.
+void prepararMensagem(crypto_sign_state& st, QByteArrayView executavel, const Selo& selo) {
+    crypto_sign_init(&st);
+    const QByteArray cabeca = QByteArray(kMarcaAssinatura, kTamanhoMarca) + selado(selo);
+    crypto_sign_update(&st, bytes(cabeca), quint64(cabeca.size()));
+    crypto_sign_update(&st, bytes(executavel), quint64(executavel.size()));
+}
+
 // Where the executable ends inside dsBinary, by the trailer's own account.
 struct Leitura {
     EstadoTrailer estado = EstadoTrailer::Sem;
     qsizetype fimExecutavel = 0;
+    Selo selo;
+    qsizetype inicioAssinatura = 0;
 };
 
 Leitura lerTrailer(QByteArrayView d) {
     Leitura l;
     l.fimExecutavel = d.size();
     const QByteArrayView marca(kMarcaAssinatura, kTamanhoMarca);
+    const QByteArrayView antiga(kMarcaAssinaturaAntiga, kTamanhoMarca);
     // The whole marker followed by fewer than 4 bytes is a trailer whose length
     // was cut off. Once the marker itself is cut, what is left cannot be told
     // from an executable's own last bytes: no trailer.
     for (qsizetype depois = 0; depois < 4; ++depois) {
-        if (d.size() >= kTamanhoMarca + depois && d.chopped(depois).endsWith(marca)) {
+        if (d.size() >= kTamanhoMarca + depois && (d.chopped(depois).endsWith(marca) || d.chopped(depois).endsWith(antiga))) {
             l.estado = EstadoTrailer::Corrompido;
             return l;
         }
     }
-    if (d.size() < kTamanhoMarca + 4 || d.sliced(d.size() - kTamanhoMarca - 4, kTamanhoMarca) != marca) return l;
-    const quint32 carga = qFromLittleEndian<quint32>(d.data() + d.size() - 4);
-    if (carga != kTamanhoAssinatura || d.size() < kTamanhoTrailer) {
-        l.estado = EstadoTrailer::Corrompido;
+    if (d.size() < kTamanhoMarca + 4) return l;
+    const QByteArrayView m = d.sliced(d.size() - kTamanhoMarca - 4, kTamanhoMarca);
+    if (m == antiga) {
+        l.estado = EstadoTrailer::Antigo;
         return l;
     }
+    if (m != marca) return l;
+    const quint32 carga = qFromLittleEndian<quint32>(d.data() + d.size() - 4);
+    l.estado = EstadoTrailer::Corrompido;
+    if (carga < 6 + kTamanhoAssinatura || carga > 6 + kMaxVersaoSelo + kTamanhoAssinatura ||
+        qsizetype(carga) > d.size() - kTamanhoMarca - 4)
+        return l;
+    const qsizetype inicio = d.size() - kTamanhoMarca - 4 - qsizetype(carga);
+    const char* p = d.data() + inicio;
+    const quint16 tamanhoVersao = qFromLittleEndian<quint16>(p + 4);
+    if (6 + qsizetype(tamanhoVersao) + kTamanhoAssinatura != qsizetype(carga)) return l;
+    l.selo.codigo = int(qFromLittleEndian<quint32>(p));
+    l.selo.versao = QString::fromLatin1(p + 6, tamanhoVersao);
+    if (!versaoValida(l.selo.versao)) return l;
     l.estado = EstadoTrailer::Valido;
-    l.fimExecutavel = d.size() - kTamanhoTrailer;
+    l.fimExecutavel = inicio;
+    l.inicioAssinatura = inicio + 6 + tamanhoVersao;
     return l;
 }
 
@@ -61,7 +104,8 @@ Separado separarLido(QByteArray d, const Leitura& l) {
     s.estado = l.estado;
     s.temTrailer = l.estado == EstadoTrailer::Valido;
     if (s.temTrailer) {
-        s.assinatura = QByteArrayView(d).sliced(l.fimExecutavel, kTamanhoAssinatura).toByteArray();
+        s.assinatura = QByteArrayView(d).sliced(l.inicioAssinatura, kTamanhoAssinatura).toByteArray();
+        s.selo = l.selo;
         d.truncate(l.fimExecutavel);  // in place when d is not shared
     }
     s.executavel = std::move(d);
@@ -70,13 +114,15 @@ Separado separarLido(QByteArray d, const Leitura& l) {
 
 }  // namespace
 
-QByteArray anexarAssinatura(const QByteArray& executavel, const QByteArray& assinatura) {
+QByteArray anexarAssinatura(const QByteArray& executavel, const Selo& selo, const QByteArray& assinatura) {
     if (assinatura.size() != kTamanhoAssinatura) throw std::invalid_argument("assinatura Ed25519 deve ter 64 bytes");
+    if (!versaoValida(selo.versao)) throw std::invalid_argument("versão do selo vazia, longa demais ou fora do ASCII");
+    const QByteArray carga = selado(selo) + assinatura;
     QByteArray r;
-    r.reserve(executavel.size() + kTamanhoTrailer);
-    r.append(executavel).append(assinatura).append(kMarcaAssinatura, kTamanhoMarca);
+    r.reserve(executavel.size() + carga.size() + kTamanhoMarca + 4);
+    r.append(executavel).append(carga).append(kMarcaAssinatura, kTamanhoMarca);
     char tamanho[4];
-    qToLittleEndian<quint32>(quint32(kTamanhoAssinatura), tamanho);
+    qToLittleEndian<quint32>(quint32(carga.size()), tamanho);
     r.append(tamanho, 4);
     return r;
 }
@@ -88,11 +134,14 @@ Separado separar(QByteArray&& dsBinary) {
     return separarLido(std::move(dsBinary), l);
 }
 
-bool verificar(QByteArrayView executavel, QByteArrayView assinatura, QByteArrayView chavePublica) {
-    if (assinatura.size() != kTamanhoAssinatura || chavePublica.size() != kTamanhoChavePublica) return false;
+bool verificar(QByteArrayView executavel, const Selo& selo, QByteArrayView assinatura, QByteArrayView chavePublica) {
+    if (assinatura.size() != kTamanhoAssinatura || chavePublica.size() != kTamanhoChavePublica || !versaoValida(selo.versao))
+        return false;
     iniciarSodium();
-    return crypto_sign_verify_detached(bytes(assinatura), bytes(executavel), quint64(executavel.size()), bytes(chavePublica)) ==
-           0;
+    crypto_sign_state st;
+    prepararMensagem(st, executavel, selo);
+    QByteArray sig = assinatura.toByteArray();
+    return crypto_sign_final_verify(&st, reinterpret_cast<unsigned char*>(sig.data()), bytes(chavePublica)) == 0;
 }
 
 Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica) {
@@ -113,6 +162,9 @@ Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica
         case EstadoTrailer::Corrompido:
             v.recusa = Recusa::AssinaturaCorrompida;
             return v;
+        case EstadoTrailer::Antigo:
+            v.recusa = Recusa::AssinaturaAntiga;
+            return v;
         case EstadoTrailer::Valido:
             break;
     }
@@ -122,10 +174,13 @@ Verificado executavelVerificado(QByteArray dsBinary, QByteArrayView chavePublica
     }
     // Checked over the column's own bytes; only a good executable is cut out.
     const QByteArrayView d(dsBinary);
-    if (!verificar(d.first(l.fimExecutavel), d.sliced(l.fimExecutavel, kTamanhoAssinatura), chavePublica)) {
+    const QByteArrayView assinatura = d.sliced(l.inicioAssinatura, kTamanhoAssinatura);
+    if (!verificar(d.first(l.fimExecutavel), l.selo, assinatura, chavePublica)) {
         v.recusa = Recusa::AssinaturaInvalida;
         return v;
     }
+    v.assinatura = assinatura.toByteArray();
+    v.selo = l.selo;
     dsBinary.truncate(l.fimExecutavel);
     v.executavel = std::move(dsBinary);
     return v;
@@ -144,7 +199,10 @@ QString textoRecusa(Recusa recusa) {
         case Recusa::AssinaturaCorrompida:
             return QStringLiteral("assinatura do executável corrompida");
         case Recusa::AssinaturaInvalida:
-            return QStringLiteral("assinatura do executável não confere com a chave");
+            return QStringLiteral("assinatura do executável não confere com a chave, o programa e a versão");
+        case Recusa::AssinaturaAntiga:
+            return QStringLiteral("assinatura no formato antigo (BRELSIG1), que não garante a versão: assine o "
+                                  "executável de novo com brelmok-assinar");
     }
     return {};
 }
@@ -190,12 +248,13 @@ QByteArray chavePublicaDe(QByteArrayView chavePrivada64) {
     return pk;
 }
 
-QByteArray assinar(QByteArrayView executavel, QByteArrayView chavePrivada64) {
-    if (chavePrivada64.size() != kTamanhoChavePrivada) return {};
+QByteArray assinar(QByteArrayView executavel, const Selo& selo, QByteArrayView chavePrivada64) {
+    if (chavePrivada64.size() != kTamanhoChavePrivada || !versaoValida(selo.versao)) return {};
     iniciarSodium();
+    crypto_sign_state st;
+    prepararMensagem(st, executavel, selo);
     QByteArray sig(kTamanhoAssinatura, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr, bytes(executavel), quint64(executavel.size()),
-                         bytes(chavePrivada64));
+    crypto_sign_final_create(&st, reinterpret_cast<unsigned char*>(sig.data()), nullptr, bytes(chavePrivada64));
     return sig;
 }
 
@@ -210,6 +269,17 @@ QByteArray lerAssinaturaAoLado(const QString& executavel) {
     const auto r = QByteArray::fromBase64Encoding(texto.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!r || r.decoded.size() != kTamanhoAssinatura) return {};
     return r.decoded;
+}
+
+void gravarAssinaturaAoLado(const QString& executavel, const QByteArray& assinatura) {
+    if (assinatura.size() != kTamanhoAssinatura) throw std::invalid_argument("assinatura Ed25519 deve ter 64 bytes");
+    QSaveFile f(caminhoAssinaturaAoLado(executavel));
+    const QByteArray linha = assinatura.toBase64() + '\n';
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(linha) != linha.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2")
+                                     .arg(caminhoAssinaturaAoLado(executavel), f.errorString())
+                                     .toStdString());
 }
 
 }  // namespace brelmok::atualizacao

@@ -85,7 +85,8 @@ bool VerificacaoAtualizacao::AtualizacaoLiberada() {
 
 QByteArray VerificacaoAtualizacao::conteudoPublicado(const QString& executavel) const {
     const QByteArray bytes = lerArquivo(executavel);
-    return g_.assinaturaPublicada ? g_.assinaturaPublicada(executavel, bytes) : bytes;
+    if (!g_.conteudoPublicado) throw NaoPublicavel("nenhuma assinatura para publicar");
+    return g_.conteudoPublicado(executavel, bytes);
 }
 
 bool VerificacaoAtualizacao::EnviaPrograma(const QString& executavel) {
@@ -120,36 +121,63 @@ void VerificacaoAtualizacao::ReenviaPrograma(const QString& executavel) {
     adoThread_.fechar();
 }
 
-Resultado VerificacaoAtualizacao::BaixaPrograma(const QString& executavel) {
+Resultado VerificacaoAtualizacao::BaixaPrograma(const QString& executavel, const QString& versaoBanco) {
+    const auto recusar = [&](const QString& motivo, const QString& detalhe) {
+        if (g_.log) g_.log(QStringLiteral("Atualização recusada: ") + detalhe);
+        if (g_.mostraErroAtualizacao) g_.mostraErroAtualizacao(motivo);
+        return Resultado::BaixaRecusada;
+    };
+    // The size first: a row too big for the limit is never read.
+    db::Consulta tamanho(conexao_);
+    tamanho.setTempoLimite(0);
+    tamanho.setSql(QStringLiteral("select datalength(dsBinary) as n from ProgramasVostrel WITH(NOLOCK) Where cdSistema = :cdSistema"));
+    tamanho.parametro(QStringLiteral("cdSistema")).setInteiro(codigo_);
+    tamanho.abrir();
+    const qint64 n = tamanho.vazia() || tamanho.campo(QStringLiteral("n")).nulo() ? 0 : tamanho.campo(QStringLiteral("n")).inteiro();
+    tamanho.fechar();
+    if (n > g_.limiteBytes)
+        return recusar(QStringLiteral("Arquivo grande demais."),
+                       QStringLiteral("dsBinary tem %1 bytes, acima do limite de %2").arg(n).arg(g_.limiteBytes));
+
     db::Consulta q(conexao_);
     q.setTempoLimite(0);
     q.setSql(QStringLiteral("select dsBinary from ProgramasVostrel WITH(NOLOCK) Where cdSistema = ") +
              QString::number(codigo_));
     q.abrir();
-    const QByteArray bytes = q.vazia() ? QByteArray() : q.campo(QStringLiteral("dsBinary")).bytes();
+    QByteArray bytes = q.vazia() ? QByteArray() : q.campo(QStringLiteral("dsBinary")).bytes();
     q.fechar();
+    // Replaced between the two reads: the limit still holds.
+    if (bytes.size() > g_.limiteBytes)
+        return recusar(QStringLiteral("Arquivo grande demais."),
+                       QStringLiteral("dsBinary tem %1 bytes, acima do limite de %2").arg(bytes.size()).arg(g_.limiteBytes));
     try {
-        if (!g_.instalar) throw std::runtime_error("sem instalação");
-        g_.instalar(executavel, bytes);
+        if (!g_.instalar) throw RecusaAtualizacao(QStringLiteral("Atualização desligada."), QStringLiteral("sem instalação"));
+        g_.instalar(executavel, bytes, versaoBanco);
+    } catch (const RecusaAtualizacao& e) {
+        return recusar(e.motivo(), QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
-        if (g_.log) g_.log(QStringLiteral("Atualização recusada: ") + QString::fromStdString(e.what()));
-        if (g_.mostraErroAtualizacao) g_.mostraErroAtualizacao();
-        return Resultado::BaixaRecusada;
+        return recusar(QStringLiteral("Não foi possível gravar o novo executável."), QString::fromStdString(e.what()));
     }
     if (g_.mostraAtualizado) g_.mostraAtualizado();
     return Resultado::Baixada;
 }
 
 Resultado VerificacaoAtualizacao::VerificaAtualizacao(const QString& executavel) {
-    const QString armazenada = VersaoNoBanco();
-    if (armazenada.isEmpty()) {
-        return EnviaPrograma(executavel) ? Resultado::Inserida : Resultado::OutroPublicou;
-    }
-    if (!AtualizacaoLiberada()) return Resultado::Desligada;
-    switch (ComparaVersao(armazenada, nrVersao_)) {
-        case 1: return BaixaPrograma(executavel);
-        case 0: ReenviaPrograma(executavel); return Resultado::Reenviada;
-        default: return Resultado::Nada;
+    try {
+        const QString armazenada = VersaoNoBanco();
+        if (armazenada.isEmpty()) {
+            return EnviaPrograma(executavel) ? Resultado::Inserida : Resultado::OutroPublicou;
+        }
+        if (!AtualizacaoLiberada()) return Resultado::Desligada;
+        switch (ComparaVersao(armazenada, nrVersao_)) {
+            case 1: return BaixaPrograma(executavel, armazenada);
+            case 0: ReenviaPrograma(executavel); return Resultado::Reenviada;
+            default: return Resultado::Nada;
+        }
+    } catch (const NaoPublicavel& e) {
+        // Nothing written; downloads still come.
+        if (g_.log) g_.log(QStringLiteral("Atualização: esta versão não foi publicada: ") + QString::fromStdString(e.what()));
+        return Resultado::NaoPublicada;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 namespace brelmok::db {
 class Conexao;
@@ -33,18 +34,44 @@ struct Versao {
 // 1 when 'armazenada' is newer than 'atual', 0 when older, 2 when equal.
 int ComparaVersao(const QString& armazenada, const QString& atual);
 
-enum class Resultado { Nada, Inserida, OutroPublicou, Reenviada, Baixada, BaixaRecusada, Desligada };
+enum class Resultado { Nada, Inserida, OutroPublicou, Reenviada, NaoPublicada, Baixada, BaixaRecusada, Desligada };
+
+// A download refused: 'motivo' is the short line the failure message shows
+// (no path, no secret); what() is the whole story for the log.
+class RecusaAtualizacao : public std::runtime_error {
+public:
+    RecusaAtualizacao(QString motivo, const QString& detalhe)
+        : std::runtime_error(detalhe.toStdString()), motivo_(std::move(motivo)) {}
+    const QString& motivo() const { return motivo_; }
+
+private:
+    QString motivo_;
+};
+
+// This workstation's build may not be published (no signature that checks).
+class NaoPublicavel : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Largest dsBinary a download reads: anything bigger is refused before a
+// byte of it is fetched.
+inline constexpr qint64 kLimiteAtualizacaoPadrao = qint64(256) << 20;
 
 class VerificacaoAtualizacao {
 public:
     struct Ganchos {
         std::function<void()> mostraAtualizado;       // MostraAtualizado, on the main thread, waited for
-        std::function<void()> mostraErroAtualizacao;  // MostraErroAtualizacao, likewise
+        // MostraErroAtualizacao, likewise, with the reason under its text.
+        std::function<void(const QString& motivo)> mostraErroAtualizacao;
         std::function<void(const QString&)> log;      // one line of the program's log
-        // The downloaded bytes put at the executable's path; throws on failure.
-        std::function<void(const QString& caminho, const QByteArray& dsBinary)> instalar;
-        // The signature file's contents to publish with the executable (empty: unsigned).
-        std::function<QByteArray(const QString& caminho, const QByteArray& executavel)> assinaturaPublicada;
+        // The downloaded bytes, stored under 'versaoBanco', checked and put at
+        // the executable's path; throws (RecusaAtualizacao with its reason) on failure.
+        std::function<void(const QString& caminho, const QByteArray& dsBinary, const QString& versaoBanco)> instalar;
+        // What is published for the executable: its bytes with their signature;
+        // throws NaoPublicavel when there is none that checks.
+        std::function<QByteArray(const QString& caminho, const QByteArray& executavel)> conteudoPublicado;
+        qint64 limiteBytes = kLimiteAtualizacaoPadrao;
     };
 
     // conexao: the worker's ConexaoThread, open; adoThread a query on it.
@@ -57,10 +84,13 @@ public:
     // first (nothing written). Throws on failure.
     bool EnviaPrograma(const QString& executavel);
     void ReenviaPrograma(const QString& executavel);  // throws
-    // Downloads and installs; a refused or failed download shows the failure
-    // message and returns BaixaRecusada, never throws for it.
-    Resultado BaixaPrograma(const QString& executavel);
-    // The whole decision. Errors other than a failed download are thrown for
+    // Downloads and installs the row stored under 'versaoBanco'; a refused or
+    // failed download shows the failure message with its reason and returns
+    // BaixaRecusada, never throws for it. A row over the size limit is refused
+    // before it is read.
+    Resultado BaixaPrograma(const QString& executavel, const QString& versaoBanco);
+    // The whole decision. A build that may not be published is logged and
+    // gives NaoPublicada. Errors other than a failed download are thrown for
     // the worker, which then stops checking for the run.
     Resultado VerificaAtualizacao(const QString& executavel);
 

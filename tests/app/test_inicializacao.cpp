@@ -671,7 +671,8 @@ TEST(InicioReal, DuasCopiasAMaisNovaPublicaEAOutraSeAtualiza) {
     {
         QFile sig(atualizacao::caminhoAssinaturaAoLado(a));
         ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
-        sig.write(atualizacao::assinar(nova, chaves.privada).toBase64() + "\n");
+        const atualizacao::Selo selo{6, plataforma::versaoNosBytes(nova)};
+        sig.write(atualizacao::assinar(nova, selo, chaves.privada).toBase64() + "\n");
     }
     gravar(b, original);
     const QString novaVersao = versao(a).section(' ', 1);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "support/bancoteste.h"
+#include "platform/versaoarquivo.h"
 #include "update/assinatura.h"
 
 using namespace brelmok::atualizacao;
@@ -40,7 +41,12 @@ const ParDeChaves& chaves() {
     return p;
 }
 
-QByteArray dsAssinado() { return anexarAssinatura(executavelReal(), assinar(executavelReal(), chaves().privada)); }
+const Selo kSelo{6, QStringLiteral("2.0.2.90")};
+// The trailer: code and version length (6), the version (8), the signature
+// (64), the marker (8) and the payload's length (4).
+constexpr qsizetype kTrailer = 6 + 8 + 64 + 8 + 4;
+
+QByteArray dsAssinado() { return anexarAssinatura(executavelReal(), kSelo, assinar(executavelReal(), kSelo, chaves().privada)); }
 
 QByteArray trocado(QByteArray b, qsizetype i) {
     b[i] = char(b[i] ^ 0x01);
@@ -53,12 +59,16 @@ TEST(Assinatura, VariantesDoDsBinario) {
     const QByteArray exe = executavelReal();
     ASSERT_GT(exe.size(), 1000);
     const QByteArray ds = dsAssinado();
-    ASSERT_EQ(ds.size(), exe.size() + 76);
+    ASSERT_EQ(ds.size(), exe.size() + kTrailer);
     ASSERT_EQ(chaves().publica.size(), 32);
     const QByteArray chave = chaves().publica;
 
     QByteArray comprimento63 = ds;
     qToLittleEndian<quint32>(63, comprimento63.data() + comprimento63.size() - 4);
+    QByteArray versaoLonga = ds;  // the version's length beyond the payload
+    qToLittleEndian<quint16>(9, versaoLonga.data() + exe.size() + 4);
+    // The first form: the bytes alone signed, no version bound.
+    QByteArray antigo = exe + QByteArray(64, 's') + QByteArray("BRELSIG1") + QByteArray("\x40\x00\x00\x00", 4);
 
     struct Caso {
         std::string nome;
@@ -71,11 +81,16 @@ TEST(Assinatura, VariantesDoDsBinario) {
         {"válido", ds, chave, Recusa::Nenhuma, EstadoTrailer::Valido},
         {"byte do executável trocado", trocado(ds, exe.size() / 2), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
         {"primeiro byte trocado", trocado(ds, 0), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
-        {"byte da assinatura trocado", trocado(ds, exe.size() + 10), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
+        {"byte da assinatura trocado", trocado(ds, exe.size() + 14 + 10), chave, Recusa::AssinaturaInvalida,
+         EstadoTrailer::Valido},
+        {"versão do selo trocada", trocado(ds, exe.size() + 6), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
+        {"código do selo trocado", trocado(ds, exe.size()), chave, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
+        {"comprimento da versão errado", versaoLonga, chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
+        {"formato antigo", antigo, chave, Recusa::AssinaturaAntiga, EstadoTrailer::Antigo},
         {"chave de outro par", ds, gerarChaves().publica, Recusa::AssinaturaInvalida, EstadoTrailer::Valido},
         {"sem trailer", exe, chave, Recusa::SemAssinatura, EstadoTrailer::Sem},
         {"comprimento 63", comprimento63, chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
-        {"só o trailer", ds.right(76), chave, Recusa::Vazio, EstadoTrailer::Valido},
+        {"só o trailer", ds.right(kTrailer), chave, Recusa::Vazio, EstadoTrailer::Valido},
         {"marca sem espaço para a assinatura", ds.right(12), chave, Recusa::AssinaturaCorrompida, EstadoTrailer::Corrompido},
         {"vazio", QByteArray(), chave, Recusa::Vazio, EstadoTrailer::Sem},
         {"sem chave", ds, QByteArray(), Recusa::SemChave, EstadoTrailer::Valido},
@@ -104,8 +119,8 @@ TEST(Assinatura, VariantesDoDsBinario) {
         EXPECT_EQ(s.estado, c.estado);
         EXPECT_EQ(s.temTrailer, c.estado == EstadoTrailer::Valido);
         if (s.temTrailer) {
-            EXPECT_EQ(s.executavel.size(), c.ds.size() - 76);
-            EXPECT_TRUE(s.executavel + s.assinatura == c.ds.chopped(12));
+            EXPECT_EQ(s.executavel.size(), c.ds.size() - kTrailer);
+            EXPECT_TRUE(anexarAssinatura(s.executavel, s.selo, s.assinatura) == c.ds);  // read back as written
         } else {
             EXPECT_TRUE(s.executavel == c.ds);  // peers see the column as it is
             EXPECT_TRUE(s.assinatura.isEmpty());
@@ -134,11 +149,30 @@ TEST(Assinatura, ExecutavelMantemOBufferSoQuandoMovido) {
     EXPECT_EQ(s.executavel.constData(), buffer);
 }
 
-TEST(Assinatura, AnexarRecusaAssinaturaDeOutroTamanho) {
-    EXPECT_THROW(anexarAssinatura("exe", QByteArray(63, 'x')), std::invalid_argument);
-    EXPECT_THROW(anexarAssinatura("exe", QByteArray()), std::invalid_argument);
-    EXPECT_TRUE(assinar("exe", chaves().privada.left(32)).isEmpty());
+TEST(Assinatura, AnexarRecusaAssinaturaOuSeloInvalido) {
+    const QByteArray sig(64, 'x');
+    EXPECT_THROW(anexarAssinatura("exe", kSelo, QByteArray(63, 'x')), std::invalid_argument);
+    EXPECT_THROW(anexarAssinatura("exe", kSelo, QByteArray()), std::invalid_argument);
+    for (const QString& v : {QString(), QStringLiteral("2.0 2.90"), QStringLiteral("versão"), QString(65, QLatin1Char('9'))}) {
+        SCOPED_TRACE(v.toStdString());
+        EXPECT_THROW(anexarAssinatura("exe", Selo{6, v}, sig), std::invalid_argument);
+        EXPECT_TRUE(assinar("exe", Selo{6, v}, chaves().privada).isEmpty());
+    }
+    EXPECT_TRUE(assinar("exe", kSelo, chaves().privada.left(32)).isEmpty());
     EXPECT_EQ(chavePublicaDe(chaves().privada), chaves().publica);
+}
+
+// The signature binds the program and its version with the bytes: the same
+// bytes under another version or code do not check.
+TEST(Assinatura, SeloFazParteDaAssinatura) {
+    const QByteArray sig = assinar(executavelReal(), kSelo, chaves().privada);
+    EXPECT_TRUE(verificar(executavelReal(), kSelo, sig, chaves().publica));
+    EXPECT_FALSE(verificar(executavelReal(), Selo{6, QStringLiteral("2.0.2.95")}, sig, chaves().publica));
+    EXPECT_FALSE(verificar(executavelReal(), Selo{7, kSelo.versao}, sig, chaves().publica));
+    const Verificado v = executavelVerificado(anexarAssinatura(executavelReal(), kSelo, sig), chaves().publica);
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v.selo, kSelo);
+    EXPECT_TRUE(v.assinatura == sig);
 }
 
 TEST(Assinatura, TextoDaChavePublica) {
@@ -182,7 +216,7 @@ TEST(Assinatura, ChaveDaEstacaoNoVostrelIni) {
 TEST(Assinatura, ArquivoSigAoLado) {
     teste::PastaTemporaria pasta;
     const QString exe = pasta.arquivo("Brelmok");
-    const QByteArray sig = assinar(executavelReal(), chaves().privada);
+    const QByteArray sig = assinar(executavelReal(), kSelo, chaves().privada);
     struct Caso {
         const char* nome;
         const char* conteudo;  // nullptr: no .sig file
@@ -206,6 +240,12 @@ TEST(Assinatura, ArquivoSigAoLado) {
         EXPECT_TRUE(lida == (c.vale ? sig : QByteArray()));
     }
     EXPECT_EQ(caminhoAssinaturaAoLado(exe), exe + ".sig");
+    // Written by an update: read back, owner-only, replacing the one before.
+    gravarAssinaturaAoLado(exe, sig);
+    EXPECT_TRUE(lerAssinaturaAoLado(exe) == sig);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(caminhoAssinaturaAoLado(exe)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // ------------------------------------------------------------ brelmok-assinar
@@ -282,9 +322,37 @@ TEST_F(FerramentaAssinar, GeraChavesAssinaEAEstacaoConfere) {
     const QByteArray sig = lerAssinaturaAoLado(exe);
     ASSERT_EQ(sig.size(), 64);
 
-    const Verificado v = executavelVerificado(anexarAssinatura(executavelReal(), sig), estacao.bytes);
+    const Selo selo{6, brelmok::plataforma::versaoNosBytes(executavelReal())};
+    ASSERT_FALSE(selo.versao.isEmpty());
+    EXPECT_TRUE(a.saida.contains(QStringLiteral("Brelmok ") + selo.versao)) << a.saida.toStdString();
+    const Verificado v = executavelVerificado(anexarAssinatura(executavelReal(), selo, sig), estacao.bytes);
     EXPECT_EQ(v.recusa, Recusa::Nenhuma);
     EXPECT_TRUE(v.executavel == executavelReal());
+
+    // --verificar: what the workstations will accept, before publishing.
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        int codigo;
+    };
+    const QByteArray sigBoa = lerArquivo(caminhoAssinaturaAoLado(exe));
+    const Caso casos[] = {
+        {"assinatura válida", [] {}, 0},
+        {"executável mudado depois", [&] { escrever(exe, trocado(executavelReal(), 100)); }, 4},
+        {".sig de outro executável", [&] { escrever(caminhoAssinaturaAoLado(exe), QByteArray(64, 'x').toBase64()); }, 4},
+        {"sem .sig", [&] { QFile::remove(caminhoAssinaturaAoLado(exe)); }, 4},
+        {"chave pública ausente", [&] { QFile::rename(pub, pub + ".fora"); }, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        escrever(exe, executavelReal());
+        escrever(caminhoAssinaturaAoLado(exe), sigBoa);
+        QFile::rename(pub + ".fora", pub);
+        c.preparar();
+        const Execucao e = executar({"--verificar", pub, exe});
+        EXPECT_EQ(e.codigo, c.codigo) << e.erros.toStdString();
+        EXPECT_EQ(e.saida.contains(QStringLiteral("Assinatura válida")), c.codigo == 0) << e.saida.toStdString();
+    }
 }
 
 TEST_F(FerramentaAssinar, Erros) {
@@ -320,6 +388,7 @@ TEST_F(FerramentaAssinar, Erros) {
          2},
         {"executável ausente", [] {}, {priv, pasta_.arquivo("nada")}, 3},
         {"executável vazio", [&] { escrever(pasta_.arquivo("vazio"), {}); }, {priv, pasta_.arquivo("vazio")}, 3},
+        {"executável sem marca de versão", [] {}, {priv, exe}, 3},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

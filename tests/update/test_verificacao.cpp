@@ -91,12 +91,20 @@ public:  // the cases' lambdas reach the fixture through a reference
     VerificacaoAtualizacao::Ganchos ganchos() {
         VerificacaoAtualizacao::Ganchos g;
         g.mostraAtualizado = [this] { mensagens << S("atualizado"); };
-        g.mostraErroAtualizacao = [this] { mensagens << S("erro"); };
+        g.mostraErroAtualizacao = [this](const QString& motivo) { mensagens << S("erro: ") + motivo; };
         g.log = [this](const QString& l) { log << l; };
-        g.instalar = [this](const QString&, const QByteArray& b) {
-            if (falharInstalacao) throw std::runtime_error("falhou");
+        g.instalar = [this](const QString&, const QByteArray& b, const QString& versaoBanco) {
+            if (falharInstalacao) throw std::runtime_error("disco cheio");
+            if (recusarInstalacao) throw RecusaAtualizacao(S("Assinatura inválida."), S("assinatura não confere"));
             instalado = b;
+            versaoInstalada = versaoBanco;
         };
+        // Published as it is; the workstation's own signature rules are the worker's.
+        g.conteudoPublicado = [this](const QString&, const QByteArray& b) {
+            if (semAssinatura) throw NaoPublicavel("sem assinatura válida ao lado");
+            return b;
+        };
+        g.limiteBytes = limite;
         return g;
     }
 
@@ -112,7 +120,9 @@ public:  // the cases' lambdas reach the fixture through a reference
     const QByteArray novo = meu + QByteArray("outra compilação");
     QStringList mensagens, log;
     std::optional<QByteArray> instalado;
-    bool falharInstalacao = false;
+    QString versaoInstalada;
+    bool falharInstalacao = false, recusarInstalacao = false, semAssinatura = false;
+    qint64 limite = kLimiteAtualizacaoPadrao;
 };
 
 TEST_F(Verificacao, CadaLinhaGuardadaLevaASuaDecisao) {
@@ -144,14 +154,37 @@ TEST_F(Verificacao, CadaLinhaGuardadaLevaASuaDecisao) {
              v.guardar("2.0.10.0", 1, v.novo);
              v.falharInstalacao = true;
          },
-         Resultado::BaixaRecusada, "2.0.10.0", false, "1", false, {"erro"}},
+         Resultado::BaixaRecusada, "2.0.10.0", false, "1", false, {"erro: Não foi possível gravar o novo executável."}},
+        {"baixa recusada", [](Verificacao& v) {
+             v.guardar("2.0.10.0", 1, v.novo);
+             v.recusarInstalacao = true;
+         },
+         Resultado::BaixaRecusada, "2.0.10.0", false, "1", false, {"erro: Assinatura inválida."}},
+        // Over the limit: refused on its size, the bytes never handed over.
+        {"grande demais", [](Verificacao& v) {
+             v.guardar("2.0.10.0", 1, v.novo);
+             v.limite = v.novo.size() - 1;
+         },
+         Resultado::BaixaRecusada, "2.0.10.0", false, "1", false, {"erro: Arquivo grande demais."}},
+        {"no limite", [](Verificacao& v) {
+             v.guardar("2.0.10.0", 1, v.novo);
+             v.limite = v.novo.size();
+         },
+         Resultado::Baixada, "2.0.10.0", false, "1", true, {"atualizado"}},
+        // No signature that checks: nothing published, downloads still come.
+        {"mais velha sem assinatura para publicar", [](Verificacao& v) {
+             v.guardar("2.0.2.89", 1, v.novo);
+             v.semAssinatura = true;
+         },
+         Resultado::NaoPublicada, "2.0.2.89", false, "1", false, {}},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         executar(S("delete from ProgramasVostrel"));
         mensagens.clear();
         instalado.reset();
-        falharInstalacao = false;
+        falharInstalacao = recusarInstalacao = semAssinatura = false;
+        limite = kLimiteAtualizacaoPadrao;
         k.preparar(*this);
         db::Consulta ado(conexao);
         VerificacaoAtualizacao v(conexao, ado, 6, S("2.0.2.90"), ganchos());
@@ -164,6 +197,7 @@ TEST_F(Verificacao, CadaLinhaGuardadaLevaASuaDecisao) {
         EXPECT_EQ(instalado.has_value(), k.baixado);
         if (k.baixado) {
             EXPECT_EQ(*instalado, novo);
+            EXPECT_EQ(versaoInstalada, k.versaoDepois);  // the row's version goes along for the checks
         }
         EXPECT_EQ(mensagens, k.mensagens);
     }
@@ -186,7 +220,7 @@ TEST_F(Verificacao, VersaoGuardadaInvalidaEncerraSemMensagem) {
 // still one row, and this check writes nothing.
 TEST_F(Verificacao, OutraEstacaoPublicouPrimeiro) {
     auto g = ganchos();
-    g.assinaturaPublicada = [this](const QString&, const QByteArray& b) {
+    g.conteudoPublicado = [this](const QString&, const QByteArray& b) {
         guardar(S("2.0.2.91"), 1, novo);
         return b;
     };
@@ -206,7 +240,9 @@ TEST(Estacao, UmaVerificacao) {
     c.setStringConexao(banco);
     c.abrir();
     db::Consulta ado(c);
-    VerificacaoAtualizacao v(c, ado, 6, S("2.0.2.90"), {});
+    VerificacaoAtualizacao::Ganchos g;
+    g.conteudoPublicado = [](const QString&, const QByteArray& b) { return b; };
+    VerificacaoAtualizacao v(c, ado, 6, S("2.0.2.90"), g);
     const Resultado r = v.VerificaAtualizacao(qEnvironmentVariable("BRELMOK_ESTACAO_PROGRAMA"));
     // Nada: the other's row was already there at the first read.
     EXPECT_TRUE(r == Resultado::Inserida || r == Resultado::OutroPublicou || r == Resultado::Nada);

@@ -2,14 +2,18 @@
 //
 //   brelmok-assinar --gerar-chaves <arquivo-privado> <arquivo-publico>
 //   brelmok-assinar <arquivo-privado> <executavel>
+//   brelmok-assinar --verificar <arquivo-publico> <executavel>
 //
 // Key files hold one base64 line (private: 64 bytes, public: 32 bytes). The
-// signature goes to <executavel>.sig, which the program publishing the build
-// appends to dsBinary. The private key never leaves the publisher's machine:
-// it is created owner-only and refused when others could read it.
+// signature covers the program's system code, the version marked inside the
+// executable and its bytes; it goes to <executavel>.sig, which the program
+// publishing the build appends to dsBinary with the code and version. The
+// private key never leaves the publisher's machine: it is created owner-only
+// and refused when others could read it. --verificar checks a build and its
+// .sig as the workstations will.
 //
-// Exit codes: 0 done, 1 wrong use, 2 private key problem, 3 executable or
-// output file problem.
+// Exit codes: 0 done (or the signature checks), 1 wrong use, 2 key problem,
+// 3 executable or output file problem, 4 the signature does not check.
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -25,13 +29,15 @@
 #include <cstring>
 
 #include "common/configuracaoestacao.h"
+#include "platform/versaoarquivo.h"
 #include "update/assinatura.h"
+#include "update/verificacao.h"
 
 using namespace brelmok::atualizacao;
 
 namespace {
 
-enum Saida { Ok = 0, Uso = 1, ErroChave = 2, ErroArquivo = 3 };
+enum Saida { Ok = 0, Uso = 1, ErroChave = 2, ErroArquivo = 3, NaoConfere = 4 };
 
 void erro(const QString& texto) { std::fprintf(stderr, "brelmok-assinar: %s\n", qPrintable(texto)); }
 
@@ -39,7 +45,8 @@ void uso() {
     std::fprintf(stderr,
                  "Uso:\n"
                  "  brelmok-assinar --gerar-chaves <arquivo-privado> <arquivo-publico>\n"
-                 "  brelmok-assinar <arquivo-privado> <executavel>\n");
+                 "  brelmok-assinar <arquivo-privado> <executavel>\n"
+                 "  brelmok-assinar --verificar <arquivo-publico> <executavel>\n");
 }
 
 // Wipes a buffer holding key material before it is released.
@@ -124,36 +131,78 @@ int lerChavePrivada(const QString& arquivo, QByteArray& chave) {
     return Ok;
 }
 
+// The executable's bytes and what its signature vouches for: this program's
+// system code and the version marked inside it. False (said) when unreadable.
+bool lerExecutavel(const QString& executavel, QByteArray& bytes, Selo& selo) {
+    QFile f(executavel);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro(QStringLiteral("não foi possível ler o executável %1: %2").arg(executavel, f.errorString()));
+        return false;
+    }
+    bytes = f.readAll();
+    if (bytes.isEmpty()) {
+        erro(QStringLiteral("o executável %1 está vazio").arg(executavel));
+        return false;
+    }
+    selo.codigo = CodigoDoSistema(QStringLiteral("Brelmok"));
+    selo.versao = brelmok::plataforma::versaoNosBytes(bytes);
+    if (selo.versao.isEmpty()) {
+        erro(QStringLiteral("o executável %1 não tem marca de versão; não é um Brelmok").arg(executavel));
+        return false;
+    }
+    return true;
+}
+
 int assinarArquivo(const QString& arquivoPrivado, const QString& executavel) {
     QByteArray privada;
     Apagar apagaPrivada{privada};
     if (const int r = lerChavePrivada(arquivoPrivado, privada); r != Ok) return r;
 
-    QFile f(executavel);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erro(QStringLiteral("não foi possível ler o executável %1: %2").arg(executavel, f.errorString()));
-        return ErroArquivo;
-    }
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) {
-        erro(QStringLiteral("o executável %1 está vazio").arg(executavel));
-        return ErroArquivo;
-    }
-    const QByteArray assinatura = assinar(bytes, privada);
+    QByteArray bytes;
+    Selo selo;
+    if (!lerExecutavel(executavel, bytes, selo)) return ErroArquivo;
+    const QByteArray assinatura = assinar(bytes, selo, privada);
     const QByteArray publica = chavePublicaDe(privada);
-    if (!verificar(bytes, assinatura, publica)) {  // a damaged key file would sign nothing useful
+    if (!verificar(bytes, selo, assinatura, publica)) {  // a damaged key file would sign nothing useful
         erro(QStringLiteral("a assinatura gerada não confere; a chave privada %1 está danificada").arg(arquivoPrivado));
         return ErroChave;
     }
-
-    const QString destino = caminhoAssinaturaAoLado(executavel);
-    QSaveFile sig(destino);
-    if (!sig.open(QIODevice::WriteOnly) || sig.write(assinatura.toBase64() + '\n') < 0 || !sig.commit()) {
-        erro(QStringLiteral("não foi possível gravar %1: %2").arg(destino, sig.errorString()));
+    try {
+        gravarAssinaturaAoLado(executavel, assinatura);
+    } catch (const std::exception& e) {
+        erro(QString::fromUtf8(e.what()));
         return ErroArquivo;
     }
-    std::printf("Assinatura gravada em %s\nConfere com a chave das estações:\n%s\n", qPrintable(destino),
-                qPrintable(linhaIni(publica)));
+    std::printf("Assinatura de Brelmok %s gravada em %s\nConfere com a chave das estações:\n%s\n", qPrintable(selo.versao),
+                qPrintable(caminhoAssinaturaAoLado(executavel)), qPrintable(linhaIni(publica)));
+    return Ok;
+}
+
+int verificarArquivo(const QString& arquivoPublico, const QString& executavel) {
+    QFile f(arquivoPublico);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro(QStringLiteral("não foi possível ler a chave pública %1: %2").arg(arquivoPublico, f.errorString()));
+        return ErroChave;
+    }
+    const ChavePublica chave = lerChavePublica(QString::fromLatin1(f.read(256)));
+    if (chave.estado != EstadoChave::Valida) {
+        erro(QStringLiteral("o arquivo %1 não contém uma chave pública (base64 de 32 bytes)").arg(arquivoPublico));
+        return ErroChave;
+    }
+    QByteArray bytes;
+    Selo selo;
+    if (!lerExecutavel(executavel, bytes, selo)) return ErroArquivo;
+    const QByteArray assinatura = lerAssinaturaAoLado(executavel);
+    if (assinatura.isEmpty()) {
+        erro(QStringLiteral("%1 ausente ou sem uma assinatura (base64 de 64 bytes)").arg(caminhoAssinaturaAoLado(executavel)));
+        return NaoConfere;
+    }
+    if (!verificar(bytes, selo, assinatura, chave.bytes)) {
+        erro(QStringLiteral("%1 não confere com o executável, a versão %2 e a chave %3")
+                 .arg(caminhoAssinaturaAoLado(executavel), selo.versao, arquivoPublico));
+        return NaoConfere;
+    }
+    std::printf("Assinatura válida: Brelmok %s\n", qPrintable(selo.versao));
     return Ok;
 }
 
@@ -167,6 +216,7 @@ int main(int argc, char** argv) {
         return Ok;
     }
     if (args.size() == 3 && args[0] == QLatin1String("--gerar-chaves")) return gerarChavesEm(args[1], args[2]);
+    if (args.size() == 3 && args[0] == QLatin1String("--verificar")) return verificarArquivo(args[1], args[2]);
     if (args.size() == 2 && !args[0].startsWith(QLatin1String("--"))) return assinarArquivo(args[0], args[1]);
     uso();
     return Uso;
