@@ -20,6 +20,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -723,6 +724,43 @@ TEST(InicioReal, DuasCopiasAMaisNovaPublicaEAOutraSeAtualiza) {
     // Started again, the program answers the new version; the old one is kept aside.
     EXPECT_EQ(versao(b), "Brelmok " + novaVersao);
     EXPECT_EQ(versao(pasta.filePath("b/OLD_Brelmok")), "Brelmok " + plataforma::versaoEmbutida());
+    // The download brought its signature along.
+    EXPECT_FALSE(atualizacao::lerAssinaturaAoLado(b).isEmpty());
+
+    // A rollback: the older build, validly signed for its own version, stored
+    // under a version text higher than b's. b refuses it once, says why, and
+    // checks no more this run: no loop, the set-aside copy untouched.
+    {
+        const atualizacao::Selo selo{6, plataforma::versaoEmbutida()};
+        db::Consulta q(c);
+        q.setSql("update ProgramasVostrel set nrVersao = '9.9.9.99999', dsBinary = :B");
+        q.parametro("B").setBytes(atualizacao::anexarAssinatura(original, selo, atualizacao::assinar(original, selo, chaves.privada)));
+        (void)q.executar();
+    }
+    const QByteArray bAntes = ler(b), separadoAntes = ler(pasta.filePath("b/OLD_Brelmok"));
+    plataforma.limpar();
+    const QString falha = "Ocorreu um problema durante a atualização. O sistema não foi atualizado\nVersão do arquivo não confere.";
+    QElapsedTimer desde;
+    Operador volta({
+        {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; },
+         [&] {
+             plataforma.responder(plataforma::Botao::Ok);  // the update's message
+             entrar("MARIA", "1234");
+         }},
+        {"recusa mostrada", [&] { return plataforma.textos().contains(falha) && !QApplication::activeModalWidget(); },
+         [&] { desde.start(); }},
+        // Two more intervals: a loop would show the box again.
+        {"mais duas verificações", [&] { return desde.isValid() && desde.elapsed() > 22000; },
+         [&] {
+             plataforma.responder(plataforma::Botao::Sim);
+             QTimer::singleShot(0, visivel<adjust::TfrmSaida>()->BtnSair, &QPushButton::click);
+         }},
+    }, 90000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    EXPECT_EQ(volta.feitos(), 3u);
+    EXPECT_EQ(plataforma.textos().filter("Ocorreu um problema").size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(ler(b), bAntes);
+    EXPECT_EQ(ler(pasta.filePath("b/OLD_Brelmok")), separadoAntes);
 }
 
 // ---- the data module ----

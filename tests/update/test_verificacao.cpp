@@ -1,6 +1,7 @@
 // One update check against a demo database: what it decides for each stored
 // row, what it writes, and the messages it asks for.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -201,6 +202,31 @@ TEST_F(Verificacao, CadaLinhaGuardadaLevaASuaDecisao) {
         }
         EXPECT_EQ(mensagens, k.mensagens);
     }
+}
+
+// Over the limit, the bytes are never fetched: the only statement that
+// names dsBinary is the one that measures it.
+TEST_F(Verificacao, LinhaGrandeDemaisNaoELida) {
+    guardar(S("2.0.10.0"), 1, novo);
+    limite = 1000;
+    QStringList comandos;
+    auto* banco = static_cast<sqlite3*>(conexao.handleSqlite());
+    ASSERT_NE(banco, nullptr);
+    sqlite3_trace_v2(
+        banco, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void*, void* x) {
+            static_cast<QStringList*>(ctx)->append(QString::fromUtf8(static_cast<const char*>(x)));
+            return 0;
+        },
+        &comandos);
+    db::Consulta ado(conexao);
+    VerificacaoAtualizacao v(conexao, ado, 6, S("2.0.2.90"), ganchos());
+    EXPECT_EQ(v.VerificaAtualizacao(executavel), Resultado::BaixaRecusada);
+    sqlite3_trace_v2(banco, 0, nullptr, nullptr);
+    EXPECT_EQ(mensagens, QStringList{S("erro: Arquivo grande demais.")});
+    const QStringList comBytes = comandos.filter(S("dsBinary"), Qt::CaseInsensitive);
+    ASSERT_EQ(comBytes.size(), 1) << comandos.join('\n').toStdString();
+    EXPECT_TRUE(comBytes.first().contains(S("length(dsBinary)"), Qt::CaseInsensitive)) << comBytes.first().toStdString();
 }
 
 TEST_F(Verificacao, VersaoGuardadaInvalidaEncerraSemMensagem) {
