@@ -1,5 +1,7 @@
 #include "journal/diarioajuste.h"
 
+#include "platform/travaarquivo.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,18 +358,9 @@ bool Escritor::reservar(const QString& caminho) {
     do fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) falhaEs(QStringLiteral("abrir"), caminho, errno);
-    // Held on this descriptor alone: no other open or close in the process
-    // drops it, and it goes when the process does, killed or not.
-    struct flock trava {};
-    trava.l_type = F_WRLCK;
-    trava.l_whence = SEEK_SET;
-    int rc;
-    do rc = ::fcntl(fd, F_OFD_SETLK, &trava);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int erro = errno;
+    if (const int erro = plataforma::travarArquivo(fd)) {
         ::close(fd);
-        if (erro == EAGAIN || erro == EACCES) return false;
+        if (plataforma::travaOcupada(erro)) return false;
         falhaEs(QStringLiteral("reservar"), caminho, erro);
     }
     if (::fchmod(fd, 0600) != 0) {

@@ -1,5 +1,7 @@
 #include "substituicao.h"
 
+#include "platform/travaarquivo.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,17 +70,7 @@ bool gravarTudo(int fd, const char* dados, qsizetype n) {
     return true;
 }
 
-// An open-file-description write lock on the whole file; true when taken.
-// Released by the close of that descriptor, or the death of its process.
-bool travar(int fd) {
-    struct flock f {};
-    f.l_type = F_WRLCK;
-    f.l_whence = SEEK_SET;
-    int rc;
-    do rc = ::fcntl(fd, F_OFD_SETLK, &f);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
+bool travar(int fd) { return plataforma::travarArquivo(fd) == 0; }
 
 // A file created by mkostemp that goes away unless it was renamed into place.
 class Temporario {
