@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (de2.situacao != Situacao::Ok) falha("a re-encoding reads Ok");
     if (de2.bytesValidos != de.size()) falha("a re-encoding is good to its end");
     if (de2.cabecalho.versao != l.cabecalho.versao || de2.cabecalho.computador != l.cabecalho.computador ||
-        de2.cabecalho.operador != l.cabecalho.operador || de2.cabecalho.criado != l.cabecalho.criado)
+        de2.cabecalho.operador != l.cabecalho.operador || de2.cabecalho.criado != l.cabecalho.criado ||
+        de2.cabecalho.banco != l.cabecalho.banco)
         falha("the same header read back");
     if (de2.registros != l.registros) falha("the same records read back");
 
