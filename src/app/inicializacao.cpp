@@ -1,6 +1,7 @@
 #include "inicializacao.h"
 
 #include "atualizacao.h"
+#include "app/traducoes.h"
 #include "update/assinatura.h"
 #include "update/substituicao.h"
 #include "update/verificacao.h"
@@ -130,8 +131,9 @@ void ligarAtualizacao(TDModulo& modulo, plataforma::Plataforma& plataforma, cons
 
 int executarPrograma(QApplication& app, plataforma::Plataforma& plataforma, EditorConexao& editor,
                      const EtapasInicio& etapas) {
-    // 1. The title message boxes and the update check go by.
+    // 1. The title message boxes and the update check go by; Qt's own dialogs speak Portuguese.
     QApplication::setApplicationName(QString::fromLatin1(kTituloAplicacao));
+    instalarTraducoes(app, [](const QString& linha) { qWarning().noquote() << linha; });
     const QString pasta = plataforma.pastaExecutavel();
 
     // 2. The data module; its timer starts counting now.

@@ -10,6 +10,7 @@
 #include "app/cifra.h"
 #include "app/editorconexao.h"
 #include "app/inicializacao.h"
+#include "app/traducoes.h"
 #include "maos_operador.h"
 #include "operador_teste.h"
 #include "platform/plataformaqt.h"
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -73,6 +76,7 @@ public:
         relogio_.start(20);
     }
     int feitos = 0;           // file dialogs browsed and cancelled
+    QStringList botoes;       // each dialog's accept and cancel buttons, read by their roles
     bool salvarPrevia = false;  // a report preview's Save, then its Close
 
 private:
@@ -103,6 +107,10 @@ private:
         auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         switch (passo_) {
             case 0:
+                if (auto* caixa = d->findChild<QDialogButtonBox*>()) {
+                    for (const auto papel : {QDialogButtonBox::Open, QDialogButtonBox::Save, QDialogButtonBox::Cancel})
+                        if (QPushButton* b = caixa->button(papel)) botoes << b->text().remove(QLatin1Char('&'));
+                }
                 d->setViewMode(QFileDialog::List);
                 d->setDirectory(banco.absolutePath());
                 d->selectFile(banco.fileName());
@@ -158,6 +166,7 @@ QString estadoEsperado(const QString& antes) {
 
 struct Dialogo {
     const char* nome;
+    const char* aceitar;  // the accept button's text, in Portuguese
     std::function<void(adjust::TfrmSaida&, DialogosReais&, NoDialogo&)> abrir;
 };
 
@@ -219,30 +228,52 @@ TEST_P(DialogosNaPastaDoBanco, LancamentoChegaAOutroProcessoEBancoIntegro) {
     EXPECT_EQ(durante, estadoEsperado(antes)) << "the posting as another process saw it, before the program ended";
     EXPECT_EQ(outroProcesso(banco, QString::fromLatin1(kEstado)), estadoEsperado(antes)) << "after the program ended";
     EXPECT_EQ(outroProcesso(banco, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    // The operator reads the dialog in Portuguese.
+    EXPECT_EQ(operador.botoes, (QStringList{QString::fromUtf8(GetParam().aceitar), QStringLiteral("Cancelar")}));
+}
+
+// The input box (the lost sale's reason, a separator) in Portuguese too.
+TEST(DialogosEmPortugues, CaixaDeEntrada) {
+    app::instalarTraducoes(*qApp, {});
+    plataforma::PlataformaQt real;
+    QStringList botoes;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        if (auto* caixa = d->findChild<QDialogButtonBox*>())
+            for (const auto papel : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+                if (QPushButton* b = caixa->button(papel)) botoes << b->text().remove(QLatin1Char('&'));
+        d->reject();
+    });
+    relogio.start(20);
+    EXPECT_EQ(real.entrada(QStringLiteral("Motivo"), QStringLiteral("Venda perdida"), QStringLiteral("proposta"), nullptr),
+              QStringLiteral("proposta"));
+    EXPECT_EQ(botoes, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancelar")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Todos, DialogosNaPastaDoBanco,
     testing::Values(
-        Dialogo{"import's Open",
+        Dialogo{"import's Open", "Abrir",
                 [](adjust::TfrmSaida& j, DialogosReais& p, NoDialogo&) {
                     p.responder(QStringLiteral("|"));
                     p.responder(plataforma::Botao::Sim);
                     j.btnImportarTexto->click();
                 }},
-        Dialogo{"export's Save", [](adjust::TfrmSaida& j, DialogosReais&, NoDialogo&) { j.BtnGerarTexto->click(); }},
-        Dialogo{"report preview's Save",
+        Dialogo{"export's Save", "Salvar", [](adjust::TfrmSaida& j, DialogosReais&, NoDialogo&) { j.BtnGerarTexto->click(); }},
+        Dialogo{"report preview's Save", "Salvar",
                 [](adjust::TfrmSaida& j, DialogosReais&, NoDialogo& o) {
                     o.salvarPrevia = true;
                     j.Pagecontrol->setCurrentWidget(j.TabSheet4);
                     j.BtnImprimir->click();
                 }},
-        Dialogo{"scanner panel's Save",
+        Dialogo{"scanner panel's Save", "Salvar",
                 [](adjust::TfrmSaida& j, DialogosReais&, NoDialogo&) {
                     j.PnlImportacao->setVisible(true);
                     j.BtnSalvarImportacao->click();
                 }},
-        Dialogo{"connection editor's Browse",
+        Dialogo{"connection editor's Browse", "Abrir",
                 [](adjust::TfrmSaida& j, DialogosReais& p, NoDialogo&) {
                     app::TFrmEditorConexao editor(p, QStringLiteral("Provider=SQLite;Data Source="), &j);
                     editor.findChild<QPushButton*>(QStringLiteral("BtnProcurar"))->click();
