@@ -1,7 +1,10 @@
 // One keystroke in "Pesquisar Produto" on a 100,000-product database, from
 // the key to the grid showing its first rows, against the same procedure
 // query read on SQLite's C API in this process: a prefix search
-// ("Descrição - F3") and "Descrição Contendo - F7".
+// ("Descrição - F3") and "Descrição Contendo - F7". Ours matches and sorts
+// without regard to case and accents (the folding LIKE and CI_AI); the
+// reference is SQLite's nearest built-in, its LIKE (ASCII case only) and
+// NOCASE.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -80,7 +83,12 @@ int main(int argc, char** argv) {
 
     sqlite3* api = nullptr;
     if (sqlite3_open_v2(banco.toUtf8().constData(), &api, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
-    const QByteArray corpo = db::corpoProcedimentoSqlite(QStringLiteral("VOS_ListaProdutosTAVO")).toUtf8();
+    const QByteArray corpo =
+        db::corpoProcedimentoSqlite(QStringLiteral("VOS_ListaProdutosTAVO"), QStringLiteral("NOCASE")).toUtf8();
+    if (!c.semAcento()) {
+        std::fprintf(stderr, "the connection does not fold case and accents\n");
+        return 1;
+    }
 
     // Texts taken from the data: a name's first three letters, and four from its middle.
     db::Consulta q(c);

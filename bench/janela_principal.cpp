@@ -39,9 +39,12 @@ int main(int argc, char** argv) {
     const QString& banco = ambiente.banco;
     common::Contexto& ctx = ambiente.ctx;
 
-    // The statements of the creation, in its order.
-    const QStringList listasProdutos{adjust::ListasProdutos::sqlProcura(true), adjust::ListasProdutos::sqlDescricao(),
-                                     adjust::ListasProdutos::sqlRelatorioPadrao()};
+    // The statements of the creation, in its order. Ours sort names by CI_AI;
+    // the reference by SQLite's nearest built-in, NOCASE.
+    const QString nocase = QStringLiteral("NOCASE");
+    const QStringList listasProdutos{adjust::ListasProdutos::sqlProcura(true, nocase),
+                                     adjust::ListasProdutos::sqlDescricao(nocase),
+                                     adjust::ListasProdutos::sqlRelatorioPadrao(nocase)};
     QStringList criacao{QStringLiteral("select dsnome from senha WITH (NOLOCK) order by dsnome "),
                         adjust::ConfiguracaoPrograma::sqlConfiguracao(),
                         QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ")};

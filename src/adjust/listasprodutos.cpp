@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include "db/conexao.h"
+#include "db/semacento.h"
+
 namespace brelmok::adjust {
 
 namespace {
@@ -31,6 +34,12 @@ const char kSomenteAtivos[] = "and P.dsAtivo = 'S'";
 
 const char* const kTiposItem[] = {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"};
 
+// A sort key, with the collation when one is given.
+QString ordem(const char* chave, const QString& colacao) {
+    const QString k = QString::fromLatin1(chave);
+    return colacao.isEmpty() ? k : k + QStringLiteral(" COLLATE ") + colacao;
+}
+
 QString linhas(const QStringList& l) {
     QString s;
     for (const QString& x : l) s += x + QLatin1Char('\n');
@@ -41,9 +50,11 @@ QString linhas(const QStringList& l) {
 
 ListasProdutos::ListasProdutos(db::Conexao& conexao)
     : conexao_(conexao), procura_(nova()), detalhe_(nova()), descricao_(nova()), relatorio_(nova()) {
-    descricao_->setSql(sqlDescricao());
-    relatorio_->setSql(sqlRelatorioPadrao());
+    descricao_->setSql(sqlDescricao(colacao()));
+    relatorio_->setSql(sqlRelatorioPadrao(colacao()));
 }
+
+QString ListasProdutos::colacao() const { return conexao_.semAcento() ? db::kColacaoSemAcento : QString(); }
 
 ListasProdutos::~ListasProdutos() = default;
 
@@ -57,12 +68,12 @@ std::unique_ptr<db::Consulta> ListasProdutos::nova(const db::Consulta* como) con
     return q;
 }
 
-QString ListasProdutos::sqlProcura(bool somenteAtivos) {
+QString ListasProdutos::sqlProcura(bool somenteAtivos, const QString& colacao) {
     QStringList l{QString::fromUtf8(kProcuraPromocaoNao)};
     if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
     l << QString::fromUtf8(kProcuraPromocaoSim);
     if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);
-    l << QStringLiteral("Order By P.nmproduto");
+    l << QStringLiteral("Order By ") + ordem("P.nmproduto", colacao);
     return linhas(l);
 }
 
@@ -83,33 +94,38 @@ QString ListasProdutos::sqlDetalhe(bool somenteAtivos) {
     return linhas(l);
 }
 
-QString ListasProdutos::sqlDescricao() {
+QString ListasProdutos::sqlDescricao(const QString& colacao) {
     return linhas({QStringLiteral("Select nmProduto, cdProduto, dstipo_item, dsAtivo"),
-                   QStringLiteral("From Produto WITH (NOLOCK) "), QStringLiteral("Order By nmProduto ")});
+                   QStringLiteral("From Produto WITH (NOLOCK) "),
+                   QStringLiteral("Order By ") + ordem("nmProduto", colacao) + QLatin1Char(' ')});
 }
 
-QString ListasProdutos::sqlRelatorioPadrao() {
+QString ListasProdutos::sqlRelatorioPadrao(const QString& colacao) {
     return linhas({QStringLiteral("Select cdProduto, nmProduto, 1 as ordem "),
                    QStringLiteral("From Produto WITH (NOLOCK) Where dsAtivo = 'S' "), QStringLiteral("union"),
                    QStringLiteral("select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem"),
-                   QStringLiteral("Order By 3, 2")});
+                   QStringLiteral("Order By 3, ") + ordem("2", colacao)});
 }
 
-QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo) {
+QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo, const QString& colacao) {
     QStringList l{QStringLiteral("select cdProduto, nmProduto, 1 as ordem From Produto WITH (NOLOCK) Where dsAtivo = 'S' ")};
     if (indiceTipo >= 0 && indiceTipo < 12)
         l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
-    l << QStringLiteral("union select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem Order By 3, 2 ");
+    l << QStringLiteral("union select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem Order By 3, ") + ordem("2", colacao) +
+             QLatin1Char(' ');
     return linhas(l);
 }
 
 void ListasProdutos::montar(bool somenteAtivos) {
     auto procura = nova(), detalhe = nova(), descricao = nova(descricao_.get()), relatorio = nova(relatorio_.get());
-    procura->setSql(sqlProcura(somenteAtivos));
+    const QString c = colacao();
+    procura->setSql(sqlProcura(somenteAtivos, c));
     procura->abrir();
     detalhe->setSql(sqlDetalhe(somenteAtivos));
     // The filter is set while the list is closed, so opening applies it once.
+    descricao->setSql(sqlDescricao(c));
     descricao->setFiltro(somenteAtivos ? QStringLiteral("dsAtivo = 'S'") : QString());
+    relatorio->setSql(tipoRelatorio_ ? sqlRelatorioPorTipo(*tipoRelatorio_, c) : sqlRelatorioPadrao(c));
     descricao->abrir();
     relatorio->abrir();
     procura_.swap(procura);
@@ -128,9 +144,10 @@ void ListasProdutos::reabrir() {
 
 void ListasProdutos::filtrarRelatorio(int indiceTipo) {
     auto relatorio = nova(relatorio_.get());
-    relatorio->setSql(sqlRelatorioPorTipo(indiceTipo));
+    relatorio->setSql(sqlRelatorioPorTipo(indiceTipo, colacao()));
     relatorio->abrir();
     relatorio_.swap(relatorio);
+    tipoRelatorio_ = indiceTipo;
 }
 
 }  // namespace brelmok::adjust

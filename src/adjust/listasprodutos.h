@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "db/consulta.h"
 
@@ -46,18 +47,22 @@ public:
     // index 0-10 types "00"-"10", 11 type "99", anything else every type.
     void filtrarRelatorio(int indiceTipo);
 
-    // Statement texts, as the screens send them.
-    static QString sqlProcura(bool somenteAtivos);
+    // Statement texts, as the screens send them. 'colacao': the collation
+    // the names sort by on SQLite (kColacaoSemAcento); empty, as sent to SQL
+    // Server, whose own collation already ignores case and accents.
+    static QString sqlProcura(bool somenteAtivos, const QString& colacao = {});
     static QString sqlDetalhe(bool somenteAtivos);
-    static QString sqlDescricao();        // design statement, three lines
-    static QString sqlRelatorioPadrao();  // design statement, five lines
-    static QString sqlRelatorioPorTipo(int indiceTipo);
+    static QString sqlDescricao(const QString& colacao = {});        // design statement, three lines
+    static QString sqlRelatorioPadrao(const QString& colacao = {});  // design statement, five lines
+    static QString sqlRelatorioPorTipo(int indiceTipo, const QString& colacao = {});
 
 private:
     std::unique_ptr<db::Consulta> nova(const db::Consulta* como = nullptr) const;
+    QString colacao() const;
 
     db::Conexao& conexao_;
     std::unique_ptr<db::Consulta> procura_, detalhe_, descricao_, relatorio_;
+    std::optional<int> tipoRelatorio_;  // the item-type filter of the report list, once chosen
 };
 
 }  // namespace brelmok::adjust

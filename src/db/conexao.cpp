@@ -2,6 +2,7 @@
 
 #include "consulta.h"
 #include "erro.h"
+#include "semacento.h"
 #include "vfstravas.h"
 
 #include <QAtomicInteger>
@@ -182,6 +183,13 @@ void Conexao::abrir() {
     if (backend_ == Backend::Sqlite) {
         const QVariant h = db_.driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) sqlite_.store(*static_cast<sqlite3* const*>(h.constData()));
+        // Descriptions match and sort as on the store's SQL Server.
+        semAcento_ = registrarSemAcento(static_cast<sqlite3*>(sqlite_.load()));
+        if (!semAcento_) {
+            fechar();
+            throw ErroBanco(QStringLiteral("conectar"),
+                            QStringLiteral("Não foi possível preparar o acesso ao banco de dados SQLite."));
+        }
         executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
     } else if (sqlite) {
         executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
@@ -202,6 +210,7 @@ void Conexao::fechar() {
         db_.close();
     }
     sqlite_.store(nullptr);
+    semAcento_ = false;
     emTransacao_ = false;
 }
 

@@ -68,6 +68,10 @@ public:
     // HY008...).
     bool execucaoCancelada() const { return cancelado_.load(); }
     void* handleSqlite() const;                // sqlite3*, or nullptr
+    // True when text compares without regard to case and accents, as on the
+    // store's SQL Server: the collation CI_AI and the folding LIKE are on
+    // this connection (Qt's SQLite driver; not over ODBC).
+    bool semAcento() const { return semAcento_; }
     // Time limit of an ODBC statement, enforced by cancelling it: not every
     // ODBC driver honours the query time-out attribute.
     void armarPrazo(int segundos);
@@ -95,6 +99,7 @@ private:
     std::atomic<void*> stmtAtivo_{nullptr};
     std::atomic<bool> cancelado_{false};
     std::atomic<void*> sqlite_{nullptr};
+    bool semAcento_ = false;
     std::vector<Consulta*> consultas_;
 
     std::mutex mxPrazo_;

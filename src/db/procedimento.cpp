@@ -2,6 +2,7 @@
 
 #include "conexao.h"
 #include "erro.h"
+#include "semacento.h"
 
 namespace brelmok::db {
 
@@ -18,7 +19,7 @@ Procedimento::Procedimento(Conexao& c, const QString& nome) : nome_(semVersao(no
     if (nomes_.isEmpty())
         throw ErroBanco(QStringLiteral("procedimento"), QStringLiteral("Procedimento '%1' desconhecido.").arg(nome_));
     if (c.ehSqlite()) {
-        consulta_.setSql(corpoProcedimentoSqlite(nome_));
+        consulta_.setSql(corpoProcedimentoSqlite(nome_, c.semAcento() ? kColacaoSemAcento : QString()));
     } else {
         QStringList args;
         for (const QString& n : nomes_) args << QStringLiteral("@%1 = :%1").arg(n);

@@ -29,7 +29,9 @@ private:
 
 // The stand-in bodies of the stored procedures for SQLite: a statement with
 // named parameters ":OPCAO" etc. Returns an empty text for an unknown name.
-QString corpoProcedimentoSqlite(const QString& nome);
+// 'colacao': the collation descriptions sort by (kColacaoSemAcento where the
+// connection has it); empty, SQLite's own.
+QString corpoProcedimentoSqlite(const QString& nome, const QString& colacao = {});
 // The parameters of a stand-in, in the procedure's order, without "@".
 QStringList parametrosProcedimento(const QString& nome);
 

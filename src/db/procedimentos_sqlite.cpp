@@ -13,7 +13,7 @@ bool ehListaProdutos(const QString& nome) {
 
 }  // namespace
 
-QString corpoProcedimentoSqlite(const QString& nome) {
+QString corpoProcedimentoSqlite(const QString& nome, const QString& colacao) {
     if (!ehListaProdutos(nome)) return {};
     // The innermost SELECT names each parameter once and gives it a type (the
     // caller may bind numbers as text); the next one derives what the filters
@@ -24,6 +24,10 @@ QString corpoProcedimentoSqlite(const QString& nome) {
     // anything else searches as 1. An empty text finds nothing with 0, 2, 4
     // and 6 and everything with the others. @DESCONTO, @IS_INVENTARIO,
     // @ANO_INVENTARIO and @SOMENTE_EM_PREVENDA are accepted and not used.
+    // Descriptions match without regard to case and accents through the
+    // connection's LIKE, and sort by 'colacao', as SQL Server's collation does.
+    const QString ordemDescricao =
+        colacao.isEmpty() ? QStringLiteral("P.nmProduto") : QStringLiteral("P.nmProduto COLLATE ") + colacao;
     return QStringLiteral(R"SQL(SELECT P.cdProduto AS "Código",
        P.cdFabricante AS "Código_Barras",
        P.dsReferencia AS "Referência",
@@ -77,7 +81,8 @@ WHERE ifnull(P.dsAtivo, '') LIKE X.ativo
        OR (X.op = 6 AND P.cdGrupo = (SELECT S.cdGrupo FROM Produto S WHERE S.cdProduto = X.codigo))
        OR (X.op = 7 AND P.CDCODIGODIC LIKE X.texto || '%')
        OR (X.op = 8 AND P.dsPrateleira LIKE X.texto || '%'))
-ORDER BY CASE WHEN X.op = 0 THEN P.cdProduto END, P.nmProduto, P.cdProduto)SQL");
+ORDER BY CASE WHEN X.op = 0 THEN P.cdProduto END, %1, P.cdProduto)SQL")
+        .arg(ordemDescricao);
 }
 
 QStringList parametrosProcedimento(const QString& nome) {

@@ -609,4 +609,79 @@ TEST(Conexao, ArquivoSqliteInexistenteNaoECriado) {
     EXPECT_THROW(c.abrir(), ErroBanco);
 }
 
+// Qt's SQLite driver: LIKE and the CI_AI collation ignore case and accents
+// as the store's SQL Server collation does; plain ASCII as SQLite always did.
+TEST(Conexao, SemAcentoNoLikeENaOrdem) {
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("t.db"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(arquivo));
+    c.abrir();
+    ASSERT_TRUE(c.semAcento());
+    Consulta q(c);
+    struct Caso {
+        const char* texto;
+        const char* padrao;
+        const char* escape;  // nullptr: the two-argument LIKE
+        bool casa;
+    } casos[] = {
+        {"AÇÚCAR CRISTAL", "açúcar%", nullptr, true},
+        {"açúcar mascavo", "ACUCAR%", nullptr, true},
+        {"Água de coco", "água%", nullptr, true},
+        {"ÁGUA MINERAL", "Água%", nullptr, true},
+        {"ÁGUA MINERAL", "%mineral", nullptr, true},
+        {"PÃO FRANCÊS", "%frances%", nullptr, true},
+        {"ÁGUA", "a_ua", nullptr, true},  // '_' takes one letter, accented or not
+        {"ÁGUA", "_", nullptr, false},
+        {"ÁGUA", "agu", nullptr, false},
+        {"ARROZ", "arroz", nullptr, true},
+        {"FEIJÃO", "%jão", nullptr, true},
+        {"abcbd", "%bc", nullptr, false},
+        {"abcbc", "%bc", nullptr, true},
+        {"", "%", nullptr, true},
+        {"10% OFF", "10!%%", "!", true},  // the escape makes '%' a letter
+        {"100 OFF", "10!%%", "!", false},
+        {"A_B", "a!_b", "!", true},
+        {"AXB", "a!_b", "!", false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.texto) + " / " + k.padrao);
+        q.setSql(k.escape ? QStringLiteral("select :T like :P escape :E") : QStringLiteral("select :T like :P"));
+        q.parametro(QStringLiteral("T")).setTexto(QString::fromUtf8(k.texto));
+        q.parametro(QStringLiteral("P")).setTexto(QString::fromUtf8(k.padrao));
+        if (k.escape) q.parametro(QStringLiteral("E")).setTexto(QString::fromUtf8(k.escape));
+        q.abrir();
+        EXPECT_EQ(q.campo(0).inteiro(), k.casa ? 1 : 0);
+    }
+    q.setSql(QStringLiteral("select null like 'a', 'a' like null"));
+    q.abrir();
+    EXPECT_TRUE(q.campo(0).nulo());
+    EXPECT_TRUE(q.campo(1).nulo());
+    q.setSql(QStringLiteral("select 'a' like 'a' escape 'xy'"));
+    EXPECT_THROW(q.abrir(), ErroBanco);
+
+    // Accented initials among their letter; spellings of one word together.
+    q.setSql(QStringLiteral("create table t (n text)"));
+    q.executar();
+    const QStringList nomes = {QStringLiteral("ZEBRA"),          QStringLiteral("água"),        QStringLiteral("ÁGUA MINERAL"),
+                               QStringLiteral("açúcar mascavo"), QStringLiteral("Água de coco"), QStringLiteral("ABACAXI"),
+                               QStringLiteral("AGUA"),           QStringLiteral("AÇÚCAR CRISTAL")};
+    for (const QString& n : nomes) {
+        q.setSql(QStringLiteral("insert into t values (:N)"));
+        q.parametro(QStringLiteral("N")).setTexto(n);
+        q.executar();
+    }
+    q.setSql(QStringLiteral("select n from t order by n collate CI_AI"));
+    q.abrir();
+    QStringList ordem;
+    for (q.primeiro(); !q.eof(); q.proximo()) ordem << q.campo(0).texto();
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("ABACAXI"), QStringLiteral("AÇÚCAR CRISTAL"), QStringLiteral("açúcar mascavo"),
+                                  QStringLiteral("AGUA"), QStringLiteral("água"), QStringLiteral("Água de coco"),
+                                  QStringLiteral("ÁGUA MINERAL"), QStringLiteral("ZEBRA")}));
+}
+
 }  // namespace
