@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -85,6 +86,36 @@ const char* const kTiposItem[] = {"00 - Mercadoria para Revenda",
                                   "99 - Outras",
                                   "<<Todos>>"};
 constexpr int kTodos = 12;
+
+// Cells are painted only from the model's colours and font: the style's
+// selection, focus and hover would cover the current row's red and green.
+class DelegadoBusca : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+        QStyledItemDelegate::initStyleOption(o, i);
+        o->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    }
+};
+
+// Why the product read found nothing for a listed product: it joins the
+// promotion row and the tax rate, and the row may have gone since the list.
+QString motivoSemProduto(db::Conexao& conexao, qint64 codigo) {
+    db::Consulta q(conexao);
+    q.setSql(
+        S("Select (Select count(*) From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto) as promocoes, "
+          "(Select count(*) From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) as aliquotas "
+          "From Produto P WITH (NOLOCK) Where P.cdProduto = :CDPRODUTO"));
+    q.parametro(S("CDPRODUTO")).setInteiro(codigo);
+    q.abrir();
+    if (!q.vazia()) {
+        if (q.campo(S("promocoes")).inteiro() == 0) return S("Produto sem promoção cadastrada");
+        if (q.campo(S("aliquotas")).inteiro() == 0) return S("Produto sem alíquota cadastrada");
+    }
+    return mensagens::kProdutoNaoEncontrado;
+}
 
 QString padraoPreco(int casas) {
     if (casas == 0 || casas > 7) casas = 2;
@@ -259,6 +290,7 @@ void TFormBuscaProduto::montar() {
     // The model paints the current row itself (sky blue, bold): a selection
     // highlight would hide its red and green.
     DBGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    DBGrid1->setItemDelegate(new DelegadoBusca(DBGrid1));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setToolTip(S("Resultado da pesquisa"));
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -398,7 +430,8 @@ void TFormBuscaProduto::irPara(int linha) {
     linha = std::clamp(linha, 0, n - 1);
     modelo->setLinhaAtual(linha);
     const QModelIndex i = modelo->index(linha, kColCodigo);
-    DBGrid1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Current for the keyboard and scrolling only: nothing becomes selected.
+    DBGrid1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
     DBGrid1->scrollTo(i);
 }
 
@@ -575,8 +608,20 @@ void TFormBuscaProduto::passoEspecificacao(int delta) {
 
 void TFormBuscaProduto::selecionarProduto() {
     if (modelo->rowCount() == 0) return;
-    const QString codigo = modelo->texto(modelo->linhaAtual(), "Código");
-    produto_ = TDOMProduto::ler(ctx_.conexao, codigo.toLongLong());
+    const qint64 codigo = modelo->texto(modelo->linhaAtual(), "Código").toLongLong();
+    std::optional<TDOMProduto> p = TDOMProduto::ler(ctx_.conexao, codigo);
+    if (!p) {
+        // Say why and stay on the row: the operator picks another, and the
+        // caller's fields stay as they were.
+        const QString motivo = motivoSemProduto(ctx_.conexao, codigo);
+        {
+            common::SemEnterTab semEnter(ganchoEnter_);
+            ctx_.plataforma.mensagem(motivo, this);
+        }
+        EdtConsulta->setFocus();
+        return;
+    }
+    produto_ = std::move(p);
     accept();
 }
 

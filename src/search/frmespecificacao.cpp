@@ -62,7 +62,13 @@ TFrmEspecificacao2::TFrmEspecificacao2(QWidget* parent) : QDialog(parent) {
     for (int i = 1; i <= 7; ++i) titulos << S("Código %1").arg(i);
     SgCodigos->setHorizontalHeaderLabels(titulos);
     SgCodigos->verticalHeader()->setVisible(false);
-    SgCodigos->setFixedHeight(SgCodigos->horizontalHeader()->sizeHint().height() + SgCodigos->rowHeight(0) + 4);
+    // The seven columns share the width and the grid is as tall as its
+    // header and its one row: no scroll bar to hide the codes under.
+    SgCodigos->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    SgCodigos->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SgCodigos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SgCodigos->setFixedHeight(SgCodigos->horizontalHeader()->sizeHint().height() + SgCodigos->rowHeight(0) +
+                              2 * SgCodigos->frameWidth());
 
     btnPrior = new QPushButton(S("<"), this);
     btnPrior->setObjectName(S("btnPrior"));

@@ -14,12 +14,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "adjust/listasprodutos.h"
 #include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "common/contexto.h"
@@ -43,6 +46,9 @@
 #include "banco_demo_teste.h"
 #include "support/bancoteste.h"
 
+// Colours in the failures as #rrggbb.
+inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
+
 using namespace brelmok;
 using adjust::TDOMProduto;
 using adjust::TFormBuscaProduto;
@@ -51,6 +57,27 @@ using plataforma::Botao;
 namespace {
 
 QString S(const char* t) { return QString::fromUtf8(t); }
+
+int contar(const QImage& img, const QRect& r, const std::function<bool(QColor)>& f) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y) && f(img.pixelColor(x, y))) ++n;
+    return n;
+}
+
+// The colour most pixels of the rectangle have: a cell's background.
+QColor predominante(const QImage& img, const QRect& r) {
+    std::map<QRgb, int> n;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y)) ++n[img.pixel(x, y)];
+    auto m = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return m == n.end() ? QColor() : QColor::fromRgb(m->first);
+}
+
+bool escuro(QColor c) { return std::max({c.red(), c.green(), c.blue()}) < 100; }
+bool vermelho(QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }
 
 class BuscaProduto : public teste::BancoDemoTeste {
 protected:
@@ -93,6 +120,12 @@ protected:
     }
     void tecla(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w("EdtConsulta"), Qt::Key(k), m); }
     QString ini(const char* chave) { return common::LeIni(pasta.caminho(), S("FormBuscaProduto"), S(chave), S("<nada>")); }
+    // The grid as painted, and where a cell of it is in that picture.
+    QImage pintura() const { return w<QTableView>("DBGrid1")->grab().toImage(); }
+    QRect naPintura(int linha, int coluna) const {
+        auto* g = w<QTableView>("DBGrid1");
+        return g->visualRect(frm->modelo->index(linha, coluna)).translated(g->viewport()->mapTo(g, QPoint(0, 0)));
+    }
 
     std::optional<TDOMProduto> produto;
     std::unique_ptr<TFormBuscaProduto> frm;
@@ -274,18 +307,130 @@ TEST_F(BuscaProduto, PrecosColunasECores) {
         }
         fechar();
     }
-    // Stock not above zero is red; a promotion's prices green; the current row bold.
+}
+
+// The current row as the operator sees it: sky blue, bold black text, and
+// still the red of no stock and the green of a promotion's prices; never the
+// style's selection colour.
+TEST_F(BuscaProduto, LinhaAtualPintada) {
     abrir();
+    const QColor ceu(0xA6, 0xCA, 0xF0), verde(0, 128, 0);
+    auto* grade = w<QTableView>("DBGrid1");
+    const QColor realces[] = {grade->palette().color(QPalette::Active, QPalette::Highlight),
+                              grade->palette().color(QPalette::Inactive, QPalette::Highlight)};
     tecla(Qt::Key_F2);
-    for (auto [cd, vermelho, verde] : {std::tuple{4, true, false}, {6, true, false}, {1, false, true}, {2, false, false}}) {
-        SCOPED_TRACE(cd);
-        w<QLineEdit>("EdtConsulta")->setText(QString::number(cd));
-        ASSERT_EQ(codigos(), std::vector<qint64>{cd});
-        const auto cor = frm->modelo->data(frm->modelo->index(0, adjust::kColDescricao), Qt::ForegroundRole).value<QColor>();
-        EXPECT_EQ(cor == QColor(Qt::red), vermelho);
-        const auto fundo = frm->modelo->data(frm->modelo->index(0, adjust::kColVarejo), Qt::BackgroundRole).value<QColor>();
-        EXPECT_EQ(fundo == QColor(0, 128, 0), verde);
-        EXPECT_TRUE(frm->modelo->data(frm->modelo->index(0, 0), Qt::FontRole).value<QFont>().bold());
+    struct Caso {
+        qint64 cd;
+        bool semEstoque, promocao;
+    } casos[] = {{4, true, false}, {6, true, false}, {1, false, true}, {2, false, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cd);
+        w<QLineEdit>("EdtConsulta")->setText(QString::number(c.cd));
+        ASSERT_EQ(codigos(), std::vector<qint64>{c.cd});
+        const QImage img = pintura();
+        const QRect descricao = naPintura(0, adjust::kColDescricao);
+        EXPECT_EQ(predominante(img, descricao), ceu);
+        EXPECT_EQ(predominante(img, naPintura(0, adjust::kColCodigo)), ceu);
+        EXPECT_EQ(contar(img, descricao, vermelho) > 0, c.semEstoque);
+        EXPECT_EQ(contar(img, descricao, escuro) > 0, !c.semEstoque);
+        for (int col : {int(adjust::kColVarejo), int(adjust::kColAtacado)}) {
+            EXPECT_EQ(predominante(img, naPintura(0, col)), c.promocao ? verde : ceu) << col;
+            EXPECT_GT(contar(img, naPintura(0, col), c.semEstoque ? vermelho : escuro), 0) << col;
+        }
+        for (const QColor& r : realces) EXPECT_EQ(contar(img, img.rect(), [&](QColor p) { return p == r; }), 0) << r.name().toStdString();
+    }
+    // Bold: the same text has more ink on the current row than off it.
+    tecla(Qt::Key_F3);
+    digitar(S("ARROZ"));
+    ASSERT_EQ(codigos(), (std::vector<qint64>{1, 2}));
+    const int fora = contar(pintura(), naPintura(1, adjust::kColDescricao), escuro);
+    tecla(Qt::Key_Down);
+    const int atual = contar(pintura(), naPintura(1, adjust::kColDescricao), escuro);
+    EXPECT_GT(atual, fora + fora / 10);
+    EXPECT_EQ(predominante(pintura(), naPintura(0, adjust::kColDescricao)), QColor(255, 255, 225));  // clInfoBk off it
+}
+
+// A listed product the product read cannot find: the reason, the window
+// open on the same row, nothing handed back; another row then goes back.
+TEST_F(BuscaProduto, EscolhaQueNaoSeLeDizPorque) {
+    abrir();
+    struct Caso {
+        int chave;
+        const char* texto;
+        qint64 cd;
+        const char* entreListaEEscolha;
+        const char* mensagem;
+    } casos[] = {
+        {Qt::Key_F3, "VINAGRE", 68, nullptr, "Produto sem promoção cadastrada"},
+        {Qt::Key_F3, "ERVILHA", 70, nullptr, "Produto sem alíquota cadastrada"},
+        {Qt::Key_F2, "69", 69, "delete from Produto where cdProduto = 69", "Produto não encontrado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        tecla(c.chave);
+        digitar(S(c.texto));
+        ASSERT_EQ(codigos(), std::vector<qint64>{c.cd});
+        if (c.entreListaEEscolha) executar(S(c.entreListaEEscolha));
+        plataforma.limpar();
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(plataforma.textos(), QStringList{S(c.mensagem)});
+        EXPECT_TRUE(frm->isVisible());
+        EXPECT_FALSE(produto);
+        EXPECT_EQ(frm->modelo->linhaAtual(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), w("EdtConsulta"));
+    }
+    plataforma.limpar();
+    tecla(Qt::Key_F2);
+    digitar(S("2"));
+    tecla(Qt::Key_Return);
+    EXPECT_TRUE(plataforma.textos().isEmpty());
+    EXPECT_FALSE(frm->isVisible());
+    ASSERT_TRUE(produto);
+    EXPECT_EQ(produto->cdProduto, 2);
+}
+
+// Descriptions match and sort without regard to case and accents, as on the
+// store's SQL Server: in the search and in the main window's lists.
+TEST_F(BuscaProduto, DescricoesSemCaixaNemAcento) {
+    const std::pair<int, const char*> novos[] = {{901, "AÇÚCAR CRISTAL"}, {902, "açúcar mascavo"}, {903, "ÁGUA MINERAL"},
+                                                 {904, "Água de coco"},   {905, "ABACAXI"},        {906, "ZEBRA"}};
+    for (auto [cd, nome] : novos)
+        executar(S("insert into Produto (cdProduto, nmProduto, dsAtivo, dsUnidade, nrQtdContab) values (%1, '%2', 'S', 'UN', 1)")
+                     .arg(cd)
+                     .arg(S(nome)));
+    abrir();
+    tecla(Qt::Key_F3);
+    const std::vector<qint64> acucar{901, 9, 902}, agua{904, 903, 16, 17, 37};
+    struct Caso {
+        const char* texto;
+        std::vector<qint64> esperado;
+    } casos[] = {{"açúcar", acucar}, {"ACUCAR", acucar}, {"água", agua}, {"Água", agua}, {"AGUA MINERAL SEM", {16, 17}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        w<QLineEdit>("EdtConsulta")->setText(S(c.texto));
+        EXPECT_EQ(codigos(), c.esperado);
+    }
+    tecla(Qt::Key_F7);
+    digitar(S("mascavo"));
+    EXPECT_EQ(codigos(), std::vector<qint64>{902});
+
+    // Whole lists: the accented initials among the A's, before ALCATRA (26); ZEBRA last.
+    const std::vector<qint64> ordem{905, 901, 902, 904, 903, 26, 906};
+    auto naOrdem = [&](const std::vector<qint64>& lista) {
+        std::vector<qint64> v;
+        for (qint64 cd : lista)
+            if (std::find(ordem.begin(), ordem.end(), cd) != ordem.end()) v.push_back(cd);
+        return v;
+    };
+    tecla(Qt::Key_F3);
+    EXPECT_EQ(naOrdem(codigos()), ordem);
+    EXPECT_EQ(codigos().back(), 906);
+    adjust::ListasProdutos listas(conexao);
+    listas.montar(true);
+    for (db::Consulta* q : {&listas.qryDescricao(), &listas.qryProdutoRelAjuste()}) {
+        std::vector<qint64> v;
+        for (q->primeiro(); !q->eof(); q->proximo()) v.push_back(q->campo(S("cdProduto")).inteiro());
+        EXPECT_EQ(naOrdem(v), ordem) << q->sql().toStdString();
     }
 }
 
@@ -398,6 +543,11 @@ TEST_F(BuscaProduto, EspecificacaoCodigosEFoto) {
     EXPECT_EQ(extras(*e), (QStringList{S("ARZ5"), S("10001"), "", "", "", "", ""}));
     EXPECT_FALSE(e->Image1->pixmap().isNull());
     EXPECT_EQ(e->SgCodigos->horizontalHeaderItem(6)->text(), S("Código 7"));
+    // The codes' row is whole on screen, under no scroll bar.
+    const QRect linha = e->SgCodigos->visualRect(e->SgCodigos->model()->index(0, 0))
+                            .united(e->SgCodigos->visualRect(e->SgCodigos->model()->index(0, 6)));
+    EXPECT_TRUE(e->SgCodigos->viewport()->rect().contains(linha));
+    EXPECT_FALSE(e->SgCodigos->horizontalScrollBar()->isVisible());
     EXPECT_EQ(e->btnNext->toolTip(), S("Próximo"));
 
     // Next: the window opens again for product 2, its picture from a file.
@@ -493,6 +643,27 @@ TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
     EXPECT_EQ(principal->EdtReferencia->text(), S("FAB-21"));
     EXPECT_EQ(principal->edtCodigoBarras->text(), valor(S("select cdFabricante from Produto where cdProduto = 21")).toString());
     EXPECT_EQ(principal->dblDescricao->chave(), 21);
+
+    // A product the read cannot find: the reason, and the screen keeps product 21.
+    auto tela = [&] {
+        return QStringList{codigo->text(), principal->LblEstoque->text(), principal->LblDesconto->text(),
+                           principal->LblUnidade->text(), principal->EdtReferencia->text()};
+    };
+    const QStringList antes21 = tela();
+    naBusca([](TFormBuscaProduto& b) {
+        QTest::keyClick(b.EdtConsulta, Qt::Key_F3);
+        QTest::keyClicks(b.EdtConsulta, S("VINAGRE"));
+        QTest::keyClick(b.EdtConsulta, Qt::Key_Return);
+        EXPECT_TRUE(b.isVisible());
+        QTest::keyClick(b.EdtConsulta, Qt::Key_Escape);
+    });
+    codigo->setFocus();
+    QTest::keyClick(codigo, Qt::Key_Asterisk);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+    EXPECT_EQ(plataforma.textos(), QStringList{S("Produto sem promoção cadastrada")});
+    EXPECT_EQ(tela(), antes21);
+    EXPECT_EQ(principal->dblDescricao->chave(), 21);
+    plataforma.limpar();
 
     teste::digitarQuantidade(*principal, S("2,5"));
     ASSERT_EQ(principal->ItensAjuste1->linhas(), 1) << plataforma.textos().join('\n').toStdString();
