@@ -15,11 +15,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ambiente.h"
+#include "common/progresso.h"
 #include "comum.h"
 #include "db/consulta.h"
 #include "report/planilha.h"
@@ -163,18 +165,23 @@ struct Celula {
 };
 
 struct Folha {
-    std::vector<std::pair<QString, Estilo>> formatos;  // in order of first use
+    struct Formato {
+        QString padrao;
+        Estilo estilo;
+        bool direita;
+    };
+    std::vector<Formato> formatos;  // in order of first use
     std::vector<double> larguras;
     std::vector<Celula> celulas;
 };
 
 Folha coletarFolha(const Relatorio& r) {
     Folha f;
-    std::map<std::pair<QString, Estilo>, int> indices;
-    auto formato = [&](const QString& padrao, Estilo e) {
-        if (padrao.isEmpty() && e == Estilo::Normal) return -1;
-        auto [it, novo] = indices.emplace(std::make_pair(padrao, e), int(f.formatos.size()));
-        if (novo) f.formatos.emplace_back(padrao, e);
+    std::map<std::tuple<QString, Estilo, bool>, int> indices;
+    auto formato = [&](const QString& padrao, Estilo e, bool direita = false) {
+        if (padrao.isEmpty() && e == Estilo::Normal && !direita) return -1;
+        auto [it, novo] = indices.emplace(std::make_tuple(padrao, e, direita), int(f.formatos.size()));
+        if (novo) f.formatos.push_back({padrao, e, direita});
         return it->second;
     };
     const auto& detalhe = r.detalhe.elementos;
@@ -192,7 +199,12 @@ Folha coletarFolha(const Relatorio& r) {
         else if (fmt >= 0)
             f.celulas.push_back({linha, c, Celula::Vazia, 0, {}, fmt});
     };
-    texto(0, r.titulo, formato({}, Estilo::Titulo));
+    texto(0, r.tituloDocumento.isEmpty() ? r.titulo.trimmed() : r.tituloDocumento, formato({}, Estilo::Titulo));
+    for (const auto& [rotulo, valor] : r.identificacao) {
+        ++linha;
+        texto(0, rotulo, formato({}, Estilo::Titulo));
+        texto(1, valor, -1);
+    }
     ++linha;
     const int cab = formato({}, Estilo::Cabecalho);
     for (size_t c = 0; c < colunas.size(); ++c) texto(lxw_col_t(c), detalhe[colunas[c]].titulo, cab);
@@ -200,8 +212,8 @@ Folha coletarFolha(const Relatorio& r) {
     for (size_t c : colunas) fmtDetalhe.push_back(formato(detalhe[c].formato, Estilo::Normal));
     const Paginacao p(r);
     p.paraCadaBanda([&](const BandaImpressa& b) {
-        ++linha;
         if (b.tipo == TipoBanda::Detalhe) {
+            ++linha;
             for (size_t c = 0; c < colunas.size(); ++c) {
                 const Elemento& e = detalhe[colunas[c]];
                 const QVariant v = r.valor(b.linha, r.coluna(e.texto));
@@ -215,29 +227,47 @@ Folha coletarFolha(const Relatorio& r) {
             return;
         }
         // This report's other bands: the group's name in the first column,
-        // shaded across; the summary's label and count.
+        // shaded across; the footers' and summary's labels and figures, a row
+        // per line, under the column each hangs from.
         const Estilo estilo = b.tipo == TipoBanda::CabecalhoGrupo ? Estilo::Grupo : Estilo::Total;
-        std::vector<std::pair<lxw_col_t, size_t>> postos;
-        std::vector<bool> ocupada(colunas.size(), false);
-        for (size_t i = 0; i < b.itens.size(); ++i) {
+        std::vector<double> alturas;
+        auto mostra = [&](size_t i) {
             const Elemento& e = b.banda->elementos[i];
-            if (b.itens[i].texto.isEmpty() || e.tipo == Tipo::Traco || e.tipo == Tipo::Caixa) continue;
-            size_t c = 0;
-            for (size_t k = 0; k < colunas.size(); ++k)
-                if (detalhe[colunas[k]].x <= e.x) c = k;
-            while (ocupada[c]) ++c;
-            ocupada[c] = true;
-            postos.emplace_back(lxw_col_t(c), i);
-        }
-        if (estilo == Estilo::Grupo)
-            for (size_t c = 0; c < ocupada.size(); ++c)
-                if (!ocupada[c]) f.celulas.push_back({linha, lxw_col_t(c), Celula::Vazia, 0, {}, formato({}, estilo)});
-        for (auto [c, i] : postos) {
-            const Elemento& e = b.banda->elementos[i];
-            if (e.tipo == Tipo::Contagem)
-                f.celulas.push_back({linha, c, Celula::Numero, b.itens[i].texto.toDouble(), {}, formato("0", estilo)});
-            else
-                texto(c, b.itens[i].texto, formato({}, estilo));
+            return !b.itens[i].oculto && !b.itens[i].texto.isEmpty() && e.tipo != Tipo::Traco && e.tipo != Tipo::Caixa;
+        };
+        for (size_t i = 0; i < b.itens.size(); ++i)
+            if (mostra(i)) alturas.push_back(b.banda->elementos[i].y);
+        std::sort(alturas.begin(), alturas.end());
+        alturas.erase(std::unique(alturas.begin(), alturas.end()), alturas.end());
+        for (const double y : alturas) {
+            ++linha;
+            std::vector<std::pair<lxw_col_t, size_t>> postos;
+            std::vector<bool> ocupada(colunas.size(), false);
+            for (size_t i = 0; i < b.itens.size(); ++i) {
+                const Elemento& e = b.banda->elementos[i];
+                if (!mostra(i) || e.y != y) continue;
+                const double ancora = (e.alinhamento & Qt::AlignRight) ? e.x + e.largura - 0.01 : e.x;
+                size_t c = 0;
+                for (size_t k = 0; k < colunas.size(); ++k)
+                    if (detalhe[colunas[k]].x <= ancora) c = k;
+                while (ocupada[c]) ++c;
+                ocupada[c] = true;
+                postos.emplace_back(lxw_col_t(c), i);
+            }
+            if (estilo == Estilo::Grupo)
+                for (size_t c = 0; c < ocupada.size(); ++c)
+                    if (!ocupada[c]) f.celulas.push_back({linha, lxw_col_t(c), Celula::Vazia, 0, {}, formato({}, estilo)});
+            for (auto [c, i] : postos) {
+                const Elemento& e = b.banda->elementos[i];
+                const QString& t = b.itens[i].texto;
+                if (e.tipo == Tipo::Contagem)
+                    f.celulas.push_back({linha, c, Celula::Numero, t.toDouble(), {}, formato("0", estilo)});
+                else if (e.tipo == Tipo::Soma)
+                    f.celulas.push_back({linha, c, Celula::Numero, QString(t).remove('.').replace(',', '.').toDouble(), {},
+                                         formato(e.formato, estilo)});
+                else
+                    texto(c, t, formato({}, estilo, (e.alinhamento & Qt::AlignRight) != 0));
+            }
         }
     });
     return f;
@@ -251,8 +281,9 @@ void escreverFolha(const Folha& f, const QString& caminho) {
     lxw_workbook* livro = workbook_new_opt(nome.constData(), &o);
     lxw_worksheet* folha = workbook_add_worksheet(livro, "Relatório");
     std::vector<lxw_format*> formatos;
-    for (const auto& [padrao, estilo] : f.formatos) {
+    for (const auto& [padrao, estilo, direita] : f.formatos) {
         lxw_format* x = workbook_add_format(livro);
+        if (direita) format_set_align(x, LXW_ALIGN_RIGHT);
         if (!padrao.isEmpty()) format_set_num_format(x, formatoPlanilha(padrao).constData());
         if (estilo != Estilo::Normal) format_set_bold(x);
         if (estilo == Estilo::Cabecalho) format_set_bottom(x, LXW_BORDER_THIN);
@@ -369,7 +400,13 @@ int main(int argc, char** argv) {
         const QString nosso = pasta.filePath(QStringLiteral("nosso.pdf"));
         const QString referencia = pasta.filePath(QStringLiteral("referencia.pdf"));
         const Desenho d = coletarDesenho(r, pasta.filePath(QStringLiteral("rascunho.pdf")));
-        auto oursPdf = [&] { return bench::medianaMs(1, [&] { salvarPdf(r, nosso); }); };
+        // With the progress dialog the preview shows (after half a second).
+        auto oursPdf = [&] {
+            return bench::medianaMs(1, [&] {
+                common::Progresso progresso(nullptr, QStringLiteral("Salvar relatório"), {}, 0, true);
+                salvarPdf(r, nosso, acompanharCom(progresso));
+            });
+        };
         auto refPdf = [&] { return bench::medianaMs(1, [&] { pintarDesenho(d, referencia); }); };
         const double rPdf = bench::razaoMediana(3, oursPdf, refPdf);
         std::fprintf(stderr,
@@ -390,7 +427,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "stock-report-xlsx-100k: the sheets differ\n");
             return 1;
         }
-        auto oursXlsx = [&] { return bench::medianaMs(1, [&] { salvarXlsx(r, nosso); }); };
+        auto oursXlsx = [&] {
+            return bench::medianaMs(1, [&] {
+                common::Progresso progresso(nullptr, QStringLiteral("Salvar relatório"), {}, 0, true);
+                salvarXlsx(r, nosso, acompanharCom(progresso));
+            });
+        };
         auto refXlsx = [&] { return bench::medianaMs(1, [&] { escreverFolha(f, referencia); }); };
         const double rXlsx = bench::razaoMediana(3, oursXlsx, refXlsx);
         std::fprintf(stderr, "stock-report-xlsx-100k: %zu cells, ours %.0f ms, libxlsxwriter alone %.0f ms\n", f.celulas.size(),

@@ -10,7 +10,7 @@
 
 namespace brelmok::relatorio {
 
-void imprimir(const Paginacao& p, QPrinter& impressora) {
+void imprimir(const Paginacao& p, QPrinter& impressora, const Acompanhamento& acompanhar) {
     // The report places everything from the sheet's corner, margins included;
     // the printer's own margins would shift it twice.
     impressora.setFullPage(true);
@@ -30,8 +30,16 @@ void imprimir(const Paginacao& p, QPrinter& impressora) {
         const QString nome = impressora.outputFileName().isEmpty() ? impressora.printerName() : impressora.outputFileName();
         throw std::runtime_error(QStringLiteral("Não foi possível imprimir em \"%1\".").arg(nome).toStdString());
     }
-    for (const int k : escolhidas) {
-        if (k != escolhidas.front()) impressora.newPage();
+    const int total = static_cast<int>(escolhidas.size());
+    for (int i = 0; i < total; ++i) {
+        const int k = escolhidas[static_cast<size_t>(i)];
+        if (acompanhar && !acompanhar(Andamento{Etapa::Paginas, p.relatorio().quantidade(), p.relatorio().quantidade(), i, total})) {
+            // The spooler drops the job: no half report comes out.
+            impressora.abort();
+            pintor.end();
+            throw Cancelado();
+        }
+        if (i > 0) impressora.newPage();
         p.pintarPagina(pintor, k);
     }
     pintor.end();

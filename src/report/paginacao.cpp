@@ -75,8 +75,12 @@ private:
 
 Paginacao::~Paginacao() = default;
 
-Paginacao::Paginacao(const Relatorio& r) : r_(&r), somas_(std::make_unique<Somas>(r)) {
-    quando_ = (r.impressao.isValid() ? r.impressao : QDateTime::currentDateTime()).toString("dd/MM/yyyy HH:mm");
+Paginacao::Paginacao(const Relatorio& r, const Acompanhamento& acompanhar, const QDateTime& quando)
+    : r_(&r), somas_(std::make_unique<Somas>(r)) {
+    quando_ = (quando.isValid()       ? quando
+               : r.impressao.isValid() ? r.impressao
+                                       : QDateTime::currentDateTime())
+                  .toString("dd/MM/yyyy HH:mm");
     const int total = r.quantidade();
     const double util = alturaPagina - r.margemSuperior - r.margemInferior;
     double y = 0;
@@ -98,8 +102,15 @@ Paginacao::Paginacao(const Relatorio& r) : r_(&r), somas_(std::make_unique<Somas
     auto chave = [&](int i) {
         return r.grupo->chave ? r.grupo->chave(Registro(r, i)) : r.valor(i, colunaGrupo).toString();
     };
+    // Asked every so many rows: a call per row would cost more than the row.
+    constexpr int kPasso = 2048;
+    int proximoAviso = kPasso;
     int inicio = 0;
     while (inicio < total) {
+        if (acompanhar && inicio >= proximoAviso) {
+            proximoAviso = inicio + kPasso;
+            if (!acompanhar(Andamento{Etapa::Montagem, inicio, total, paginas(), 0})) throw Cancelado();
+        }
         int fim = total;
         if (r.grupo) {
             const QString k = chave(inicio);
@@ -248,9 +259,14 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             // A text cut with an ellipsis rather than run into the next
             // column; measured only when it might not fit. Numbers (aligned
             // right) are never cut: a total missing digits would be wrong.
+            // Trailing blanks print nothing: they never cut a text.
             if (!(a & Qt::AlignRight) && texto.size() * f.larguraMaxima > caixa.width() &&
-                larguraDe(f, texto) > caixa.width())
-                texto = f.medidas.elidedText(texto, Qt::ElideRight, caixa.width());
+                larguraDe(f, texto) > caixa.width()) {
+                qsizetype fim = texto.size();
+                while (fim > 0 && texto.at(fim - 1).isSpace()) --fim;
+                if (fim == texto.size() || larguraDe(f, texto.left(fim)) > caixa.width())
+                    texto = f.medidas.elidedText(texto.left(fim), Qt::ElideRight, caixa.width());
+            }
             if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
             p.drawText(caixa, static_cast<int>(a) | Qt::TextSingleLine | Qt::TextDontClip, texto);
         }

@@ -2,13 +2,23 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace brelmok::relatorio {
 
@@ -53,17 +63,29 @@ bool lerTotal(const QString& texto, double& v) {
 
 class Escrita {
 public:
-    explicit Escrita(const QString& caminho) : caminho_(caminho), nome_(caminho.toLocal8Bit()) {
+    // The workbook is written under a temporary name in the same folder and
+    // moved over the chosen name when complete: a failure or a cancel leaves
+    // neither half a file nor a lost one.
+    explicit Escrita(const QString& caminho) : caminho_(caminho) {
+        QTemporaryFile reserva(QFileInfo(caminho).absoluteDir().filePath(QStringLiteral(".brelmok-XXXXXX.xlsx")));
+        if (!reserva.open()) falhar(reserva.errorString().toLocal8Bit().constData());
+        reserva.setAutoRemove(false);
+        temporario_ = reserva.fileName();
+        reserva.close();
+        nome_ = temporario_.toLocal8Bit();
         lxw_workbook_options o{};
         o.constant_memory = LXW_TRUE;
         o.use_zip64 = LXW_TRUE;  // a large report passes 4 GB of sheet text
         livro_ = workbook_new_opt(nome_.constData(), &o);
-        if (!livro_) falhar();
+        if (!livro_) {
+            QFile::remove(temporario_);
+            falhar();
+        }
         folha_ = workbook_add_worksheet(livro_, "Relatório");
         if (!folha_) {
             workbook_close(livro_);
             livro_ = nullptr;
-            QFile::remove(caminho_);
+            QFile::remove(temporario_);
             falhar();
         }
     }
@@ -71,14 +93,32 @@ public:
         // Left without fechar(): an exception is on its way; no half file.
         if (livro_) {
             workbook_close(livro_);
-            QFile::remove(caminho_);
+            QFile::remove(temporario_);
         }
+    }
+
+    void propriedades(const QString& titulo) {
+        titulo_ = titulo.toUtf8();
+        propriedades_.title = titulo_.data();
+        propriedades_.author = const_cast<char*>("Brelmok");
+        workbook_set_properties(livro_, &propriedades_);
     }
 
     void fechar() {
         const lxw_error e = workbook_close(livro_);
         livro_ = nullptr;
-        if (e != LXW_NO_ERROR) falhar(lxw_strerror(e));
+        if (e != LXW_NO_ERROR) {
+            QFile::remove(temporario_);
+            falhar(lxw_strerror(e));
+        }
+        // The usual permissions of a new file, not the temporary's owner-only.
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        ::chmod(nome_.constData(), 0666 & ~mascara);
+        if (std::rename(nome_.constData(), caminho_.toLocal8Bit().constData()) != 0) {
+            QFile::remove(temporario_);
+            falhar(std::strerror(errno));
+        }
     }
 
     [[noreturn]] void falhar(const char* motivo = nullptr) const {
@@ -89,13 +129,14 @@ public:
 
     lxw_worksheet* folha() const { return folha_; }
 
-    lxw_format* formato(const QString& padrao, Estilo estilo) {
-        auto chave = std::make_pair(padrao, estilo);
+    lxw_format* formato(const QString& padrao, Estilo estilo, bool direita = false) {
+        auto chave = std::make_tuple(padrao, estilo, direita);
         auto it = formatos_.find(chave);
         if (it != formatos_.end()) return it->second;
         lxw_format* f = nullptr;
-        if (!padrao.isEmpty() || estilo != Estilo::Normal) {
+        if (!padrao.isEmpty() || estilo != Estilo::Normal || direita) {
             f = workbook_add_format(livro_);
+            if (direita) format_set_align(f, LXW_ALIGN_RIGHT);
             if (!padrao.isEmpty()) format_set_num_format(f, formatoPlanilha(padrao).constData());
             if (estilo != Estilo::Normal) format_set_bold(f);
             if (estilo == Estilo::Cabecalho) format_set_bottom(f, LXW_BORDER_THIN);
@@ -125,11 +166,12 @@ public:
     void numero(lxw_col_t c, double v, lxw_format* f) { worksheet_write_number(folha_, atual(), c, v, f); }
 
 private:
-    QString caminho_;
-    QByteArray nome_, utf8_;
+    QString caminho_, temporario_;
+    QByteArray nome_, utf8_, titulo_;
+    lxw_doc_properties propriedades_{};
     lxw_workbook* livro_ = nullptr;
     lxw_worksheet* folha_ = nullptr;
-    std::map<std::pair<QString, Estilo>, lxw_format*> formatos_;
+    std::map<std::tuple<QString, Estilo, bool>, lxw_format*> formatos_;
     long linha_ = -1;
 };
 
@@ -140,7 +182,13 @@ struct Coluna {
 
 }  // namespace
 
-void salvarXlsx(const Relatorio& r, const QString& caminho) {
+void salvarXlsx(const Relatorio& r, const QString& caminho, const Acompanhamento& acompanhar) {
+    // Laid out first: a cancel there costs no file at all.
+    salvarXlsx(Paginacao(r, acompanhar), caminho, acompanhar);
+}
+
+void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompanhamento& acompanhar) {
+    const Relatorio& r = paginacao.relatorio();
     Escrita x(caminho);
     lxw_worksheet* folha = x.folha();
 
@@ -157,23 +205,34 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
     for (lxw_col_t c = 0; c < ncol; ++c)
         worksheet_set_column(folha, c, c, std::max(4.0, detalhe[colunas[c].elemento].largura / 5.5), nullptr);
 
-    // Where an element of another band goes: the column under its x, else
-    // the last one starting before it.
+    // Where an element of another band goes: the column under the point its
+    // text hangs from on paper, else the last one starting before it.
     auto colunaDe = [&](const Elemento& e) -> lxw_col_t {
+        double ancora = e.x;
+        if (e.alinhamento & Qt::AlignRight)
+            ancora = e.x + e.largura - 0.01;
+        else if (e.alinhamento & Qt::AlignHCenter)
+            ancora = e.x + e.largura / 2;
         lxw_col_t melhor = 0;
         for (lxw_col_t c = 0; c < ncol; ++c) {
             const Elemento& d = detalhe[colunas[c].elemento];
-            if (e.x >= d.x && e.x < d.x + d.largura) return c;
-            if (d.x <= e.x) melhor = c;
+            if (ancora >= d.x && ancora < d.x + d.largura) return c;
+            if (d.x <= ancora) melhor = c;
         }
         return melhor;
     };
 
-    QString titulo = r.titulo;
+    QString titulo = !r.tituloDocumento.isEmpty() ? r.tituloDocumento : r.titulo.trimmed();
     for (const Elemento& e : r.cabecalhoPagina.elementos)
         if (titulo.isEmpty() && e.tipo == Tipo::Rotulo && !e.oculto) titulo = e.texto;
+    x.propriedades(titulo);
     x.linha();
     x.texto(0, titulo, x.formato({}, Estilo::Titulo));
+    for (const auto& [rotulo, valor] : r.identificacao) {
+        x.linha();
+        x.texto(0, rotulo, x.formato({}, Estilo::Titulo));
+        x.texto(1, valor, nullptr);
+    }
     x.linha();
     lxw_format* cabecalho = x.formato({}, Estilo::Cabecalho);
     for (lxw_col_t c = 0; c < ncol; ++c) x.texto(c, detalhe[colunas[c].elemento].titulo, cabecalho);
@@ -188,10 +247,14 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
     };
     std::vector<Celula> celulas;
     std::vector<bool> ocupada;
-    const Paginacao paginacao(r);
+    std::vector<double> alturas;  // the lines of a band, by the y of their elements
+    const int total = r.quantidade();
+    int escritas = 0;
     paginacao.paraCadaBanda([&](const BandaImpressa& b) {
-        x.linha();
         if (b.tipo == TipoBanda::Detalhe) {
+            if (acompanhar && (++escritas & 1023) == 0 && !acompanhar(Andamento{Etapa::Linhas, escritas, total, 0, 0}))
+                throw Cancelado();
+            x.linha();
             for (lxw_col_t c = 0; c < ncol; ++c) {
                 const Coluna& col = colunas[c];
                 const Elemento& e = detalhe[col.elemento];
@@ -211,36 +274,50 @@ void salvarXlsx(const Relatorio& r, const QString& caminho) {
             }
             return;
         }
-        // Other bands: each printed element under its column, or the next
-        // free one to its right when that is taken.
+        // Other bands: a row per line of printed elements; each element under
+        // its column, or the next free one to its right when that is taken.
         const Estilo estilo = estiloDe(b.tipo);
-        celulas.clear();
-        ocupada.assign(std::max<size_t>(ncol, 1), false);
         const auto& elementos = b.banda->elementos;
-        for (size_t i = 0; i < elementos.size(); ++i) {
-            const Elemento& e = elementos[i];
-            if (b.itens[i].oculto || !imprimeTexto(e.tipo) || b.itens[i].texto.isEmpty()) continue;
-            size_t c = colunaDe(e);
-            while (c < ocupada.size() && ocupada[c]) ++c;
-            if (c >= LXW_COL_MAX) continue;
-            if (c == ocupada.size()) ocupada.push_back(false);
-            ocupada[c] = true;
-            celulas.push_back({static_cast<lxw_col_t>(c), i});
-        }
-        if (estilo == Estilo::Grupo)  // shaded across the whole row
-            for (size_t c = 0; c < ocupada.size(); ++c)
-                if (!ocupada[c]) worksheet_write_blank(folha, x.atual(), static_cast<lxw_col_t>(c), x.formato({}, estilo));
-        for (const Celula& cel : celulas) {
-            const Elemento& e = elementos[cel.item];
-            const QString& texto = b.itens[cel.item].texto;
-            double v = 0;
-            if ((e.tipo == Tipo::Soma || e.tipo == Tipo::Contagem) && lerTotal(texto, v)) {
-                const QString padrao = e.tipo == Tipo::Contagem ? QStringLiteral("0")
-                                       : e.formato.isEmpty()    ? QStringLiteral("0.##")
-                                                                : e.formato;
-                x.numero(cel.coluna, v, x.formato(padrao, estilo));
-            } else {
-                x.texto(cel.coluna, texto, x.formato({}, estilo));
+        auto mostra = [&](size_t i) {
+            return !b.itens[i].oculto && imprimeTexto(elementos[i].tipo) && !b.itens[i].texto.isEmpty();
+        };
+        alturas.clear();
+        for (size_t i = 0; i < elementos.size(); ++i)
+            if (mostra(i)) alturas.push_back(elementos[i].y);
+        std::sort(alturas.begin(), alturas.end());
+        alturas.erase(std::unique(alturas.begin(), alturas.end()), alturas.end());
+        // A group line with nothing to show still marks where the group starts.
+        if (alturas.empty() && estilo == Estilo::Grupo) alturas.push_back(-1);
+        for (const double y : alturas) {
+            x.linha();
+            celulas.clear();
+            ocupada.assign(std::max<size_t>(ncol, 1), false);
+            for (size_t i = 0; i < elementos.size(); ++i) {
+                if (!mostra(i) || elementos[i].y != y) continue;
+                size_t c = colunaDe(elementos[i]);
+                while (c < ocupada.size() && ocupada[c]) ++c;
+                if (c >= LXW_COL_MAX) continue;
+                if (c == ocupada.size()) ocupada.push_back(false);
+                ocupada[c] = true;
+                celulas.push_back({static_cast<lxw_col_t>(c), i});
+            }
+            if (estilo == Estilo::Grupo)  // shaded across the whole row
+                for (size_t c = 0; c < ocupada.size(); ++c)
+                    if (!ocupada[c]) worksheet_write_blank(folha, x.atual(), static_cast<lxw_col_t>(c), x.formato({}, estilo));
+            for (const Celula& cel : celulas) {
+                const Elemento& e = elementos[cel.item];
+                const QString& texto = b.itens[cel.item].texto;
+                double v = 0;
+                if ((e.tipo == Tipo::Soma || e.tipo == Tipo::Contagem) && lerTotal(texto, v)) {
+                    const QString padrao = e.tipo == Tipo::Contagem ? QStringLiteral("0")
+                                           : e.formato.isEmpty()    ? QStringLiteral("0.##")
+                                                                    : e.formato;
+                    x.numero(cel.coluna, v, x.formato(padrao, estilo));
+                } else {
+                    // A label right-aligned on paper reads into its figure;
+                    // in the sheet it spills left over the empty cells.
+                    x.texto(cel.coluna, texto, x.formato({}, estilo, (e.alinhamento & Qt::AlignRight) != 0));
+                }
             }
         }
     });

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/progresso.h"
 #include "platform/guarda.h"
 #include "report/planilha.h"
 
@@ -32,14 +34,42 @@ constexpr int kSombra = 4;
 // tens of megabytes.
 constexpr double kZoomMinimo = 0.2, kZoomMaximo = 4, kPasso = 1.25;
 
-// Restores the cursor however the work ends.
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
+std::unique_ptr<Paginacao> montarPaginas(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono) {
+    common::Progresso progresso(dono, QStringLiteral("Relatório"), {}, r.quantidade(), true);
+    return std::make_unique<Paginacao>(r, acompanharCom(progresso), pl.agora());
+}
 
 }  // namespace
+
+// The progress of laying out, printing or saving a report: nothing for half
+// a second, then a dialog with the pages and rows so far and "Cancelar".
+Acompanhamento acompanharCom(common::Progresso& p) {
+    return [&p](const Andamento& a) {
+        const QLocale l(QLocale::Portuguese, QLocale::Brazil);
+        QString texto;
+        int feitas = 0;
+        switch (a.etapa) {
+            case Etapa::Montagem:
+                p.setTotal(a.totalLinhas);
+                feitas = a.linhas;
+                texto = QStringLiteral("Montando as páginas: %1 páginas, linha %2 de %3")
+                            .arg(l.toString(a.paginas), l.toString(a.linhas), l.toString(a.totalLinhas));
+                break;
+            case Etapa::Paginas:
+                p.setTotal(a.totalPaginas);
+                feitas = a.paginas;
+                texto = QStringLiteral("Página %1 de %2 (%3 linhas)")
+                            .arg(l.toString(a.paginas + 1), l.toString(a.totalPaginas), l.toString(a.totalLinhas));
+                break;
+            case Etapa::Linhas:
+                p.setTotal(a.totalLinhas);
+                feitas = a.linhas;
+                texto = QStringLiteral("Linha %1 de %2").arg(l.toString(a.linhas), l.toString(a.totalLinhas));
+                break;
+        }
+        return p.avancar(feitas, texto);
+    };
+}
 
 std::function<void(TFrmPrevia&)> TFrmPrevia::aoMostrar;
 
@@ -62,7 +92,7 @@ private:
 };
 
 TFrmPrevia::TFrmPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono)
-    : QDialog(dono), r_(r), pl_(pl), paginacao_(r) {
+    : QDialog(dono), r_(r), pl_(pl), paginacao_(montarPaginas(r, pl, dono)) {
     setObjectName(QStringLiteral("TFrmPrevia"));
     setWindowTitle(r.titulo.isEmpty() ? QStringLiteral("Visualização do relatório") : r.titulo);
     setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowContextHelpButtonHint);
@@ -236,7 +266,7 @@ void TFrmPrevia::pintarFolha(QWidget& folha) {
             QPainter ip(&imagem_);
             ip.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
             ip.scale(escala * 72 / dpi, escala * 72 / dpi);
-            paginacao_.pintarPagina(ip, pagina_);
+            paginacao_->pintarPagina(ip, pagina_);
         }
         imagem_.setDevicePixelRatio(dpr);
         imagemPagina_ = pagina_;
@@ -255,10 +285,16 @@ QPrinter& TFrmPrevia::impressora() {
 
 void TFrmPrevia::imprimir() {
     QPrinter& i = impressora();
-    i.setDocName(windowTitle());
+    i.setDocName(r_.tituloDocumento.isEmpty() ? windowTitle() : r_.tituloDocumento);
     if (!pl_.escolherImpressora(i, this)) return;
-    const CursorEspera espera;
-    relatorio::imprimir(paginacao_, i);
+    common::Progresso progresso(this, QStringLiteral("Imprimir"), {}, 0, true);
+    try {
+        // Laid out afresh: the header carries the time of printing.
+        const Paginacao agora(r_, acompanharCom(progresso), pl_.agora());
+        relatorio::imprimir(agora, i, acompanharCom(progresso));
+    } catch (const Cancelado&) {
+        // The operator stopped it; nothing was sent.
+    }
 }
 
 void TFrmPrevia::salvar() {
@@ -270,14 +306,26 @@ void TFrmPrevia::salvar() {
     QString caminho = pl_.salvarArquivo(f, this);
     if (caminho.isEmpty()) return;
     const QString extensao = QFileInfo(caminho).suffix().toLower();
-    const CursorEspera espera;
-    if (r_.exportaPlanilha && extensao == QLatin1String("xlsx")) {
-        salvarXlsx(r_, caminho);
-        return;
-    }
+    const bool planilha = r_.exportaPlanilha && extensao == QLatin1String("xlsx");
     // Any other name is a PDF, and says so.
-    if (extensao != QLatin1String("pdf")) caminho += QStringLiteral(".pdf");
-    salvarPdf(r_, caminho);
+    if (!planilha && extensao != QLatin1String("pdf")) caminho += QStringLiteral(".pdf");
+    // Asked here, on the name that will be written (the extension may have
+    // just been added), not by the file dialog.
+    if (QFileInfo::exists(caminho) &&
+        !pl_.pergunta(QStringLiteral("O arquivo já existe. Deseja substituí-lo?"), this, QStringLiteral("Salvar relatório"),
+                      plataforma::Botao::Nao))
+        return;
+    common::Progresso progresso(this, QStringLiteral("Salvar relatório"), {}, 0, true);
+    try {
+        // Laid out afresh: the header carries the time of saving.
+        const Paginacao agora(r_, acompanharCom(progresso), pl_.agora());
+        if (planilha)
+            salvarXlsx(agora, caminho, acompanharCom(progresso));
+        else
+            salvarPdf(agora, caminho, acompanharCom(progresso));
+    } catch (const Cancelado&) {
+        // Stopped by the operator: the file is as it was.
+    }
 }
 
 bool TFrmPrevia::tecla(QKeyEvent* e) {
@@ -350,7 +398,12 @@ bool TFrmPrevia::eventFilter(QObject* objeto, QEvent* e) {
 void mostrarPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono) {
     // A QPointer: the owner may be destroyed while the preview is open, and
     // takes the preview with it.
-    QPointer<TFrmPrevia> previa = new TFrmPrevia(r, pl, dono);
+    QPointer<TFrmPrevia> previa;
+    try {
+        previa = new TFrmPrevia(r, pl, dono);
+    } catch (const Cancelado&) {
+        return;  // the operator stopped the layout
+    }
     // Window managers move the keyboard to the preview and back; without one
     // (kiosk sessions) the window below would keep it, and lose it after.
     const QPointer<QWidget> ativa = QApplication::activeWindow();

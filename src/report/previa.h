@@ -21,15 +21,23 @@ class QToolButton;
 namespace brelmok::plataforma {
 class Plataforma;
 }
+namespace brelmok::common {
+class Progresso;
+}
 
 namespace brelmok::relatorio {
+
+// The progress of laying out, printing or saving a report shown in p: the
+// pages and rows so far; false once the operator pressed "Cancelar".
+Acompanhamento acompanharCom(common::Progresso& p);
 
 // Prints the laid-out report on a printer already chosen: US Letter portrait,
 // the whole sheet (the report keeps its own margins), only the pages of the
 // printer's page ranges when any were chosen (pageRanges(), from 1, which
 // fromPage/toPage also set; none = every page). Throws std::runtime_error
-// when the printer cannot be opened.
-void imprimir(const Paginacao& p, QPrinter& impressora);
+// when the printer cannot be opened, Cancelado (the job dropped) when
+// acompanhar says stop.
+void imprimir(const Paginacao& p, QPrinter& impressora, const Acompanhamento& acompanhar = {});
 
 // The preview. Buttons (object names): BtnPrimeira, BtnAnterior, BtnProxima,
 // BtnUltima, BtnZoomMais, BtnZoomMenos, BtnLarguraPagina, BtnPaginaInteira,
@@ -50,7 +58,7 @@ public:
     static std::function<void(TFrmPrevia&)> aoMostrar;
 
     int pagina() const { return pagina_; }  // from 0
-    int paginas() const { return paginacao_.paginas(); }
+    int paginas() const { return paginacao_->paginas(); }
     void irPara(int pagina);  // clamped to the report's pages
 
     double zoom() const { return zoom_; }  // screen pixels per point
@@ -58,9 +66,11 @@ public:
     void ajustarLargura();                 // the page as wide as the window, and kept so on resizing
     void paginaInteira();                  // the whole page in the window, likewise
 
-    // Asks for a printer through the platform and prints.
+    // Asks for a printer through the platform and prints, the header dated
+    // now.
     void imprimir();
     // Asks for a file through the platform; its extension picks PDF or XLSX.
+    // An existing file is replaced only when the operator says so.
     void salvar();
 
     // The printer the preview prints on, made on first use and kept while the
@@ -88,7 +98,7 @@ private:
 
     const Relatorio& r_;
     plataforma::Plataforma& pl_;
-    Paginacao paginacao_;
+    std::unique_ptr<Paginacao> paginacao_;
     int pagina_ = 0;
     double zoom_ = 1;
     Ajuste ajuste_ = Ajuste::Largura;
@@ -111,7 +121,8 @@ private:
 };
 
 // Shows the preview maximised and modal, zoomed to the page's width, and
-// deletes it once closed.
+// deletes it once closed. A report that takes long to lay out shows its
+// progress, and the operator may cancel it: then no preview opens.
 void mostrarPrevia(const Relatorio& r, plataforma::Plataforma& pl, QWidget* dono = nullptr);
 
 }  // namespace brelmok::relatorio

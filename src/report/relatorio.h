@@ -27,8 +27,10 @@
 #include <QVariant>
 #include <QHash>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -152,6 +154,11 @@ struct Relatorio {
     double margemEsquerda = 36, margemDireita = 36, margemSuperior = 36, margemInferior = 36;
     QDateTime impressao;     // invalid = the time of the layout
     QString titulo;          // the preview's caption
+    // What the report holds, for the files made of it: the document's title
+    // (PDF and spreadsheet properties) and the rows a spreadsheet starts with,
+    // label and value (company, report, period, filters).
+    QString tituloDocumento;
+    std::vector<std::pair<QString, QString>> identificacao;
     bool exportaPlanilha = false;  // the preview offers XLSX besides PDF
 
     int quantidade() const { return fonte ? fonte->quantidade() : static_cast<int>(linhas.size()); }
@@ -167,6 +174,25 @@ private:
 // After the point, "0" is a digit always shown and "#" one dropped when zero.
 // A value that is not a number is returned as its text.
 QString formatarNumero(const QVariant& valor, const QString& formato);
+
+// How far a long piece of work on a report has gone. The callback answers
+// false to stop the work, which then throws Cancelado and leaves no file
+// behind.
+enum class Etapa {
+    Montagem,  // laying the pages out: linhas placed so far, paginas made
+    Paginas,   // painting (printer, PDF): paginas of totalPaginas done
+    Linhas,    // writing a spreadsheet: linhas of totalLinhas done
+};
+struct Andamento {
+    Etapa etapa = Etapa::Montagem;
+    int linhas = 0, totalLinhas = 0;
+    int paginas = 0, totalPaginas = 0;
+};
+using Acompanhamento = std::function<bool(const Andamento&)>;
+
+struct Cancelado : std::exception {
+    const char* what() const noexcept override { return "cancelado pelo operador"; }
+};
 
 // Page size in points.
 inline constexpr double larguraPagina = 612, alturaPagina = 792;
@@ -189,7 +215,9 @@ struct BandaImpressa {
 // outlive it. Not thread-safe (totals are computed on first use).
 class Paginacao {
 public:
-    explicit Paginacao(const Relatorio& r);
+    // The header's date and time: quando, else r.impressao, else the time of
+    // the layout; print and save lay the report out afresh.
+    explicit Paginacao(const Relatorio& r, const Acompanhamento& acompanhar = {}, const QDateTime& quando = {});
     ~Paginacao();
     int paginas() const { return static_cast<int>(paginas_.size()); }
     std::vector<BandaImpressa> bandas(int pagina) const;
@@ -220,8 +248,11 @@ private:
     QString quando_;
 };
 
-// Writes the whole report as a US Letter PDF at 300 dpi. Throws
-// std::runtime_error when the file cannot be written.
-void salvarPdf(const Relatorio& r, const QString& caminho);
+// Writes the whole report as a US Letter PDF at 'dpi', titled with
+// r.tituloDocumento. The file appears whole or not at all: an existing one is
+// replaced only once the new one is complete. Throws std::runtime_error when
+// the file cannot be written, Cancelado when acompanhar says stop.
+void salvarPdf(const Paginacao& p, const QString& caminho, const Acompanhamento& acompanhar = {}, int dpi = 300);
+void salvarPdf(const Relatorio& r, const QString& caminho, const Acompanhamento& acompanhar = {}, int dpi = 300);
 
 }  // namespace brelmok::relatorio

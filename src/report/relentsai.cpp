@@ -135,6 +135,8 @@ void TFrmRelEntSai::preparar(const FiltroMovimento& f) {
     if (porProduto) q.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cd);
     QRLblPeriodo = f.inicio.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") +
                    f.fim.toString(QStringLiteral("dd/MM/yyyy"));
+    escolhas_ = {{QStringLiteral("Período"), QRLblPeriodo}};
+    escolhas_.insert(escolhas_.end(), f.escolhas.begin(), f.escolhas.end());
 }
 
 void TFrmRelEntSai::montar(Relatorio& r) {
@@ -166,15 +168,17 @@ void TFrmRelEntSai::montar(Relatorio& r) {
     struct Coluna {
         double x, largura;
     };
-    const Coluna cod{0, 30}, ref{32, 50}, desc{84, 114}, preco{204, 38}, antesE{244, 38}, antesP{284, 38},
-        ajE{324, 38}, ajP{364, 38}, depE{404, 38}, depP{444, 38}, tipo{490, w - 490};
+    // The kind column holds its longest word ("Entrada\Saída - BAL", 64 pt
+    // at 7 pt) with room for the wider hinted letters of a screen.
+    const Coluna cod{0, 30}, ref{32, 48}, desc{82, 104}, preco{188, 36}, antesE{226, 38}, antesP{266, 38},
+        ajE{306, 38}, ajP{346, 38}, depE{386, 38}, depP{426, 38}, tipo{470, w - 470};
     const double y1 = yl + 16, y2 = y1 + 11;
     auto titulo = [&](const QString& texto, const Coluna& c, double y, Qt::Alignment a = Qt::AlignLeft) {
         cab.push_back(negrito(em(rotulo(texto, c.x, c.largura, a), y, 11)));
     };
     titulo(QStringLiteral("NºLanc."), {0, 50}, y1);
     titulo(QRLabel2, {52, 150}, y1);
-    titulo(QStringLiteral("Emissão"), {204, 38}, y1);
+    titulo(QStringLiteral("Emissão"), {preco.x, 38}, y1);
     titulo(QStringLiteral("Antes do Ajuste"), {antesE.x, 78}, y1, Qt::AlignHCenter);
     titulo(QStringLiteral("Quantd Ajuste"), {ajE.x, 78}, y1, Qt::AlignHCenter);
     titulo(QStringLiteral("Depois do Ajuste"), {depE.x, 78}, y1, Qt::AlignHCenter);
@@ -202,7 +206,7 @@ void TFrmRelEntSai::montar(Relatorio& r) {
             return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("dd/MM/yyyy"))
                                           : d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         },
-        204, 120);
+        preco.x, 120);
     g.cabecalho.elementos = {negrito(em(campo(QStringLiteral("dsLancamento"), 0, 50), 1, 12)),
                              negrito(em(campo(QStringLiteral("nmPessoa"), 52, 150), 1, 12)), negrito(em(emissao, 1, 12))};
     r.grupo = g;
@@ -262,15 +266,15 @@ void TFrmRelEntSai::montar(Relatorio& r) {
     r.resumo.altura = 44;
     r.resumo.elementos = {
         traco(0, w, 1),
-        negrito(em(rotulo(QStringLiteral("Quantidade x Preço em R$  ->"), 0, 220, Qt::AlignRight), 4, 12)),
+        negrito(em(rotulo(QStringLiteral("Quantidade x Preço em R$  ->"), 0, antesE.x - 4, Qt::AlignRight), 4, 12)),
         total(valorado("nrBaseCalculoIcms", nullptr), antesE, 4),
         total(valorado("nrBaseIcmsSub", nullptr), antesP, 4),
         total(valorado("nrBaseCalculoIcms", "vlPis"), depE, 4),
         total(valorado("nrBaseIcmsSub", "nrQtd"), depP, 4),
-        negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do pedido  ->"), 0, 440, Qt::AlignRight),
+        negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do pedido  ->"), 0, depP.x - 4, Qt::AlignRight),
                    17, 12)),
         total(diferenca("nrQtd"), depP, 17),
-        negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do estoque  ->"), 0, 400, Qt::AlignRight),
+        negrito(em(rotulo(QStringLiteral("Diferença depois do ajuste em R$ do estoque  ->"), 0, depE.x - 4, Qt::AlignRight),
                    30, 12)),
         total(diferenca("vlPis"), depE, 30),
     };

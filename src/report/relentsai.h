@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "report/relmodelo.h"
 
@@ -19,6 +21,9 @@ struct FiltroMovimento {
     QString nmProduto;          // the name shown for it
     int tipoItem = 12;          // 0..11: "00".."10", "99"; 12: "(Todos)"
     QDate inicio, fim;
+    // The page's choices as the operator saw them (caption, value), for the
+    // rows a spreadsheet starts with.
+    std::vector<std::pair<QString, QString>> escolhas;
 };
 
 // The kind word of one item line and the colours of its two after-quantities.

@@ -37,6 +37,16 @@ QString codigoTipoItem(int indice) {
     return indice == 11 ? QStringLiteral("99") : QStringLiteral("%1").arg(indice, 2, 10, QLatin1Char('0'));
 }
 
+QStringList tiposItem(const QString& ultimo) {
+    return {QStringLiteral("00 - Mercadoria para Revenda"),  QStringLiteral("01 - Matéria-Prima"),
+            QStringLiteral("02 - Embalagem"),                QStringLiteral("03 - Produto em Processo"),
+            QStringLiteral("04 - Produto Acabado"),          QStringLiteral("05 - Subproduto"),
+            QStringLiteral("06 - Produto Intermediário"),    QStringLiteral("07 - Material de Uso e Consumo"),
+            QStringLiteral("08 - Ativo Imobilizado"),        QStringLiteral("09 - Serviços"),
+            QStringLiteral("10 - Outros insumos"),           QStringLiteral("99 - Outras"),
+            ultimo};
+}
+
 TFrmRelEstoque::TFrmRelEstoque(db::Conexao& conexao) : TFrmMdRel(conexao) {
     legenda = QString::fromUtf8(kLegenda);
     QRLblTitulo = QString::fromUtf8(kLegenda);
@@ -90,6 +100,7 @@ void TFrmRelEstoque::preparar(const FiltroEstoque& f) {
         q.adicionarLinha(porEstoque ? QStringLiteral("Order by G.nmGrupo,P.nrQtdcontab Desc")
                                     : QStringLiteral("Order by G.nmGrupo,P.nmProduto"));
     }
+    escolhas_ = f.escolhas;
     if (porFab) q.parametro(QStringLiteral("FAB")).setInteiro(fab);
     if (porGrupo) q.parametro(QStringLiteral("Grupo")).setInteiro(grupo);
     if (porSub) q.parametro(QStringLiteral("SubGrupo")).setInteiro(subGrupo);
@@ -149,14 +160,42 @@ void TFrmRelEstoque::montar(Relatorio& r) {
     nome.negrito = true;
     g.cabecalho.altura = 15;
     g.cabecalho.elementos = {em(nome, 2, 13)};
+
+    // What the stock is worth at retail, per group and overall: each shown
+    // quantity column times "Var R$", summed under that column.
+    const Coluna& colPedido = colunas[7];
+    const Coluna& colEstoque = colunas[8];
+    auto valor = [](const char* quantidade) {
+        return [quantidade](const Registro& l) -> QVariant {
+            return l.numero(QString::fromLatin1(quantidade)) * l.numero(QStringLiteral("vlPreco"));
+        };
+    };
+    auto totais = [&](Escopo escopo, const QString& texto, double y) {
+        std::vector<Elemento> e;
+        e.push_back(em(rotulo(texto, 0, colunas[5].x + colunas[5].largura, Qt::AlignRight), y, 12));
+        Elemento p = em(somaDe(valor("nrQtdreal"), escopo, colPedido.x, colPedido.largura, QStringLiteral("#,##0.00")), y, 12);
+        p.oculto = !pedido;
+        Elemento q = em(somaDe(valor("nrQtdcontab"), escopo, colEstoque.x, colEstoque.largura, QStringLiteral("#,##0.00")), y, 12);
+        q.oculto = !estoque;
+        e.push_back(p);
+        e.push_back(q);
+        for (Elemento& x : e) {
+            x.negrito = true;
+            x.tamanho = 7.5;
+        }
+        return e;
+    };
+    g.rodape = Banda{14, totais(Escopo::Grupo, QStringLiteral("Valor do grupo em R$ (Var R$ x quantidade) ->"), 1)};
     r.grupo = g;
 
-    r.resumo.altura = 20;
+    r.resumo.altura = 34;
     Elemento listados = em(rotulo(QStringLiteral("Listados ->"), 0, 70), 4, 14);
     listados.negrito = true;
     Elemento n = em(contagem(Escopo::Relatorio, 72, 60, Qt::AlignLeft), 4, 14);
     n.negrito = true;
     r.resumo.elementos = {traco(0, w, 1), listados, n};
+    for (Elemento& e : totais(Escopo::Relatorio, QStringLiteral("Valor total em R$ (Var R$ x quantidade) ->"), 18))
+        r.resumo.elementos.push_back(e);
 }
 
 }  // namespace brelmok::relatorio

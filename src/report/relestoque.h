@@ -3,6 +3,9 @@
 // shelf, grouped by group or sub-group, narrowed by the stock page's choices.
 
 #include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "report/relmodelo.h"
 
@@ -11,6 +14,9 @@ namespace brelmok::relatorio {
 // "00".."10" and "99" for the item-type lists' first twelve entries; empty
 // for the last ("<<Todos>>" / "(Todos)") or none.
 QString codigoTipoItem(int indice);
+// The item-type lists' entries, "00 - Mercadoria para Revenda" to
+// "99 - Outras", then 'ultimo' (the list's "all" entry).
+QStringList tiposItem(const QString& ultimo);
 
 // The stock page's choices, by index as the page shows them.
 struct FiltroEstoque {
@@ -23,6 +29,9 @@ struct FiltroEstoque {
     int ordenar = 0;      // 0 "Grupo", 1 "Subgrupo"
     int mostrar = 0;      // 0 "Pedido/Estoque", 1 "Pedido", 2 "Estoque"
     bool ordemQtdEstoque = false;  // the installation orders by stock and the box is ticked
+    // The page's choices as the operator saw them (caption, value), for the
+    // rows a spreadsheet starts with.
+    std::vector<std::pair<QString, QString>> escolhas;
 };
 
 class TFrmRelEstoque : public TFrmMdRel {

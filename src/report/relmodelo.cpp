@@ -26,6 +26,15 @@ void TFrmMdRel::abrir() {
     modelo_.fonte = std::make_shared<FonteConsulta>(ADOQryRelDados);
     cabecalhoBase(modelo_);
     montar(modelo_);
+    // What the files say they hold: the caption and the title, once when
+    // they are the same.
+    const QString legendaLimpa = legenda.trimmed(), titulo = QRLblTitulo.trimmed();
+    modelo_.tituloDocumento = titulo.isEmpty() || legendaLimpa == titulo ? legendaLimpa
+                              : legendaLimpa.isEmpty()                  ? titulo
+                                                                        : legendaLimpa + QStringLiteral(" - ") + titulo;
+    modelo_.identificacao = {{QStringLiteral("Empresa"), QRLblEmpresa}};
+    if (!titulo.isEmpty() && titulo != legendaLimpa) modelo_.identificacao.emplace_back(QStringLiteral("Relatório"), titulo);
+    modelo_.identificacao.insert(modelo_.identificacao.end(), escolhas_.begin(), escolhas_.end());
 }
 
 void TFrmMdRel::cabecalhoBase(Relatorio& r) const {

@@ -12,6 +12,8 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/consulta.h"
 #include "report/relatorio.h"
@@ -56,6 +58,10 @@ protected:
     // The shared header's items, at the top of r.cabecalhoPagina.
     void cabecalhoBase(Relatorio& r) const;
     static constexpr double kAlturaBase = 34;  // the shared header, rule included
+
+    // The choices the report was made with, label and value, for the rows a
+    // spreadsheet starts with (after company and title); set by preparar.
+    std::vector<std::pair<QString, QString>> escolhas_;
 
 private:
     Relatorio modelo_;

@@ -5,6 +5,7 @@
 #include "adjust/itensajuste.h"
 #include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
+#include "report/relestoque.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,16 +122,6 @@ QDateEdit* seletorData(const char* nome, QWidget* pai) {
     d->setCalendarPopup(true);
     d->setMinimumWidth(120);
     return d;
-}
-
-QStringList tiposItem(const QString& ultimo) {
-    return {QStringLiteral("00 - Mercadoria para Revenda"),  QStringLiteral("01 - Matéria-Prima"),
-            QStringLiteral("02 - Embalagem"),                QStringLiteral("03 - Produto em Processo"),
-            QStringLiteral("04 - Produto Acabado"),          QStringLiteral("05 - Subproduto"),
-            QStringLiteral("06 - Produto Intermediário"),    QStringLiteral("07 - Material de Uso e Consumo"),
-            QStringLiteral("08 - Ativo Imobilizado"),        QStringLiteral("09 - Serviços"),
-            QStringLiteral("10 - Outros insumos"),           QStringLiteral("99 - Outras"),
-            ultimo};
 }
 
 QComboBox* lista(const char* nome, const QStringList& itens, int indice, QWidget* pai) {
@@ -582,7 +573,7 @@ QWidget* TfrmSaida::montarPaginaEstoque() {
     filtros->setHorizontalSpacing(8);
     filtros->setVerticalSpacing(8);
     Label36 = rotulo("Label36", QStringLiteral("Tipo do item"), p);
-    cbxTipoProdutoRelatorio = lista("cbxTipoProdutoRelatorio", tiposItem(QStringLiteral("<<Todos>>")), 12, p);
+    cbxTipoProdutoRelatorio = lista("cbxTipoProdutoRelatorio", relatorio::tiposItem(QStringLiteral("<<Todos>>")), 12, p);
     Label31 = rotulo("Label31", QStringLiteral("Fabricante"), p);
     CBxFornecedor = lista("CBxFornecedor", {}, -1, p);
     Label87 = rotulo("Label87", QStringLiteral("Código"), p);
@@ -686,7 +677,7 @@ QWidget* TfrmSaida::montarPaginaAjustes() {
     EdtLancamento->setToolTip(QStringLiteral("Digite o número do lançamento"));
     EdtLancamento->setFixedWidth(120);
     Label37 = rotulo("Label37", QStringLiteral("Tipo do item"), p);
-    cbxTipoProdutoRelatorio2 = lista("cbxTipoProdutoRelatorio2", tiposItem(QStringLiteral("(Todos)")), 12, p);
+    cbxTipoProdutoRelatorio2 = lista("cbxTipoProdutoRelatorio2", relatorio::tiposItem(QStringLiteral("(Todos)")), 12, p);
     cbxTipoProdutoRelatorio2->setMaxVisibleItems(20);
     LblGruProd = rotulo("LblGruProd", QStringLiteral("Produto"), p);
     CBnmProduto = new ListaConsulta(QStringLiteral("CBnmProduto"), 10, p);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,6 +28,15 @@ namespace {
 // typed is no entry.
 int entradaEscolhida(const QComboBox* c) {
     return c->currentText().isEmpty() ? -1 : c->findText(c->currentText(), Qt::MatchExactly);
+}
+
+// A choice as the page shows it: the group's caption and the item chosen.
+std::pair<QString, QString> escolha(const common::GrupoOpcoes* g) {
+    return {g->title().trimmed(), g->textoItem(g->itemIndex()).remove(QLatin1Char('&'))};
+}
+
+std::pair<QString, QString> escolha(QString rotulo, const QString& valor) {
+    return {rotulo.remove(QLatin1Char('&')).trimmed(), valor.trimmed()};
 }
 
 }  // namespace
@@ -105,6 +115,10 @@ relatorio::FiltroEstoque TfrmSaida::filtroEstoque() const {
     f.ordenar = RGOrdenar->itemIndex();
     f.mostrar = RGMostrar->itemIndex();
     f.ordemQtdEstoque = PresetsInstalacao::de(configuracao_).ordemQtdEstoque && CkBOrdemQtdEstoque->isChecked();
+    f.escolhas = {escolha(rgAtivos), escolha(RadioGroup2), escolha(Label36->text(), cbxTipoProdutoRelatorio->currentText()),
+                  escolha(Label31->text(), CBxFornecedor->currentText()), escolha(Label38->text(), CbxGrupo->currentText()),
+                  escolha(Label39->text(), CbxSubGrupo->currentText()), escolha(RGOrdenar), escolha(RGMostrar)};
+    if (f.ordemQtdEstoque) f.escolhas.push_back(escolha(CkBOrdemQtdEstoque->text(), QStringLiteral("Sim")));
     return f;
 }
 
@@ -118,6 +132,11 @@ relatorio::FiltroMovimento TfrmSaida::filtroMovimento() const {
     f.tipoItem = cbxTipoProdutoRelatorio2->currentIndex();
     f.inicio = DTinicial->date();
     f.fim = DTfinal->date();
+    f.escolhas = {escolha(RDGSelecao), escolha(RDGTipo)};
+    if (!f.lancamento.trimmed().isEmpty()) f.escolhas.push_back(escolha(Label27->text(), f.lancamento));
+    if (const QString cd = f.cdProduto.trimmed(); !cd.isEmpty() && cd != QLatin1String("-1"))
+        f.escolhas.push_back(escolha(LblGruProd->text(), cd + QStringLiteral(" - ") + f.nmProduto));
+    f.escolhas.push_back(escolha(Label37->text(), cbxTipoProdutoRelatorio2->currentText()));
     return f;
 }
 

@@ -30,7 +30,7 @@
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
 #include "platform/plataforma.h"
-#include "window/progresso.h"
+#include "common/progresso.h"
 #include "textfiles/importacaocontagem.h"
 #include "textfiles/resumoimportacao.h"
 
@@ -122,7 +122,7 @@ void TfrmSaida::BtnGerarTextoClick() {
     }
     QStringList linhas;
     {
-        Progresso progresso(this, QStringLiteral("Gerar Texto"), QStringLiteral("Produto %1 de %2"));
+        common::Progresso progresso(this, QStringLiteral("Gerar Texto"), QStringLiteral("Produto %1 de %2"));
         linhas = gerarLinhasExportacao(ctx_.conexao, o, [&progresso](int feitas, int total) {
             progresso.setTotal(total);
             progresso.avancar(feitas);
@@ -221,7 +221,7 @@ void TfrmSaida::btnImportarTextoClick() {
         entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));  // the quantities' pattern
         importacao.formatoQuantidade = entrada_->formatoQuantidade();
         const QByteArray bytes = ImportacaoContagem::lerArquivo(caminho);
-        Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"));
+        common::Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"));
         progresso.setAntesDePintar(mostrar);
         importacao.aoAvancar = [&](int numero, int total) {
             atrasada = true;

@@ -15,6 +15,8 @@
 #include "banco_demo_teste.h"
 #include "maos_operador.h"
 #include "support/bancoteste.h"
+#include "report/previa.h"
+#include "../report/leitura_planilha.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -687,3 +691,71 @@ TEST_F(Janela, ProdutoDoRelatorioDeAjustesPorListaOuCodigo) {
         }
     }
 }
+
+namespace {
+
+// The report page's choices, as the operator set them, head the spreadsheet
+// saved from its preview.
+TEST_F(Janela, PlanilhaDoRelatorioDizAsEscolhasDaPagina) {
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip não encontrado";
+    criar();
+    const struct {
+        const char* pagina;
+        std::function<void()> escolher;
+        std::vector<std::pair<QString, QString>> esperado;  // after company and title
+    } casos[] = {
+        {"TabSheet6",
+         [this] {
+             w<GrupoOpcoes>("RDGSelecao")->setItemIndex(1);
+             w<GrupoOpcoes>("RDGTipo")->setItemIndex(2);
+             w<QLineEdit>("EdtLancamento")->setText(S("000042"));
+             w<QComboBox>("cbxTipoProdutoRelatorio2")->setCurrentIndex(0);
+             w<QDateEdit>("DTinicial")->setDate(QDate(2026, 3, 1));
+             w<QDateEdit>("DTfinal")->setDate(QDate(2026, 3, 10));
+         },
+         {{S("Período"), S("01/03/2026 à 10/03/2026")},
+          {S("Filtro"), S("Entrada")},
+          {S("Ajuste"), S("Pedido")},
+          {S("Número do Ajuste"), S("000042")},
+          {S("Tipo do item"), S("00 - Mercadoria para Revenda")}}},
+        {"TabSheet4",
+         [this] {
+             w<GrupoOpcoes>("rgAtivos")->setItemIndex(0);
+             w<GrupoOpcoes>("RadioGroup2")->setItemIndex(4);
+             w<GrupoOpcoes>("RGOrdenar")->setItemIndex(1);
+             w<GrupoOpcoes>("RGMostrar")->setItemIndex(2);
+         },
+         {{S("Selecionar"), S("Todos os produtos")},
+          {S("Opções"), S("Produtos com estoque positivo")},
+          {S("Tipo do item"), S("<<Todos>>")},
+          {S("Fabricante"), S("<<Todos>>")},
+          {S("Grupo"), S("<<Todos>>")},
+          {S("SubGrupo"), S("<<Todos>>")},
+          {S("Ordernar por:"), S("Subgrupo")},
+          {S("Mostrar"), S("Estoque")}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pagina);
+        w<QTabWidget>("Pagecontrol")->setCurrentWidget(w(c.pagina));
+        c.escolher();
+        const QString arquivo = pasta.caminho() + S("/relatorio-%1.xlsx").arg(QLatin1String(c.pagina));
+        plataforma.responder(arquivo);
+        relatorio::TFrmPrevia::aoMostrar = [](relatorio::TFrmPrevia& p) {
+            p.findChild<QToolButton*>(QStringLiteral("BtnSalvar"))->click();
+            p.reject();
+        };
+        w<QPushButton>("BtnImprimir")->click();
+        relatorio::TFrmPrevia::aoMostrar = nullptr;
+        const auto g = celulasPlanilha(arquivo);
+        ASSERT_GT(g.size(), c.esperado.size() + 2);
+        EXPECT_EQ(g[1].value("A"), S("Empresa"));
+        std::vector<std::pair<QString, QString>> lidas;
+        for (size_t i = 2; i < g.size() && lidas.size() < c.esperado.size() + 1; ++i)
+            if (g[i].value("A") != S("Relatório")) lidas.emplace_back(g[i].value("A"), g[i].value("B"));
+        lidas.resize(c.esperado.size());
+        EXPECT_EQ(lidas, c.esperado);
+    }
+    EXPECT_EQ(plataforma.respostasPendentes(), 0);
+}
+
+}  // namespace

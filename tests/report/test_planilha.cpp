@@ -5,10 +5,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 #include "report/planilha.h"
+#include "leitura_planilha.h"
 
 using namespace brelmok::relatorio;
 
@@ -16,60 +20,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
 
 namespace {
-
-QByteArray membro(const QString& arquivo, const char* nome) {
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), arquivo, QString::fromLatin1(nome)});
-    p.waitForFinished();
-    return p.readAllStandardOutput();
-}
-
-// Each cell's format code, by its style index.
-QStringList formatosDasCelulas(const QString& estilos) {
-    QMap<int, QString> codigos{{0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}};
-    static const QRegularExpression numFmt(R"re(<numFmt numFmtId="(\d+)" formatCode="([^"]*)")re");
-    for (auto m = numFmt.globalMatch(estilos); m.hasNext();) {
-        const auto c = m.next();
-        codigos[c.captured(1).toInt()] = c.captured(2).replace("&quot;", "\"");
-    }
-    QStringList lista;
-    const QString xfs = estilos.section("<cellXfs", 1).section("</cellXfs>", 0, 0);
-    static const QRegularExpression xf(R"re(<xf numFmtId="(\d+)")re");
-    for (auto m = xf.globalMatch(xfs); m.hasNext();) lista << codigos.value(m.next().captured(1).toInt(), "?");
-    return lista;
-}
-
-// The sheet as one line per row: "A=s:text", "B=n:2.5@0.000" (number and
-// its format), "C=b" (an empty cell carrying a style).
-QStringList lerPlanilha(const QString& arquivo) {
-    const QString folha = QString::fromUtf8(membro(arquivo, "xl/worksheets/sheet1.xml"));
-    const QStringList formatos = formatosDasCelulas(QString::fromUtf8(membro(arquivo, "xl/styles.xml")));
-    static const QRegularExpression linha(R"re(<row r="(\d+)"[^>]*>(.*?)</row>)re");
-    static const QRegularExpression celula(R"re(<c r="([A-Z]+)\d+"( s="(\d+)")?( t="(\w+)")?(/>|>(.*?)</c>))re");
-    static const QRegularExpression valor(R"re(<v>(.*?)</v>|<t[^>]*>(.*?)</t>)re");
-    QStringList linhas;
-    for (auto l = linha.globalMatch(folha); l.hasNext();) {
-        const auto ml = l.next();
-        QStringList celulas;
-        for (auto c = celula.globalMatch(ml.captured(2)); c.hasNext();) {
-            const auto mc = c.next();
-            const QString conteudo = mc.captured(7);
-            if (conteudo.isEmpty()) {
-                celulas << mc.captured(1) + "=b";
-                continue;
-            }
-            const auto mv = valor.match(conteudo);
-            if (mc.captured(5).isEmpty()) {
-                celulas
-                    << QStringLiteral("%1=n:%2@%3").arg(mc.captured(1), mv.captured(1), formatos.value(mc.captured(3).toInt()));
-            } else {
-                celulas << QStringLiteral("%1=s:%2").arg(mc.captured(1), mv.captured(2));
-            }
-        }
-        linhas << ml.captured(1) + ": " + celulas.join(' ');
-    }
-    return linhas;
-}
 
 // Two sections; a hidden cost column between the two shown ones; a hook that
 // replaces one quantity by a text.
@@ -148,3 +98,85 @@ TEST(Planilha, PadroesViramFormatosDaPlanilha) {
 }
 
 }  // namespace
+
+// Each line of a summary on its own row, each figure under the column it is
+// printed over: totals drawn wider than their column (right-aligned, reaching
+// left) stay under it; labels keep their alignment.
+TEST(Planilha, CadaLinhaDoResumoNumaLinhaECadaTotalSobSuaColuna) {
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("resumo.xlsx");
+    Relatorio r;
+    r.colunas = {"nome", "a", "b"};
+    r.linhas = {{"x", 1.0, 10.0}, {"y", 2.0, 20.0}};
+    auto coluna = [](Elemento e, const char* titulo) {
+        e.titulo = titulo;
+        return e;
+    };
+    r.detalhe.elementos = {coluna(campo("nome", 0, 100), "Nome"), coluna(campo("a", 110, 40, "0.00", Qt::AlignRight), "A"),
+                           coluna(campo("b", 152, 40, "0.00", Qt::AlignRight), "B")};
+    r.resumo.altura = 30;
+    r.resumo.elementos = {traco(0, 200),
+                          em(rotulo("Total ->", 0, 105, Qt::AlignRight), 2),
+                          em(soma("a", Escopo::Relatorio, 90, 60, "0.00"), 2),
+                          em(soma("b", Escopo::Relatorio, 132, 60, "0.00"), 2),
+                          em(rotulo("Só de B ->", 0, 150, Qt::AlignRight), 16),
+                          em(soma("b", Escopo::Relatorio, 132, 60, "0.00"), 16)};
+    r.tituloDocumento = "Resumo";
+    r.identificacao = {{"Empresa", "ACME"}, {"Período", "01/03/2026 à 02/03/2026"}};
+    salvarXlsx(r, arquivo);
+    const QStringList esperado = {
+        "1: A=s:Resumo",
+        "2: A=s:Empresa B=s:ACME",
+        "3: A=s:Período B=s:01/03/2026 à 02/03/2026",
+        "4: A=s:Nome B=s:A C=s:B",
+        "5: A=s:x B=n:1@0.00 C=n:10@0.00",
+        "6: A=s:y B=n:2@0.00 C=n:20@0.00",
+        "7: A=s:Total -> B=n:3@0.00 C=n:30@0.00",
+        "8: B=s:Só de B -> C=n:30@0.00",
+    };
+    EXPECT_EQ(lerPlanilha(arquivo), esperado);
+    EXPECT_EQ(tituloPlanilha(arquivo), "Resumo");
+}
+
+// A save that fails or is cancelled leaves the folder as it was: the file it
+// would replace intact, no half file, no temporary one.
+TEST(Planilha, FalhaOuCancelamentoNaoDeixaArquivoPelaMetade) {
+    const struct {
+        const char* nome;
+        const char* arquivo;
+        std::function<void(const Relatorio&, const QString&, const Acompanhamento&)> salvar;
+    } casos[] = {
+        {"planilha", "r.xlsx", [](const Relatorio& r, const QString& c, const Acompanhamento& a) { salvarXlsx(r, c, a); }},
+        {"PDF", "r.pdf", [](const Relatorio& r, const QString& c, const Acompanhamento& a) { salvarPdf(r, c, a); }},
+    };
+    Relatorio r = base();
+    r.grupo.reset();
+    for (int i = 0; i < 6000; ++i) r.linhas.push_back({"Bebidas", QStringLiteral("Produto %1").arg(i), 1.0, i * 0.5});
+    for (const auto& c : casos) {
+        for (const Etapa ate : {Etapa::Montagem, Etapa::Paginas, Etapa::Linhas}) {
+            SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(static_cast<int>(ate)));
+            QTemporaryDir pasta;
+            const QString arquivo = pasta.filePath(QLatin1String(c.arquivo));
+            {
+                QFile f(arquivo);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("antigo");
+            }
+            bool parou = false;
+            auto acompanhar = [&](const Andamento& a) {
+                parou = parou || a.etapa == ate;
+                return !parou;
+            };
+            try {
+                c.salvar(r, arquivo, acompanhar);
+                EXPECT_FALSE(parou);  // this writer never reaches that step
+            } catch (const Cancelado&) {
+                EXPECT_TRUE(parou);
+            }
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(parou, f.readAll() == "antigo");
+            EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.arquivo});
+        }
+    }
+}

@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPageRanges>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -323,4 +328,174 @@ TEST(Previa, RelatorioLongoAbrePintandoSoAPaginaVisivel) {
     folha->grab();  // the same page at the same zoom comes from the cache
     EXPECT_EQ(f.paginasPintadas().size(), antes + 1);
     EXPECT_TRUE(pl.caixas().isEmpty()) << pl.textos().join('\n').toStdString();
+}
+
+// An existing file is replaced only when the operator says so; the question
+// is asked on the name that will be written, extension added included.
+TEST(Previa, SubstituiArquivoExistenteSoComOSimDoOperador) {
+    const struct {
+        const char* nome;
+        bool planilha;
+        const char* digitado;
+        const char* gravado;  // the file the preview writes
+        Botao resposta;       // Nenhum: no question expected
+    } casos[] = {
+        {"Não mantém o arquivo", false, "a.pdf", "a.pdf", Botao::Nao},
+        {"Sim substitui", false, "a.pdf", "a.pdf", Botao::Sim},
+        {"extensão acrescentada ao nome", false, "a", "a.pdf", Botao::Nao},
+        {"planilha, Sim", true, "a.xlsx", "a.xlsx", Botao::Sim},
+        {"planilha, Não", true, "a.xlsx", "a.xlsx", Botao::Nao},
+        {"arquivo novo não pergunta", false, "b.pdf", "b.pdf", Botao::Nenhum},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir tmp;
+        const QDir pasta(tmp.path());
+        for (const char* existente : {"a.pdf", "a.xlsx"}) {
+            QFile f(pasta.filePath(QLatin1String(existente)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("antigo");
+        }
+        Relatorio r = tresPaginas();
+        r.exportaPlanilha = c.planilha;
+        PlataformaTeste pl;
+        pl.responder(pasta.filePath(QLatin1String(c.digitado)));
+        if (c.resposta != Botao::Nenhum) pl.responder(c.resposta);
+        TFrmPrevia f(r, pl);
+        f.show();
+        botao(f, "BtnSalvar")->click();
+        EXPECT_EQ(pl.respostasPendentes(), 0);
+        if (c.resposta == Botao::Nenhum) {
+            EXPECT_TRUE(pl.caixas().isEmpty());
+        } else {
+            ASSERT_EQ(pl.caixas().size(), 1);
+            EXPECT_EQ(pl.caixas()[0].texto, QStringLiteral("O arquivo já existe. Deseja substituí-lo?"));
+            EXPECT_EQ(pl.caixas()[0].padrao, Botao::Nao);
+        }
+        QFile gravado(pasta.filePath(QLatin1String(c.gravado)));
+        ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
+        const bool substituido = c.resposta != Botao::Nao;
+        EXPECT_EQ(gravado.readAll() != "antigo", substituido);
+        EXPECT_EQ(pasta.entryList(QDir::Files | QDir::Hidden).size(), c.resposta == Botao::Nenhum ? 3 : 2);
+    }
+}
+
+// The header's date and time are those of printing or saving; the preview
+// keeps the time it was opened.
+TEST(Previa, CabecalhoComAHoraDeImprimirOuSalvar) {
+    if (previa_teste::pdftotext().isEmpty()) GTEST_SKIP() << "pdftotext não encontrado";
+    Relatorio r = tresPaginas();
+    r.cabecalhoPagina.elementos.push_back(dataHora(300, 130, Qt::AlignRight));
+    QTemporaryDir tmp;
+    const QDir pasta(tmp.path());
+    PlataformaTeste pl;
+    pl.setAgora(QDateTime(QDate(2026, 3, 10), QTime(9, 15)));
+    TFrmPrevia f(r, pl);
+    f.show();
+    pl.setAgora(QDateTime(QDate(2026, 3, 10), QTime(11, 40)));
+    pl.responder(pasta.filePath(QStringLiteral("salvo.pdf")));
+    botao(f, "BtnSalvar")->click();
+    f.impressora().setOutputFormat(QPrinter::PdfFormat);
+    f.impressora().setOutputFileName(pasta.filePath(QStringLiteral("impresso.pdf")));
+    pl.setAgora(QDateTime(QDate(2026, 3, 10), QTime(12, 5)));
+    pl.responder(QStringLiteral("Caixa-01"));
+    botao(f, "BtnImprimir")->click();
+    EXPECT_EQ(pl.respostasPendentes(), 0);
+    for (const auto& [arquivo, hora] : {std::pair{"salvo.pdf", "10/03/2026 11:40"}, std::pair{"impresso.pdf", "10/03/2026 12:05"}}) {
+        const QStringList paginas = paginasDoPdf(pasta.filePath(QLatin1String(arquivo)));
+        ASSERT_EQ(paginas.size(), 3) << arquivo;
+        for (const QString& p : paginas) {
+            EXPECT_TRUE(p.contains(QLatin1String(hora))) << arquivo << p.toStdString();
+            EXPECT_FALSE(p.contains(QLatin1String("09:15"))) << arquivo;
+        }
+    }
+}
+
+namespace {
+
+// A group key that takes its time: laying out a long report takes seconds.
+QString chaveLenta(const Registro& l) {
+    QThread::usleep(20);
+    return QString::number(l.linha() / 40);
+}
+
+}  // namespace
+
+// Laying out, saving and printing a long report show their progress after
+// half a second, with "Cancelar"; cancelling leaves no file and no preview.
+TEST(Previa, TrabalhoLongoMostraProgressoECancelarNaoDeixaNada) {
+    struct Caso {
+        const char* nome;
+        bool lento;  // the layout itself is slow
+        int linhas;
+        std::function<void(TFrmPrevia*, PlataformaTeste&, const QDir&)> agir;
+        const char* rotulo;  // what the progress shows
+    };
+    auto salvar = [](const char* nome) {
+        return [nome](TFrmPrevia* f, PlataformaTeste& pl, const QDir& pasta) {
+            pl.responder(pasta.filePath(QLatin1String(nome)));
+            botao(*f, "BtnSalvar")->click();
+        };
+    };
+    const Caso casos[] = {
+        {"PDF", false, 100000, salvar("longo.pdf"), "^Página \\d+ de 2\\.001 \\(100\\.000 linhas\\)$"},
+        // A sheet's rows are quick: a million of them.
+        {"planilha", false, 1000000, salvar("longo.xlsx"), "^Linha [\\d.]+ de 1\\.000\\.000$"},
+        {"impressão", false, 100000,
+         [](TFrmPrevia* f, PlataformaTeste& pl, const QDir& pasta) {
+             f->impressora().setOutputFormat(QPrinter::PdfFormat);
+             f->impressora().setOutputFileName(pasta.filePath(QStringLiteral("impresso.pdf")));
+             pl.responder(QStringLiteral("Caixa-01"));
+             botao(*f, "BtnImprimir")->click();
+         },
+         "^(Montando as páginas|Página \\d+ de 2\\.001)"},
+        {"montagem da prévia", true, 100000, {}, "^Montando as páginas: [\\d.]+ páginas, linha [\\d.]+ de 100\\.000$"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Relatorio r = tresPaginas();
+        r.exportaPlanilha = true;
+        r.linhas.clear();
+        r.fonte = std::make_shared<Numerada>(c.linhas);
+        if (c.lento) r.grupo = Grupo{{}, chaveLenta, Banda{}, {}};
+        QTemporaryDir tmp;
+        const QDir pasta(tmp.path());
+        PlataformaTeste pl;
+        QStringList rotulos;
+        bool temCancelar = false;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String("DlgProgresso") || !d->isVisible()) return;
+            rotulos << d->labelText();
+            for (auto* b : d->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("Cancelar")) {
+                    temCancelar = true;
+                    b->click();
+                }
+        });
+        vigia.start(50);
+        bool abriu = false;
+        if (c.lento) {
+            AoMostrar ao([&](TFrmPrevia& f) {
+                abriu = true;
+                f.reject();
+            });
+            mostrarPrevia(r, pl);
+        } else {
+            TFrmPrevia f(r, pl);
+            f.show();
+            c.agir(&f, pl, pasta);
+            abriu = true;
+        }
+        vigia.stop();
+        EXPECT_EQ(abriu, !c.lento);  // a cancelled layout opens no preview
+        EXPECT_TRUE(temCancelar);
+        ASSERT_FALSE(rotulos.isEmpty());
+        EXPECT_TRUE(rotulos[0].contains(QRegularExpression(QString::fromUtf8(c.rotulo)))) << rotulos[0].toStdString();
+        if (std::string(c.nome) != "impressão") {  // a file printer's half file is the spooler's
+            EXPECT_EQ(pasta.entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        EXPECT_TRUE(pl.caixas().isEmpty()) << pl.textos().join('\n').toStdString();
+    }
 }

@@ -3,6 +3,8 @@
 // pages (the texts and colours the preview, printer and PDF paint).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@
 #include "report/listasfiltro.h"
 #include "report/relestoque.h"
 #include "support/bancoteste.h"
+#include "leitura_planilha.h"
 
 using namespace brelmok;
 using namespace brelmok::relatorio;
@@ -44,6 +47,7 @@ struct Impresso {
     QStringList grupos;                   // first text of each group line
     QStringList cabecalho;                // first page header's texts
     QStringList resumo;
+    QStringList rodapes;                  // each group footer's texts, joined by " | "
     int paginas = 0;
 };
 
@@ -69,6 +73,8 @@ Impresso imprimir(const Relatorio& r) {
             i.cores[textos.value(0)] = cores;
         } else if (b.tipo == TipoBanda::CabecalhoGrupo) {
             i.grupos << textos.value(0);
+        } else if (b.tipo == TipoBanda::RodapeGrupo) {
+            i.rodapes << textos.join(QStringLiteral(" | "));
         } else if (b.tipo == TipoBanda::Resumo) {
             for (const QString& t : textos)
                 if (!t.isEmpty()) i.resumo << t;
@@ -414,7 +420,7 @@ TEST_P(Estoque, AtivosInativosFiltrosEOrdem) {
     const Impresso i = estoque(inat);
     EXPECT_EQ(i.codigos.size(), inativos);
     EXPECT_FALSE(i.codigos.contains("6"));
-    EXPECT_EQ(i.resumo, (QStringList{"Listados ->", QString::number(inativos)}));
+    EXPECT_EQ(i.resumo.mid(0, 2), (QStringList{"Listados ->", QString::number(inativos)}));
 
     FiltroEstoque f;
     f.ativos = 0;
@@ -477,7 +483,7 @@ TEST_P(Estoque, OrdemPorEstoqueENenhumProduto) {
     nenhum.nmGrupo = "X";
     const Impresso i = estoque(nenhum);
     EXPECT_TRUE(i.codigos.isEmpty());
-    EXPECT_EQ(i.resumo, (QStringList{"Listados ->", "0"}));
+    EXPECT_EQ(i.resumo, (QStringList{"Listados ->", "0", S("Valor total em R$ (Var R$ x quantidade) ->"), "0,00", "0,00"}));
     EXPECT_TRUE(i.cabecalho.contains(S("Posição de Estoque")));
 }
 
@@ -586,6 +592,145 @@ TEST_P(Relatorios, ListasDosFiltrosDaoOCodigoEscolhido) {
     for (const auto& [texto, chave] : std::vector<std::pair<const char*, qint64>>{
              {"12", 12}, {" 7 ", 7}, {"-1", -2}, {"abc", -2}, {"1,5", -2}})
         EXPECT_EQ(ListasFiltro::chaveProduto(S(texto)), chave) << texto;
+}
+
+// ------------------------------------------------------------- what the files say
+
+// The sheet's rows under the headings row (the one holding 'titulo'): each
+// row's cells by the heading of their column.
+struct Folha {
+    std::vector<std::pair<QString, QString>> identificacao;  // rows above the headings: A, B
+    std::vector<QMap<QString, QString>> linhas;              // heading -> cell
+};
+
+Folha lerFolha(const QString& caminho, const QString& titulo) {
+    const auto g = celulasPlanilha(caminho);
+    Folha f;
+    size_t h = 1;
+    for (; h < g.size() && !g[h].values().contains(titulo); ++h) f.identificacao.emplace_back(g[h].value("A"), g[h].value("B"));
+    if (h >= g.size()) return f;
+    for (size_t i = h + 1; i < g.size(); ++i) {
+        QMap<QString, QString> linha;
+        for (auto it = g[i].cbegin(); it != g[i].cend(); ++it) linha[g[h].value(it.key(), it.key())] = it.value();
+        f.linhas.push_back(linha);
+    }
+    return f;
+}
+
+// The row where some cell holds 'texto'.
+QMap<QString, QString> linhaCom(const Folha& f, const QString& texto) {
+    for (const auto& l : f.linhas)
+        if (l.values().contains(texto)) return l;
+    return {};
+}
+
+TEST_P(Relatorios, MovimentoPlanilhaDizOQueContemEPoeCadaTotalSobSeuTitulo) {
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip não encontrado";
+    postarMovimentos();
+    FiltroMovimento f = doDia();
+    f.escolhas = {{S("Filtro"), S("Todos")}, {S("Ajuste"), S("Todos")}};
+    TFrmRelEntSai form(leitura());
+    form.preparar(f);
+    form.abrir();
+    const QString caminho = pasta.arquivo("movimento.xlsx");
+    salvarXlsx(form.QRMdRel(), caminho);
+    const QString titulo = S("Relatório do Movimento - Ajuste (TODOS)");
+    EXPECT_EQ(celulasPlanilha(caminho).at(0).value("A"), titulo);
+    EXPECT_EQ(tituloPlanilha(caminho), titulo);
+    const Folha folha = lerFolha(caminho, S("Estoque antes"));
+    const std::vector<std::pair<QString, QString>> identificacao = {
+        {S("Empresa"), valor("select nmEmpresa from Configuracao")},
+        {S("Relatório"), S("Ajuste (TODOS)")},
+        {S("Período"), S("10/03/2026 à 10/03/2026")},
+        {S("Filtro"), S("Todos")},
+        {S("Ajuste"), S("Todos")}};
+    EXPECT_EQ(folha.identificacao, identificacao);
+    // Each summary line on its own row, its figures under their columns.
+    const struct {
+        const char* rotulo;
+        std::map<QString, QString> figuras;  // heading -> value
+    } casos[] = {
+        {"Quantidade x Preço em R$  ->",
+         {{"Estoque antes", "320"}, {"Pedido antes", "640"}, {"Estoque depois", "372"}, {"Pedido depois", "592"}}},
+        {"Diferença depois do ajuste em R$ do pedido  ->", {{"Pedido depois", "-48"}}},
+        {"Diferença depois do ajuste em R$ do estoque  ->", {{"Estoque depois", "52"}}},
+    };
+    for (const auto& c : casos) {
+        const auto linha = linhaCom(folha, S(c.rotulo));
+        EXPECT_EQ(linha.size(), static_cast<qsizetype>(c.figuras.size() + 1)) << c.rotulo;
+        for (const auto& [coluna, v] : c.figuras) EXPECT_EQ(linha.value(coluna), v) << c.rotulo << " " << coluna.toStdString();
+    }
+    // A detail line: the kind word under its heading.
+    EXPECT_EQ(linhaCom(folha, S("Entrada\\Saída - BAL ")).value(S("Tipo do Ajuste")), S("Entrada\\Saída - BAL "));
+}
+
+// The kind word is whole on screen, on paper and in a saved PDF: painted at
+// the preview's resolutions it looks as it does with all the room it wants,
+// and the PDFs (saved at 300 dpi, printed at the printer's) hold it whole.
+TEST_P(Relatorios, MovimentoPalavraDoTipoInteiraEmQualquerResolucao) {
+    postarMovimentos();
+    TFrmRelEntSai form(leitura());
+    form.preparar(doDia());
+    form.abrir();
+    const Relatorio& r = form.QRMdRel();
+    Relatorio largo = r;
+    Elemento& tipo = largo.detalhe.elementos.back();
+    const double x0 = r.margemEsquerda + tipo.x, largura = tipo.largura;
+    tipo.largura = 400;
+    auto pintar = [](const Relatorio& rel, int dpi) {
+        QImage img(qRound(larguraPagina * dpi / 72), qRound(alturaPagina * dpi / 72), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        img.setDotsPerMeterX(qRound(dpi / 0.0254));
+        img.setDotsPerMeterY(qRound(dpi / 0.0254));
+        QPainter p(&img);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        Paginacao(rel).pintarPagina(p, 0);
+        return img;
+    };
+    for (const int dpi : {60, 72, 96, 110, 144}) {
+        const QRect coluna(qRound(x0 * dpi / 72), 0, qRound(largura * dpi / 72), qRound(alturaPagina * dpi / 72));
+        EXPECT_EQ(pintar(r, dpi).copy(coluna), pintar(largo, dpi).copy(coluna)) << dpi << " dpi";
+    }
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext não encontrado";
+    for (const int dpi : {72, 300, 1200}) {
+        const QString caminho = pasta.arquivo(QStringLiteral("tipo%1.pdf").arg(dpi));
+        salvarPdf(r, caminho, {}, dpi);
+        const QString texto = pdfTexto(caminho);
+        for (const char* palavra : {"Entrada\\Saída - BAL", "Saída Est/Ped", "Entrada Estoque", "Saída Pedido"})
+            EXPECT_TRUE(texto.contains(S(palavra))) << dpi << " dpi: " << palavra << "\n" << texto.toStdString();
+    }
+}
+
+TEST_P(Estoque, ValorDoEstoqueEDoPedidoPorGrupoENoTotal) {
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip não encontrado";
+    executar(S("update Produto set vlPreco = cdProduto"));
+    // By hand: the active products 1-5 and 7 (6 has no active flag).
+    const QString porGrupo = S(
+        "select G.nmGrupo, sum(P.nrQtdreal * P.vlPreco), sum(P.nrQtdcontab * P.vlPreco) from Produto P "
+        "join Grupo G on G.cdGrupo = P.cdGrupo join SubGrupo SG on SG.cdSubGrupo = P.cdSubGrupo "
+        "where P.dsAtivo <> 'N' group by G.nmGrupo order by G.nmGrupo");
+    db::Consulta q(*c);
+    q.setSql(porGrupo);
+    q.abrir();
+    auto brl = [](double v) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); };
+    QStringList esperados;
+    for (int i = 0; i < q.quantidade(); ++i)
+        esperados << S("Valor do grupo em R$ (Var R$ x quantidade) -> | ") + brl(q.valor(i, 1).toDouble()) +
+                         S(" | ") + brl(q.valor(i, 2).toDouble());
+    ASSERT_FALSE(esperados.isEmpty());
+    TFrmRelEstoque* form = nullptr;
+    const Impresso i = estoque(FiltroEstoque{}, &form);
+    EXPECT_EQ(i.rodapes, esperados);
+    EXPECT_EQ(i.resumo, (QStringList{"Listados ->", "6", S("Valor total em R$ (Var R$ x quantidade) ->"), "58,50", "54,25"}));
+    const QString caminho = pasta.arquivo("estoque.xlsx");
+    salvarXlsx(form->QRMdRel(), caminho);
+    const auto total = linhaCom(lerFolha(caminho, S("Estoque")), S("Valor total em R$ (Var R$ x quantidade) ->"));
+    EXPECT_EQ(total.value(S("Pedido")), "58.5");
+    EXPECT_EQ(total.value(S("Estoque")), "54.25");
+    // Only the quantity shown is valued.
+    FiltroEstoque soPedido;
+    soPedido.mostrar = 1;
+    EXPECT_EQ(estoque(soPedido).resumo, (QStringList{"Listados ->", "6", S("Valor total em R$ (Var R$ x quantidade) ->"), "58,50"}));
 }
 
 std::string via(const testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; }
