@@ -165,10 +165,16 @@ std::vector<BandaImpressa> Paginacao::bandas(int pagina) const {
     return lista;
 }
 
-void Paginacao::paraCadaBanda(const std::function<void(const BandaImpressa&)>& f) const {
+void Paginacao::paraCadaBanda(const std::function<void(const BandaImpressa&)>& f, bool textosDoDetalhe) const {
+    const bool resolverDetalhe = textosDoDetalhe || r_->aoImprimirDetalhe;
     for (const auto& pagina : paginas_)
-        for (const Colocada& c : pagina)
-            if (c.tipo != TipoBanda::CabecalhoPagina) f(resolver(c));
+        for (const Colocada& c : pagina) {
+            if (c.tipo == TipoBanda::CabecalhoPagina) continue;
+            if (c.tipo == TipoBanda::Detalhe && !resolverDetalhe)
+                f(BandaImpressa{c.tipo, c.banda, c.y, {}, c.linha});
+            else
+                f(resolver(c));
+        }
 }
 
 QString Paginacao::textoFinal(const Elemento& e, const TextoImpresso& t, int pagina) const {

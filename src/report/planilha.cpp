@@ -250,27 +250,38 @@ void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompa
     std::vector<double> alturas;  // the lines of a band, by the y of their elements
     const int total = r.quantidade();
     int escritas = 0;
+    // Cells read straight from the row: columns and fixed labels only.
+    const bool simples = std::all_of(colunas.begin(), colunas.end(), [&](const Coluna& c) {
+        return detalhe[c.elemento].tipo == Tipo::Campo || detalhe[c.elemento].tipo == Tipo::Rotulo;
+    });
     paginacao.paraCadaBanda([&](const BandaImpressa& b) {
         if (b.tipo == TipoBanda::Detalhe) {
             if (acompanhar && (++escritas & 1023) == 0 && !acompanhar(Andamento{Etapa::Linhas, escritas, total, 0, 0}))
                 throw Cancelado();
             x.linha();
+            // Without a hook the band's texts were not made: each cell is
+            // read from the row, and only the cells written as text formatted.
+            const bool feitos = !b.itens.empty();
             for (lxw_col_t c = 0; c < ncol; ++c) {
                 const Coluna& col = colunas[c];
                 const Elemento& e = detalhe[col.elemento];
-                const TextoImpresso& t = b.itens[col.elemento];
-                if (t.oculto) continue;
+                if (feitos && b.itens[col.elemento].oculto) continue;
+                QVariant v;
+                if (e.tipo == Tipo::Campo) v = e.calculo ? e.calculo(Registro(r, b.linha)) : r.valor(b.linha, col.indice);
                 if (e.tipo == Tipo::Campo && !e.formato.isEmpty()) {
-                    const QVariant v = e.calculo ? e.calculo(Registro(r, b.linha)) : r.valor(b.linha, col.indice);
                     bool ok = false;
                     const double d = v.toDouble(&ok);
                     // A hook that rewrote the text wins over the number.
-                    if (ok && std::isfinite(d) && (!r.aoImprimirDetalhe || t.texto == formatarNumero(v, e.formato))) {
+                    if (ok && std::isfinite(d) &&
+                        (!r.aoImprimirDetalhe || b.itens[col.elemento].texto == formatarNumero(v, e.formato))) {
                         x.numero(c, d, formatosDetalhe[c]);
                         continue;
                     }
                 }
-                x.texto(c, t.texto, formatosDetalhe[c]);
+                if (feitos)
+                    x.texto(c, b.itens[col.elemento].texto, formatosDetalhe[c]);
+                else
+                    x.texto(c, e.tipo == Tipo::Campo ? formatarNumero(v, e.formato) : e.texto, formatosDetalhe[c]);
             }
             return;
         }
@@ -320,7 +331,7 @@ void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompa
                 }
             }
         }
-    });
+    }, !simples);
     x.fechar();
 }
 

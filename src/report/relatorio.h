@@ -222,7 +222,9 @@ public:
     int paginas() const { return static_cast<int>(paginas_.size()); }
     std::vector<BandaImpressa> bandas(int pagina) const;
     // Every band of the report in order, page headers left out: for exports.
-    void paraCadaBanda(const std::function<void(const BandaImpressa&)>& f) const;
+    // Without textosDoDetalhe, detail bands come with no itens (the caller
+    // reads the row itself) unless a hook may change what they print.
+    void paraCadaBanda(const std::function<void(const BandaImpressa&)>& f, bool textosDoDetalhe = true) const;
     const Relatorio& relatorio() const { return *r_; }
     // The texts a page shows, band by band, element by element (hidden ones
     // left out), with its page numbers filled: for tests and exports.
