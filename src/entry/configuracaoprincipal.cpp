@@ -18,7 +18,7 @@ ConfiguracaoPrograma ConfiguracaoPrograma::ler(db::Consulta& q, const Configurac
     c.modoReferencia = c.codigoInstalacao.toUpper() == QLatin1String("KORVAN") ? QStringLiteral("S") : QStringLiteral("N");
     c.mostra = local.mostra.left(1);
     c.flag = local.flag.left(50);
-    c.etiquetaBalanca = modoEtiqueta(local.etiquetaBalanca);
+    if (const auto regras = RegrasEtiqueta::ler(local.etiquetaBalanca, &c.erroEtiquetas)) c.etiquetas = *regras;
     c.contagemPorLeitura = configuracaoLigada(local.contagemPorLeitura);
     return c;
 }

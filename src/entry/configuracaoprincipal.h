@@ -15,7 +15,7 @@ namespace brelmok::adjust {
 struct ConfiguracaoLocal {
     QString mostra;  // AJUSTE_IMP / Mostra
     QString flag;    // AJUSTE_QUINTAVERELOS / flag
-    QString etiquetaBalanca = {};     // BRELMOK / EtiquetaBalanca: "peso", "preco" or empty
+    QString etiquetaBalanca = {};     // BRELMOK / EtiquetaBalanca: "peso", "preco", prefix rules or empty
     QString contagemPorLeitura = {};  // BRELMOK / ContagemPorLeitura: "S" turns it on
 };
 
@@ -28,7 +28,8 @@ struct ConfiguracaoPrograma {
     QString bloqEstqNegativo;            // Configuracao.dsBloqEstqNegativo; "S": stock may go below zero
     QString mostra;                      // first character of "Mostra"
     QString flag;                        // first 50 characters of "flag"
-    ModoEtiqueta etiquetaBalanca = ModoEtiqueta::Desligada;  // scale labels read by EdtCodigo
+    RegrasEtiqueta etiquetas;            // scale labels read by EdtCodigo, by prefix
+    QString erroEtiquetas;               // EtiquetaBalanca does not parse: shown at start, labels off
     bool contagemPorLeitura = false;     // counting by scanner under "Balanço" "Sim"
 
     // Reads the configuration row through the query (it is left holding it).

@@ -100,7 +100,8 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
         lerAchado(cd, porCodigo ? formatoQuantidade : kPadraoDinheiro);
         return r;
     }
-    if (porCodigo || configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada) return r;
+    const ModoEtiqueta modo = configuracao_.etiquetas.modo(texto);
+    if (porCodigo || modo == ModoEtiqueta::Desligada) return r;
     const std::optional<Etiqueta> e = lerEtiqueta(texto);
     if (!e) return r;
     r.etiqueta = true;
@@ -108,18 +109,23 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
         r.situacao = Leitura::Situacao::DigitoInvalido;
         return r;
     }
-    if (!procura.localizar(QStringLiteral("cdFabricante"), e->produto) ||
-        !lerAchado(procura.campo(QStringLiteral("cdProduto")).inteiro(), kPadraoDinheiro))
-        return r;
+    // The product as the store registered it: barcode of the seven digits,
+    // the whole label barcode with a zero value, or its code in digits 2-7.
+    const bool achou = procura.localizar(QStringLiteral("cdFabricante"), e->produto) ||
+                       procura.localizar(QStringLiteral("cdFabricante"), barrasCompletas(e->produto)) ||
+                       procura.localizar(QStringLiteral("cdProduto"), QString::number(e->produto.mid(1).toLongLong()));
+    if (!achou) return r;
+    const qint64 cd = procura.campo(QStringLiteral("cdProduto")).inteiro();
+    if (!lerAchado(cd, kPadraoDinheiro)) return r;
     const int casas = casasQuantidade();
     const double preco = numeroTelaOuZero(c.LblDesconto);
-    const std::optional<double> q = quantidadeEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, casas);
+    const std::optional<double> q = quantidadeEtiqueta(modo, e->valor, preco, casas);
     if (!q) {
         r.situacao = Leitura::Situacao::SemPreco;
         return r;
     }
     r.quantidade = *q;
-    r.figura = textoEtiqueta(configuracao_.etiquetaBalanca, e->valor, preco, *q, casas);
+    r.figura = textoEtiqueta(modo, e->valor, preco, *q, casas);
     return r;
 }
 

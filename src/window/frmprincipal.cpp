@@ -249,6 +249,8 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
         tela_->configurada = configuracao_.contagemPorLeitura;
         tela_->atualizar();
+        // A label setting that does not parse reads no labels, and says why.
+        if (!configuracao_.erroEtiquetas.isEmpty()) ctx_.plataforma.erro(configuracao_.erroEtiquetas, this);
         // 3-4. Installation presets of the first page; print option.
         const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
         GroupBox1->setVisible(p.atualizarCodigoBarras);
@@ -962,7 +964,7 @@ void TfrmSaida::mostrarContagem() { tela_->mostrar(); }
 bool TfrmSaida::contagemPendenteNaTela() const { return tela_->pendente(); }
 
 bool TfrmSaida::lerEtiquetaDigitada(const QString& texto) {
-    if (configuracao_.etiquetaBalanca == ModoEtiqueta::Desligada || !lerEtiqueta(texto)) return false;
+    if (configuracao_.etiquetas.modo(texto) == ModoEtiqueta::Desligada || !lerEtiqueta(texto)) return false;
     // The label's quantity waits in EdtQtd for the operator: Enter must not
     // also walk on and leave it.
     common::SemEnterTab semEnter(ganchoEnter);

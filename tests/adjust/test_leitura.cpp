@@ -73,6 +73,56 @@ TEST(Etiqueta, PartesEDigitoVerificador) {
     }
 }
 
+// The setting by prefix: what each of "20" to "29" reads as ('P' weight,
+// 'R' price, '-' not a label), or an error naming the setting.
+TEST(Etiqueta, RegrasPorPrefixo) {
+    const struct {
+        const char* texto;
+        const char* modos;  // nullptr: refused
+    } casos[] = {
+        {"", "----------"},
+        {"peso", "PPPPPPPPPP"},
+        {" Preço ", "RRRRRRRRRR"},
+        {"peso3", "PPPPPPPPPP"},
+        {"20-24:peso,25-27:preco,28:peso3", "PPPPPRRRP-"},
+        {" 29 : PRECO , 20:peso ", "P--------R"},
+        {"22-22:preco", "--R-------"},
+        {"S", nullptr},
+        {"20-24:peso,24:preco", nullptr},  // 24 twice
+        {"24-20:peso", nullptr},
+        {"19:peso", nullptr},
+        {"2a:peso", nullptr},
+        {"200:peso", nullptr},
+        {"20:kg", nullptr},
+        {"20-24-26:peso", nullptr},
+        {"20:peso,", nullptr},
+        {":peso", nullptr},
+        {"20 peso", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        QString erro;
+        const auto r = adjust::RegrasEtiqueta::ler(S(c.texto), &erro);
+        ASSERT_EQ(r.has_value(), c.modos != nullptr) << erro.toStdString();
+        if (!r) {
+            EXPECT_TRUE(erro.contains(S("EtiquetaBalanca"))) << erro.toStdString();
+            continue;
+        }
+        QString modos;
+        for (int p = 0; p < 10; ++p) {
+            const auto m = r->modo(QStringLiteral("2%1").arg(p) + S("00030012342"));
+            modos += m == ModoEtiqueta::Peso ? 'P' : m == ModoEtiqueta::Preco ? 'R' : '-';
+        }
+        EXPECT_EQ(modos, S(c.modos));
+        EXPECT_EQ(r->ligada(), QString(S(c.modos)) != S("----------"));
+        // Only thirteen digits starting with "2" are labels.
+        for (const char* outro : {"200003001234", "20000300123456", "3000030012342", "2\u066300030012342"})
+            EXPECT_EQ(r->modo(S(outro)), ModoEtiqueta::Desligada) << outro;
+    }
+    EXPECT_EQ(adjust::barrasCompletas(S("2000021")), S("2000021000001"));
+    EXPECT_EQ(adjust::barrasCompletas(S("2000022")), S("2000022000000"));
+}
+
 TEST(Etiqueta, ConfiguracaoEQuantidade) {
     for (const auto& [texto, modo] : std::vector<std::pair<const char*, ModoEtiqueta>>{
              {"peso", ModoEtiqueta::Peso}, {" PESO ", ModoEtiqueta::Peso}, {"preco", ModoEtiqueta::Preco},
@@ -161,8 +211,12 @@ TEST_F(Leitura, EtiquetaDigitadaPropoeAQuantidade) {
          -1, nullptr, nullptr},
         {"labels off", "", etiqueta(30, 1234), S("Produto não encontrado!"), -1, nullptr, nullptr},
         {"no product has that part", "peso", etiqueta(99, 1234), S("Produto não encontrado!"), -1, nullptr, nullptr},
-        // 21's barcode is the whole thirteen digits: only the whole code finds it.
-        {"part of a whole weighed barcode", "peso", etiqueta(21, 2500), S("Produto não encontrado!"), -1, nullptr, nullptr},
+        // 21 is registered by its whole label barcode "2000021000001".
+        {"product registered by the whole label barcode", "peso", etiqueta(21, 2500), {}, 21, "2,500", "2,500"},
+        // 33 has no barcode: its code is in digits 2-7.
+        {"product found by its code", "peso", etiqueta(33, 2000), {}, 33, "2,000", "2,000"},
+        {"prefix 20 is a price label", "20:preco,21-29:peso", etiqueta(30, 1198), {}, 30, "2,000", "2,000"},
+        {"prefix 20 unlisted is no label", "21-29:peso", etiqueta(30, 1234), S("Produto não encontrado!"), -1, nullptr, nullptr},
         {"a whole barcode is never a label", "peso", S("2000021000001"), {}, 21, "0,000", nullptr},
         {"whole unit", "peso", etiqueta(45, 500), {}, 45, "0,500", nullptr},
         {"whole unit, whole quantity", "peso", etiqueta(45, 2000), {}, 45, "2,000", "2,000"},
@@ -201,6 +255,19 @@ TEST_F(Leitura, EtiquetaDigitadaPropoeAQuantidade) {
             EXPECT_EQ(frm->ItensAjuste1->linhas(), 0);
         }
     }
+}
+
+// A label setting that does not parse is said at start, and no label is read.
+TEST_F(Leitura, EtiquetaMalConfiguradaAvisaAoIniciar) {
+    adjust::ConfiguracaoLocal local;
+    local.etiquetaBalanca = S("20-24:kg");
+    frm = teste::janelaAtiva(ctx, local);
+    EXPECT_TRUE(textos().contains(S("A configuração EtiquetaBalanca (seção BRELMOK de Vostrel.ini) é inválida")))
+        << textos().toStdString();
+    EXPECT_TRUE(textos().contains(S("\"kg\""))) << textos().toStdString();
+    plataforma.limpar();
+    ler(etiqueta(30, 1234));
+    EXPECT_EQ(textos(), S("Produto não encontrado!"));
 }
 
 // Counting mode: each scan counts on its product's line; nothing ever stops
