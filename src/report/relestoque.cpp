@@ -1,6 +1,8 @@
 #include "report/relestoque.h"
 
+#include "db/conexao.h"
 #include "db/erro.h"
+#include "db/semacento.h"
 
 namespace brelmok::relatorio {
 
@@ -91,14 +93,18 @@ void TFrmRelEstoque::preparar(const FiltroEstoque& f) {
         QRLblFiltro += QStringLiteral("- ") + f.nmSubGrupo;
     }
     const bool porEstoque = f.ordemQtdEstoque;
+    // The embedded database sorts names as the store's server does, without
+    // regard to case and accents; what goes to SQL Server is unchanged.
+    const QString colacao =
+        q.conexao().semAcento() ? QStringLiteral(" COLLATE ") + db::kColacaoSemAcento : QString();
     if (f.ordenar == 1) {
         QRLblOrdem = QStringLiteral("Subgrupo");
-        q.adicionarLinha(porEstoque ? QStringLiteral("Order by Sg.nmSubGrupo,P.nrQtdcontab Desc")
-                                    : QStringLiteral("Order by Sg.nmSubGrupo,P.nmProduto"));
+        q.adicionarLinha(porEstoque ? QStringLiteral("Order by Sg.nmSubGrupo%1,P.nrQtdcontab Desc").arg(colacao)
+                                    : QStringLiteral("Order by Sg.nmSubGrupo%1,P.nmProduto%1").arg(colacao));
     } else {
         QRLblOrdem = QStringLiteral("Grupo");
-        q.adicionarLinha(porEstoque ? QStringLiteral("Order by G.nmGrupo,P.nrQtdcontab Desc")
-                                    : QStringLiteral("Order by G.nmGrupo,P.nmProduto"));
+        q.adicionarLinha(porEstoque ? QStringLiteral("Order by G.nmGrupo%1,P.nrQtdcontab Desc").arg(colacao)
+                                    : QStringLiteral("Order by G.nmGrupo%1,P.nmProduto%1").arg(colacao));
     }
     escolhas_ = f.escolhas;
     if (porFab) q.parametro(QStringLiteral("FAB")).setInteiro(fab);

@@ -477,7 +477,7 @@ TEST_P(Estoque, OrdemPorEstoqueENenhumProduto) {
     f.ordemQtdEstoque = true;
     TFrmRelEstoque* form = nullptr;
     (void)estoque(f, &form);
-    EXPECT_TRUE(form->ADOQryRelDados.sql().contains("Order by G.nmGrupo,P.nrQtdcontab Desc"));
+    EXPECT_TRUE(form->ADOQryRelDados.sql().contains(QRegularExpression("Order by G.nmGrupo( COLLATE CI_AI)?,P.nrQtdcontab Desc")));
     FiltroEstoque nenhum;
     nenhum.cdGrupo = "999999";  // no such group
     nenhum.nmGrupo = "X";
@@ -731,6 +731,25 @@ TEST_P(Estoque, ValorDoEstoqueEDoPedidoPorGrupoENoTotal) {
     FiltroEstoque soPedido;
     soPedido.mostrar = 1;
     EXPECT_EQ(estoque(soPedido).resumo, (QStringList{"Listados ->", "6", S("Valor total em R$ (Var R$ x quantidade) ->"), "58,50"}));
+}
+
+// On the embedded database names sort as the store's server sorts them,
+// without regard to case and accents (Qt's SQLite driver only: over ODBC the
+// driver offers no handle to teach SQLite the collation).
+TEST_P(Estoque, NomesOrdenadosSemCaixaNemAcento) {
+    if (GetParam()) GTEST_SKIP() << "SQLite pelo ODBC ordena por bytes";
+    const char* nomes[] = {"ZEBRA", "água mineral", "ABACAXI", "Açúcar", "AVEIA"};
+    for (int i = 0; i < 5; ++i)
+        executar(S("update Produto set nmProduto = '%1', cdGrupo = (select cdGrupo from Produto where cdProduto = 1), "
+                   "cdSubGrupo = (select cdSubGrupo from Produto where cdProduto = 1) where cdProduto = %2")
+                     .arg(S(nomes[i]))
+                     .arg(i + 1));
+    executar(S("update Produto set dsAtivo = 'N' where cdProduto > 5"));
+    TFrmRelEstoque* form = nullptr;
+    const Impresso i = estoque(FiltroEstoque{}, &form);
+    QStringList ordem;
+    for (const QString& cd : i.codigos) ordem << i.linha.at(cd).value(3);
+    EXPECT_EQ(ordem, (QStringList{"ABACAXI", S("Açúcar"), S("água mineral"), "AVEIA", "ZEBRA"}));
 }
 
 std::string via(const testing::TestParamInfo<bool>& i) { return i.param ? "Odbc" : "Sqlite"; }
