@@ -16,6 +16,7 @@ PACKAGES=(
   cups cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core fonts-liberation2 fontconfig
   lintian desktop-file-utils
+  sqlfluff
 )
 
 missing=()

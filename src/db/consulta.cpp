@@ -269,32 +269,51 @@ QStringList Consulta::nomesParametros() const {
 
 void Consulta::traduzirTexto() {
     if (traduzido_) return;
-    const QString traduzido = c_.dialeto().traduzir(sql_);
-    const auto marcas = varrerMarcas(traduzido);
-    QString texto;
-    texto.reserve(traduzido.size());
+    QStringList nomes;
+    textoDriver_ = textoDriver(c_.dialeto().traduzir(sql_), &nomes);
     ordem_.clear();
-    int ult = 0;
-    for (const Marca& m : marcas) {
-        if (m.nome.isEmpty()) {  // comment: some ODBC drivers count markers inside them
-            texto += QStringView(traduzido).mid(ult, m.pos - ult);
-            texto += QLatin1Char(' ');
-            ult = m.pos + m.len;
-            continue;
-        }
+    for (const QString& nome : nomes) {
         int indice = -1;
         for (int i = 0; i < int(params_.size()); ++i)
-            if (params_[i].nome().compare(m.nome, Qt::CaseInsensitive) == 0) { indice = i; break; }
+            if (params_[i].nome().compare(nome, Qt::CaseInsensitive) == 0) { indice = i; break; }
         if (indice < 0)
-            throw ErroBanco(QStringLiteral("preparar"), QStringLiteral("Parâmetro '%1' não encontrado no comando.").arg(m.nome));
-        texto += QStringView(traduzido).mid(ult, m.pos - ult);
-        texto += QLatin1Char('?');
+            throw ErroBanco(QStringLiteral("preparar"), QStringLiteral("Parâmetro '%1' não encontrado no comando.").arg(nome));
         ordem_.push_back(indice);
+    }
+    traduzido_ = true;
+}
+
+QString textoDriver(const QString& traduzido, QStringList* nomes, const std::function<QString(int)>& marcador) {
+    QString texto;
+    texto.reserve(traduzido.size());
+    int ult = 0;
+    int n = 0;
+    for (const Marca& m : varrerMarcas(traduzido)) {
+        texto += QStringView(traduzido).mid(ult, m.pos - ult);
+        if (m.nome.isEmpty()) {  // comment: some ODBC drivers count markers inside them
+            texto += QLatin1Char(' ');
+        } else {
+            texto += marcador ? marcador(n) : QStringLiteral("?");
+            if (nomes) *nomes << m.nome;
+            ++n;
+        }
         ult = m.pos + m.len;
     }
     texto += QStringView(traduzido).mid(ult);
-    textoDriver_ = texto;
-    traduzido_ = true;
+    return texto;
+}
+
+namespace {
+std::function<void(const QString&)>& observador() {
+    static std::function<void(const QString&)> f;
+    return f;
+}
+}  // namespace
+
+void definirObservadorComandos(std::function<void(const QString&)> f) { observador() = std::move(f); }
+
+void observarComando(const QString& sql) {
+    if (observador()) observador()(sql);
 }
 
 void Consulta::abrir() { executarInterno(true, nullptr); }
@@ -312,6 +331,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
     for (const Parametro& p : params_)
         if (!p.definido())
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("O parâmetro '%1' não recebeu valor.").arg(p.nome()));
+    if (observada_) observarComando(sql_);
     traduzirTexto();
     if (comResultado) {
         if (void* s = c_.handleSqlite()) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,9 @@ private:
     void abrirNativo(void* sqlite);
     int tempoLimite_ = 30;
     bool ativa_ = false;
+    // False for a procedure's stand-in body: the procedure reports its own call.
+    bool observada_ = true;
+    friend class Procedimento;
 
     QStringList colunas_;
     QHash<QString, int> indiceColuna_;   // lower-case name -> index
@@ -190,5 +194,18 @@ private:
 
 // Text form used to compare values in localizar() and the filter.
 QString textoComparavel(const QVariant& v);
+
+// The text the driver is handed for a statement after the dialect's rewrite:
+// each placeholder replaced by marcador(n) ('?' when none is given), n from 0
+// in order of appearance, comments blanked. 'nomes' receives the
+// placeholders' names in that order.
+QString textoDriver(const QString& traduzido, QStringList* nomes,
+                    const std::function<QString(int)>& marcador = {});
+
+// Called with the text of every statement a Consulta or Procedimento runs, as
+// the program wrote it (T-SQL, before any rewrite): tools list from it what
+// reaches SQL Server. Set it before any statement runs; empty removes it.
+void definirObservadorComandos(std::function<void(const QString&)> observador);
+void observarComando(const QString& sql);
 
 }  // namespace brelmok::db

@@ -18,16 +18,22 @@ Procedimento::Procedimento(Conexao& c, const QString& nome) : nome_(semVersao(no
     nomes_ = parametrosProcedimento(nome_);
     if (nomes_.isEmpty())
         throw ErroBanco(QStringLiteral("procedimento"), QStringLiteral("Procedimento '%1' desconhecido.").arg(nome_));
+    chamada_ = chamadaSqlServer(nome_);
     if (c.ehSqlite()) {
         consulta_.setSql(corpoProcedimentoSqlite(nome_, c.semAcento() ? kColacaoSemAcento : QString()));
+        consulta_.observada_ = false;
     } else {
-        QStringList args;
-        for (const QString& n : nomes_) args << QStringLiteral("@%1 = :%1").arg(n);
-        consulta_.setSql(QStringLiteral("EXEC %1 %2").arg(nome_, args.join(QStringLiteral(", "))));
+        consulta_.setSql(chamada_);
     }
     // Every parameter may be NULL: start them so.
     for (const QString& n : nomes_)
         if (consulta_.temParametro(n)) consulta_.parametro(n).setNulo();
+}
+
+QString Procedimento::chamadaSqlServer(const QString& nome) {
+    QStringList args;
+    for (const QString& n : parametrosProcedimento(semVersao(nome))) args << QStringLiteral("@%1 = :%1").arg(n);
+    return QStringLiteral("EXEC %1 %2").arg(semVersao(nome), args.join(QStringLiteral(", ")));
 }
 
 Parametro& Procedimento::parametro(const QString& nome) {
@@ -44,6 +50,9 @@ Parametro& Procedimento::parametro(const QString& nome) {
     return consulta_.parametro(n);
 }
 
-void Procedimento::abrir() { consulta_.abrir(); }
+void Procedimento::abrir() {
+    if (!consulta_.observada_) observarComando(chamada_);
+    consulta_.abrir();
+}
 
 }  // namespace brelmok::db

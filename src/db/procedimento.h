@@ -15,6 +15,9 @@ class Procedimento {
 public:
     Procedimento(Conexao& c, const QString& nome);  // "VOS_ListaProdutosTAVO;1" accepted
 
+    // The call as SQL Server receives it, each parameter by name.
+    static QString chamadaSqlServer(const QString& nome);
+
     Parametro& parametro(const QString& nome);
     void setTempoLimite(int segundos) { consulta_.setTempoLimite(segundos); }
     void abrir();
@@ -24,6 +27,7 @@ public:
 private:
     QString nome_;
     QStringList nomes_;
+    QString chamada_;  // the call as SQL Server receives it
     Consulta consulta_;
 };
 

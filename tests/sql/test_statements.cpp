@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTime>
@@ -26,6 +27,7 @@
 #include "db/procedimento.h"
 #include "db/transacao.h"
 #include "adjust/produto.h"
+#include "despejo_tsql.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok::db;
@@ -1388,6 +1390,21 @@ std::string nomeCaso(const testing::TestParamInfo<std::tuple<Via, std::size_t>>&
 INSTANTIATE_TEST_SUITE_P(Vias, Comandos,
                          testing::Combine(testing::Values(Via::QtSqlite, Via::OdbcSqlite), testing::ValuesIn(indices())),
                          nomeCaso);
+
+// With BRELMOK_COMANDOS_TSQL naming a folder, writes each text of the table
+// there as the ODBC path sends it to SQL Server, for the T-SQL check.
+TEST(Comandos, DespejaTsql) {
+    const QString pasta = qEnvironmentVariable("BRELMOK_COMANDOS_TSQL");
+    if (pasta.isEmpty()) GTEST_SKIP() << "BRELMOK_COMANDOS_TSQL não definida";
+    QDir(pasta + QStringLiteral("/comandos")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/comandos")));
+    for (const Caso& k : casos()) {
+        const QString sql = k.modo == Modo::Procedimento ? Procedimento::chamadaSqlServer(k.sql) : k.sql;
+        QFile f(QStringLiteral("%1/comandos/%2.sql").arg(pasta, QString::fromStdString(k.id)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << k.id;
+        f.write(brelmok::teste::arquivoComandoTsql({QStringLiteral("table.") + QString::fromStdString(k.id)}, sql).toUtf8());
+    }
+}
 
 TEST(Comandos, IdentificadoresUnicos) {
     std::set<std::string> vistos;
