@@ -1,6 +1,23 @@
 #include "entry/contagemleitura.h"
 
+#include <QRegularExpression>
+
 namespace brelmok::adjust {
+
+namespace {
+
+// A pack: up to four digits and "x" before the code ("12x7890201000014").
+const QRegularExpression& padraoPacote() {
+    static const QRegularExpression p(QStringLiteral("^\\s*(\\d{1,4})\\s*[xX]\\s*(\\S.*)?$"));
+    return p;
+}
+
+}  // namespace
+
+int ContagemPorLeitura::multiplicadorDigitado(const QString& texto) {
+    const auto m = padraoPacote().match(texto);
+    return m.hasMatch() && m.captured(2).isEmpty() ? m.captured(1).toInt() : 0;
+}
 
 ContagemPorLeitura::ContagemPorLeitura(AjusteEmCurso& ajuste, ProcuraProduto& procura) : ajuste_(ajuste), procura_(procura) {}
 
@@ -17,17 +34,33 @@ QString ContagemPorLeitura::textoLeitura(int linha) const {
 ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, const CamposEntrada& campos,
                                                       const QString& formatoQuantidade) {
     Resultado r;
+    // "12x" and a code: the pack counts twelve.
+    int multiplicador = 0;
+    QString codigo = texto;
+    if (const auto m = padraoPacote().match(texto); m.hasMatch() && !m.captured(2).isEmpty()) {
+        multiplicador = m.captured(1).toInt();
+        codigo = m.captured(2).trimmed();
+        if (multiplicador < 1) {
+            r.motivo = QStringLiteral("multiplicador zero");
+            return r;
+        }
+    }
     CamposEntrada c;
     c.custoHabilitado = campos.custoHabilitado;
     c.vendaHabilitada = campos.vendaHabilitada;
     c.referenciaHabilitada = campos.referenciaHabilitada;
     c.barrasHabilitado = campos.barrasHabilitado;
-    const Leitura l = procura_.localizar(texto, c, formatoQuantidade, &ajuste_.itens());
+    const Leitura l = procura_.localizar(codigo, c, formatoQuantidade, &ajuste_.itens());
     if (l.situacao != Leitura::Situacao::Achado) {
         r.motivo = l.motivo();
         return r;
     }
-    const double q = l.etiqueta ? l.quantidade : 1.0;
+    // A label carries its own quantity: a pack of it is no count.
+    if (l.etiqueta && multiplicador > 0) {
+        r.motivo = QStringLiteral("multiplicador em etiqueta de balança");
+        return r;
+    }
+    const double q = l.etiqueta ? l.quantidade : multiplicador > 0 ? multiplicador : 1.0;
     c.EdtCodigo = QString::number(l.cdProduto);
     c.EdtQtd = formatarNumero(q, kPadraoQuantidade);
     EntradaLinha e;
@@ -48,10 +81,50 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
         return r;
     }
     ultimoCodigo_ = c.EdtCodigo;
+    contadas_.push_back({c.EdtCodigo, q});
     r.contada = true;
     r.linha = re.linha;
     const QString quantidade = ajuste_.itens().celula(re.linha, ColQuantidade);
-    r.leitura = l.etiqueta ? l.figura + QStringLiteral("  →  %1 %2").arg(c.EdtCodigo, quantidade) : textoLeitura(re.linha);
+    r.leitura = l.etiqueta         ? l.figura + QStringLiteral("  →  %1 %2").arg(c.EdtCodigo, quantidade)
+                : multiplicador > 0 ? QStringLiteral("%1 × ").arg(multiplicador) + textoLeitura(re.linha)
+                                    : textoLeitura(re.linha);
+    return r;
+}
+
+ContagemPorLeitura::Resultado ContagemPorLeitura::desfazer() {
+    Resultado r;
+    while (!contadas_.empty()) {
+        const Contada u = contadas_.back();
+        contadas_.pop_back();
+        const ItensAjuste& itens = ajuste_.itens();
+        const int linha = itens.primeiraLinha(u.codigo);
+        if (linha < 0) continue;  // removed or posted since
+        const QString descricao = itens.celula(linha, ColDescricao);
+        const double resta = numeroTelaOuZero(itens.celula(linha, ColQuantidade)) - u.quantidade;
+        r.contada = true;
+        ultimoCodigo_ = u.codigo;
+        if (resta <= 1e-9) {
+            ajuste_.remover(linha);
+            r.linha = -1;
+            r.leitura = QStringLiteral("Leitura desfeita: %1 %2 saiu da contagem").arg(u.codigo, descricao);
+            return r;
+        }
+        EntradaLinha e;
+        e.forma = EntradaLinha::Forma::Correcao;
+        e.linha = linha;
+        e.celulas[ColQuantidade] = formatarNumero(resta, kPadraoQuantidade);
+        const ResultadoEntrada re = ajuste_.lancar(e);
+        if (!re.aceita()) {
+            contadas_.push_back(u);
+            r.contada = false;
+            r.motivo = re.motivo();
+            return r;
+        }
+        r.linha = linha;
+        r.leitura = QStringLiteral("Leitura desfeita: ") + textoLeitura(linha).section(QStringLiteral(": "), 1);
+        return r;
+    }
+    r.motivo = QStringLiteral("nenhuma leitura para desfazer");
     return r;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Counting by scanner: under "Balanço" "Sim" every code, barcode or scale
-// label read counts on its product's line (one unit, or the label's
-// quantity); F2 or the grid's editor corrects the line counted last. Every
-// count and correction goes through the adjustment's entry point. No
+// label read counts on its product's line (one unit, a pack's "12x" before
+// the code, or the label's quantity); F2 or the grid's editor corrects the
+// line counted last, and desfazer takes back the scans one by one. Every
+// count, correction and undo goes through the adjustment's entry point. No
 // widgets: the window beeps, flashes and lists what this refuses.
 
 #include <QString>
+#include <vector>
 
 #include "adjust/ajusteemcurso.h"
 #include "entry/procuraproduto.h"
@@ -30,10 +32,20 @@ public:
     // The quantity of a counted line replaced by the text typed (F2, the
     // grid's editor).
     Resultado corrigir(int linha, const QString& texto);
+    // The last scan counted taken back (its unit, pack or label quantity);
+    // the line goes when nothing is left on it. Scans of lines removed or
+    // posted since are passed over. Not contada when there is none.
+    Resultado desfazer();
+
+    // "12x": the pack size a text in the code field announces; 0 for none.
+    static int multiplicadorDigitado(const QString& texto);
 
     // The line of the product counted last; -1 when none (or removed).
     int ultimaLinhaLida() const;
-    void esquecer() { ultimoCodigo_.clear(); }
+    void esquecer() {
+        ultimoCodigo_.clear();
+        contadas_.clear();
+    }
 
 private:
     QString textoLeitura(int linha) const;
@@ -41,6 +53,11 @@ private:
     AjusteEmCurso& ajuste_;
     ProcuraProduto& procura_;
     QString ultimoCodigo_;
+    struct Contada {
+        QString codigo;
+        double quantidade;
+    };
+    std::vector<Contada> contadas_;  // the scans counted, for undo
 };
 
 }  // namespace brelmok::adjust

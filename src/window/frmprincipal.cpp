@@ -126,6 +126,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     tc.grade = SgDados;
     tc.leitura = LblEtiqueta;
     tc.situacao = LblContagemPorLeitura;
+    tc.multiplicador = LblMultiplicador;
     tc.painel = PnlImportacao;
     tc.lista = MemoImportacao;
     tc.comprimentoQuantidade = EdtQtd->maxLength();

@@ -278,6 +278,7 @@ public:
     QCheckBox* ChkBxProdutoAtivos;
     QLabel* LblEtiqueta;            // the scale label read last; empty otherwise
     QLabel* LblContagemPorLeitura;  // shown when counting by scanner is configured
+    QLabel* LblMultiplicador;       // "× 12": a pack typed before the scan, beside EdtCodigo
     GradeAjuste* SgDados;
     ItensAjuste* ItensAjuste1;  // the grid's rows
     QLineEdit* EdtLancto;

@@ -368,6 +368,16 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
         {"LblTitReferencia", "Referência", EdtReferencia, 110},
         {"LblTitCodigoBarras", "C.Barras", edtCodigoBarras, 130},
     };
+    // The pack typed before a scan, over the code field's right end.
+    LblMultiplicador = rotulo("LblMultiplicador", QString(), p);
+    corTexto(LblMultiplicador, QColor(150, 0, 0));
+    {
+        QFont f = LblMultiplicador->font();
+        f.setBold(true);
+        LblMultiplicador->setFont(f);
+    }
+    entrada->addWidget(LblMultiplicador, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    LblMultiplicador->setVisible(false);
     int c = 0;
     for (const Coluna& col : colunas) {
         auto* l = rotulo(col.nome, QString::fromUtf8(col.titulo), p);

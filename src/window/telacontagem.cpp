@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QKeySequence>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <utility>
@@ -69,6 +72,15 @@ TelaContagem::TelaContagem(const Controles& c, AjusteEmCurso& ajuste, ProcuraPro
     tmrTela_ = temporizador(kIntervalo, [this] { mostrar(); });
     tmrTeclas_ = temporizador(0, [this] { entregarTeclas(); });
     tmrAlerta_ = temporizador(400, [this] { c_.codigo->setPalette(QPalette()); });
+    if (c_.multiplicador) {
+        c_.multiplicador->setVisible(false);
+        // "12x" typed before a scan: the pack shows beside the field until the scan.
+        plataforma::conectar(c_.codigo, &QLineEdit::textChanged, this, plataforma_, dono_, [this](const QString& t) {
+            const int n = ativa() ? ContagemPorLeitura::multiplicadorDigitado(t) : 0;
+            c_.multiplicador->setText(n > 0 ? QStringLiteral("× %1").arg(n) : QString());
+            c_.multiplicador->setVisible(n > 0);
+        });
+    }
     auto* delegado = new DelegadoQuantidade(*this, c_.gancho, c_.comprimentoQuantidade, plataforma_, c_.grade);
     c_.grade->setItemDelegateForColumn(ColQuantidade, delegado);
     // Connected after the grid's own handling, which focuses the grid.
@@ -120,6 +132,10 @@ bool TelaContagem::filtrarCodigo(QEvent* evento) {
             return true;
         }
         entregarTeclas();  // any other key finds the field as typed
+        if (k->matches(QKeySequence::Undo) && ativa()) {
+            plataforma::tratarEvento(plataforma_, dono_, [&] { desfazer(); });
+            return true;
+        }
         if (tecla == Qt::Key_F2 && ativa()) {
             plataforma::tratarEvento(plataforma_, dono_, [&] { corrigirUltimaLinha(); });
             return true;
@@ -182,10 +198,20 @@ void TelaContagem::mostrar() {
     listarRecusadas();
 }
 
+namespace {
+
+QString tituloRecusadas(int n) { return QStringLiteral("Leituras não contadas (contagem por leitura): %1").arg(n); }
+
+}  // namespace
+
 void TelaContagem::listarRecusadas() {
     if (recusadasPendentes_.isEmpty()) return;
     c_.lista->appendPlainText(recusadasPendentes_.join(QLatin1Char('\n')));
     recusadasPendentes_.clear();
+    // The first line keeps the running count.
+    QTextCursor primeira(c_.lista->document()->firstBlock());
+    primeira.select(QTextCursor::BlockUnderCursor);
+    primeira.insertText(tituloRecusadas(recusadas_));
 }
 
 void TelaContagem::atualizar() {
@@ -240,9 +266,11 @@ void TelaContagem::recusada(const QString& texto, const QString& motivo) {
     alertaPendente_ = true;  // the field flashes with the screen's next update
     if (!painelLeituras_ || !c_.painel->isVisible()) {
         recusadasPendentes_.clear();
-        c_.lista->setPlainText(QStringLiteral("Leituras não contadas (contagem por leitura):"));
+        recusadas_ = 0;
+        c_.lista->setPlainText(tituloRecusadas(0));
         painelLeituras_ = true;
     }
+    ++recusadas_;
     // Listed with the screen's next update; the time is the scan's.
     recusadasPendentes_ << QStringLiteral("    %1  %2 (%3)")
                                .arg(plataforma_.agora().toString(QStringLiteral("HH:mm:ss")), texto, motivo);
@@ -267,6 +295,24 @@ void TelaContagem::corrigir(int linha, const QString& texto) {
         // Refused like a scan: the beep, the flash, the line in the panel;
         // the count stays as it was.
         recusada(texto.trimmed(), r.motivo);
+        return;
+    }
+    leituraPendente_ = r.leitura;
+    adiar();
+}
+
+}  // namespace brelmok::adjust
+
+namespace brelmok::adjust {
+
+void TelaContagem::desfazer() {
+    mostrar();
+    const ContagemPorLeitura::Resultado r = contagem_.desfazer();
+    if (!r.contada) {
+        // Nothing to take back is no refused scan: only the beep and the line.
+        plataforma_.bipe();
+        leituraPendente_ = QStringLiteral("Nada a desfazer: %1.").arg(r.motivo);
+        adiar();
         return;
     }
     leituraPendente_ = r.leitura;

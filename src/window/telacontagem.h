@@ -45,6 +45,7 @@ public:
         GradeAjuste* grade = nullptr;     // SgDados
         QLabel* leitura = nullptr;        // LblEtiqueta
         QLabel* situacao = nullptr;       // LblContagemPorLeitura
+        QLabel* multiplicador = nullptr;  // LblMultiplicador: the pack typed, beside the code field
         QFrame* painel = nullptr;         // PnlImportacao
         QPlainTextEdit* lista = nullptr;  // MemoImportacao
         int comprimentoQuantidade = 10;   // EdtQtd's room: a longer text is no count
@@ -75,6 +76,12 @@ public:
     void corrigirUltimaLinha();
     // The editor's text for a counted line's quantity.
     void corrigir(int linha, const QString& texto);
+    // Ctrl+Z: the last scan taken back.
+    void desfazer();
+    // The refused scans so far (the panel's first line says how many).
+    int recusadas() const { return recusadas_; }
+    // The panel lists refused scans (not an import's summary).
+    bool painelDeLeituras() const { return painelLeituras_; }
     int ultimaLinhaLida() const { return contagem_.ultimaLinhaLida(); }
 
     // What is pending on the screen, shown now (before a posting, a box, ...).
@@ -110,6 +117,7 @@ private:
     QStringList recusadasPendentes_;           // refused scans not yet in the panel
     bool alertaPendente_ = false;              // the code field to flash red
     bool painelLeituras_ = false;              // the panel holds the refused scans
+    int recusadas_ = 0;                        // refused scans since the panel began listing them
 };
 
 }  // namespace brelmok::adjust

@@ -31,6 +31,7 @@
 #include "adjust/listasprodutos.h"
 #include "platform/plataforma.h"
 #include "common/progresso.h"
+#include "common/texto.h"
 #include "textfiles/importacaocontagem.h"
 #include "textfiles/resumoimportacao.h"
 
@@ -90,13 +91,20 @@ void TfrmSaida::ligarPainelImportacao() {
 }
 
 void TfrmSaida::salvarResumoImportacao() {
-    plataforma::FiltroArquivo f{QStringLiteral("importacao.txt"), SaveDialog1.filtro, SaveDialog1.pastaInicial,
-                                QStringLiteral("Salvar resumo da importação")};
+    const bool leituras = tela_->painelDeLeituras();
+    plataforma::FiltroArquivo f{
+        leituras ? QStringLiteral("leituras-recusadas-%1.txt").arg(ctx_.plataforma.agora().toString(QStringLiteral("yyyy-MM-dd")))
+                 : QStringLiteral("importacao.txt"),
+        SaveDialog1.filtro, SaveDialog1.pastaInicial,
+        leituras ? QStringLiteral("Salvar leituras não contadas") : QStringLiteral("Salvar resumo da importação")};
     const QString caminho = ctx_.plataforma.salvarArquivo(f, this);
     if (caminho.isEmpty()) return;
     QSaveFile arquivo(caminho);
-    QByteArray bytes = MemoImportacao->toPlainText().toUtf8();
-    bytes.append('\n');
+    // Windows-1252 and CR LF, as every text file the store's programs read.
+    QByteArray bytes;
+    for (const QChar ch : MemoImportacao->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
+        bytes.append(static_cast<char>(common::para1252(ch)));
+    bytes.append("\r\n");
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
         throw std::runtime_error(
             QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, arquivo.errorString()).toStdString());

@@ -19,6 +19,7 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include "common/texto.h"
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
@@ -298,7 +299,10 @@ TEST_F(ImportacaoJanela, ProgressoEPainel) {
     QTest::mouseClick(frm->BtnSalvarImportacao, Qt::LeftButton);
     QFile f(salvo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), resumo() + S("\n"));
+    // Windows-1252 and CR LF, as the store's other text files.
+    EXPECT_EQ(common::de1252(f.readAll()), QString(resumo()).replace(S("\n"), S("\r\n")) + S("\r\n"));
+    ASSERT_FALSE(plataforma.dialogos().isEmpty());
+    EXPECT_EQ(plataforma.dialogos().back().filtro.nomeInicial, S("importacao.txt"));
     EXPECT_TRUE(resumo().contains(S("    linha 2: 67 (produto fora da lista de produtos da tela)")));
     QTest::mouseClick(frm->BtnFecharImportacao, Qt::LeftButton);
     EXPECT_FALSE(frm->PnlImportacao->isVisible());

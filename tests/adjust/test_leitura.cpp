@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +258,80 @@ TEST_F(Leitura, EtiquetaDigitadaPropoeAQuantidade) {
     }
 }
 
+// Packs ("12x" then the scan) and Ctrl+Z, which takes the scans back one by
+// one, in order, down to removing the line; each step shows the line's total.
+TEST_F(Leitura, PacotesEDesfazerSeguemAAritmetica) {
+    criar("peso", "S");
+    const QString barras1 = valor(S("select cdFabricante from Produto where cdProduto = 1")).toString();
+    auto desfazer = [this] { QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier); };
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        std::map<QString, QString> linhas;  // every line after it
+        const char* leitura;                // what the reading line starts with
+        int bipes;                          // beeps so far
+    } passos[] = {
+        {"one unit", [&] { ler(S("1")); }, {{"1", "1,000"}}, "Última leitura: 1 ", 0},
+        {"a pack of twelve", [&] { ler(S("12x1")); }, {{"1", "13,000"}}, "12 × Última leitura: 1 ", 0},
+        {"a pack by barcode, capital X", [&] { ler(S("2X") + barras1); }, {{"1", "15,000"}}, "2 × Última leitura: 1 ", 0},
+        {"a label", [&] { ler(etiqueta(30, 1234)); }, {{"1", "15,000"}, {"30", "1,234"}}, "Etiqueta de balança: 1,234 kg", 0},
+        {"a pack of a label is refused", [&] { ler(S("3x") + etiqueta(30, 500)); }, {{"1", "15,000"}, {"30", "1,234"}},
+         "Não contada: 3x", 1},
+        {"a pack of zero is refused", [&] { ler(S("0x1")); }, {{"1", "15,000"}, {"30", "1,234"}}, "Não contada: 0x1", 2},
+        {"undo the label: its line goes", desfazer, {{"1", "15,000"}}, "Leitura desfeita: 30 ", 2},
+        {"undo the pack of two", desfazer, {{"1", "13,000"}}, "Leitura desfeita: 1 ", 2},
+        {"undo the pack of twelve", desfazer, {{"1", "1,000"}}, "Leitura desfeita: 1 ", 2},
+        {"undo the last unit: the line goes", desfazer, {}, "Leitura desfeita: 1 ", 2},
+        {"nothing left to undo", desfazer, {}, "Nada a desfazer", 3},
+        {"counting goes on", [&] { ler(S("5x1")); }, {{"1", "5,000"}}, "5 × Última leitura: 1 ", 3},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        p.fazer();
+        ASSERT_TRUE(esperarTela());
+        EXPECT_EQ(linhas(), p.linhas);
+        EXPECT_TRUE(frm->LblEtiqueta->text().startsWith(S(p.leitura))) << frm->LblEtiqueta->text().toStdString();
+        EXPECT_EQ(plataforma.bipes(), p.bipes);
+        EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
+        EXPECT_EQ(textos(), QString());  // never a box
+    }
+    // The undo of a pack shows the line's new total.
+    ler(S("4x1"));
+    desfazer();
+    ASSERT_TRUE(esperarTela());
+    EXPECT_TRUE(frm->LblEtiqueta->text().endsWith(S("= 5,000"))) << frm->LblEtiqueta->text().toStdString();
+    // F2 shows the corrected total too.
+    frm->corrigirQuantidade(frm->ultimaLinhaLida(), S("7"));
+    ASSERT_TRUE(esperarTela());
+    EXPECT_TRUE(frm->LblEtiqueta->text().endsWith(S("= 7,000"))) << frm->LblEtiqueta->text().toStdString();
+
+    // The pack typed shows beside the field until the scan.
+    QTest::keyClicks(frm->EdtCodigo, S("12x"));
+    QTest::qWait(10);
+    EXPECT_TRUE(frm->LblMultiplicador->isVisible());
+    EXPECT_EQ(frm->LblMultiplicador->text(), S("× 12"));
+    for (const QChar ch : QString(barras1)) QTest::keyClick(frm->EdtCodigo, ch.toLatin1());
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_Return);
+    ASSERT_TRUE(esperarTela());
+    EXPECT_FALSE(frm->LblMultiplicador->isVisible());
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{"1", "19,000"}}));
+
+    // The refused scans' panel: its count in the first line, and a name of
+    // its own for the file, written as the store's text files are.
+    ASSERT_TRUE(frm->PnlImportacao->isVisible());
+    EXPECT_EQ(frm->MemoImportacao->toPlainText().split('\n').value(0), S("Leituras não contadas (contagem por leitura): 2"));
+    plataforma.setAgora(QDateTime(QDate(2026, 12, 14), QTime(18, 0)));
+    const QString salvo = pasta.arquivo(S("recusadas.txt"));
+    plataforma.responder(salvo);
+    QTest::mouseClick(frm->BtnSalvarImportacao, Qt::LeftButton);
+    ASSERT_FALSE(plataforma.dialogos().isEmpty());
+    EXPECT_EQ(plataforma.dialogos().back().filtro.nomeInicial, S("leituras-recusadas-2026-12-14.txt"));
+    QFile f(salvo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("Leituras n\xe3o contadas (contagem por leitura): 2\r\n")) << bytes.left(80).toStdString();
+}
+
 // A label setting that does not parse is said at start, and no label is read.
 TEST_F(Leitura, EtiquetaMalConfiguradaAvisaAoIniciar) {
     adjust::ConfiguracaoLocal local;
@@ -333,7 +408,7 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
     ASSERT_TRUE(frm->PnlImportacao->isVisible());
     const QStringList painel = frm->MemoImportacao->toPlainText().split('\n');
     ASSERT_EQ(painel.size(), recusadas.size() + 1) << frm->MemoImportacao->toPlainText().toStdString();
-    EXPECT_EQ(painel[0], S("Leituras não contadas (contagem por leitura):"));
+    EXPECT_EQ(painel[0], S("Leituras não contadas (contagem por leitura): %1").arg(recusadas.size()));
     for (int i = 0; i < recusadas.size(); ++i) EXPECT_TRUE(painel[i + 1].startsWith(S("    09:30:05  ") + recusadas[i] + ' ')) << painel[i + 1].toStdString();
     EXPECT_TRUE(painel[3].endsWith(S("(etiqueta de balança com dígito verificador inválido)")));
 
