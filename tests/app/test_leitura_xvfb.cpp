@@ -69,6 +69,9 @@ QString etiqueta(const QString& produto, int gramas, bool digitoCerto = true) {
     return doze + QString::number(digitoCerto ? d : (d + 1 + gramas % 9) % 10);
 }
 
+// Not a scan: the operator's Ctrl+Z at that point of the stream.
+const QString kDesfazer = QStringLiteral("^Z");
+
 // Unknown, and the last scan: once it is listed every key typed has been read.
 const QString kUltimaLeitura = QStringLiteral("9999999999999");
 const QString kNaoEncontrado = QStringLiteral("produto não encontrado");
@@ -93,7 +96,9 @@ Roteiro montarRoteiro(const QString& banco, int total) {
     // Out of the window's lists: inactive (66, 67), no promotion row (68,
     // 69), no tax rate (70), no group (71).
     const QSet<qint64> foraDaLista{66, 67, 68, 69, 70, 71};
-    const QList<qint64> etiquetados{30, 32, 44, 47};  // KG
+    // KG; 21 is registered by its whole label barcode, 32 (once the test
+    // moves its barcode to the price prefix) is found by its code.
+    const QList<qint64> etiquetados{21, 30, 32, 44, 47};
     const qint64 etiquetadoInteiro = 45;             // UN
     db::Conexao c;
     c.setStringConexao("Provider=SQLite;Data Source=" + banco);
@@ -127,23 +132,54 @@ Roteiro montarRoteiro(const QString& banco, int total) {
     if (listados.size() != 67 || barras.size() < 40 || barrasFora.isEmpty())
         throw std::runtime_error("demo database unlike the one this test knows");
 
+    db::Consulta preco(c);
+    preco.setSql("select vlPreco from Produto where cdProduto = 32");
+    preco.abrir();
+    const double preco32 = preco.campo(0).real();
+
     Roteiro r;
     std::mt19937 gerador(20261214);
     auto ate = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(gerador)); };
-    auto contar = [&](qint64 cd, qint64 milesimos) { r.milesimos[cd] += milesimos; };
+    std::vector<std::pair<qint64, qint64>> contadas;  // what an undo takes back, last first
+    auto contar = [&](qint64 cd, qint64 milesimos) {
+        r.milesimos[cd] += milesimos;
+        contadas.emplace_back(cd, milesimos);
+    };
     auto recusar = [&](const QString& codigo, const QString& motivo) { r.recusas.push_back({codigo, motivo}); };
     while (r.leituras.size() < total - 1) {
         const int sorte = ate(100);
         QString lido;
-        if (sorte < 38) {  // the product's code
+        if (sorte < 30) {  // the product's code
             const qint64 cd = listados[size_t(ate(int(listados.size())))];
             lido = QString::number(cd);
             contar(cd, 1000);
-        } else if (sorte < 68) {  // its barcode
+        } else if (sorte < 52) {  // its barcode
             const auto& [b, cd] = barras[size_t(ate(int(barras.size())))];
             lido = b;
             contar(cd, 1000);
-        } else if (sorte < 86) {  // a scale label, 1 g to 99.999 kg
+        } else if (sorte < 60) {  // a pack: "12x" and a code or a barcode
+            const int n = 2 + ate(23);
+            if (ate(2) == 0) {
+                const qint64 cd = listados[size_t(ate(int(listados.size())))];
+                lido = QStringLiteral("%1x%2").arg(n).arg(cd);
+                contar(cd, 1000 * n);
+            } else {
+                const auto& [b, cd] = barras[size_t(ate(int(barras.size())))];
+                lido = QStringLiteral("%1X%2").arg(n).arg(b);
+                contar(cd, 1000 * n);
+            }
+        } else if (sorte < 66) {  // a price label (prefix 25): cents over the sale price
+            const int centavos = 10 + ate(99990);
+            lido = etiqueta(QStringLiteral("2500032"), centavos);
+            if (todasBarras.contains(lido)) continue;
+            contar(32, std::llround(centavos / 100.0 / preco32 * 1000));
+        } else if (sorte < 69) {  // Ctrl+Z: the last count taken back
+            if (contadas.empty()) continue;
+            const auto [cd, m] = contadas.back();
+            contadas.pop_back();
+            if ((r.milesimos[cd] -= m) == 0) r.milesimos.erase(cd);
+            lido = kDesfazer;
+        } else if (sorte < 86) {  // a weight label, 1 g to 99.999 kg
             const qint64 cd = etiquetados[ate(int(etiquetados.size()))];
             const int gramas = 1 + ate(99999);
             lido = etiqueta(QStringLiteral("20000%1").arg(cd), gramas);
@@ -228,18 +264,47 @@ class LeituraReal : public teste::ProgramaReal {};
 // each other beeps and is listed, never a box; the count posted replaces the
 // stock.
 TEST_F(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
-    const Roteiro roteiro = montarRoteiro(banco, 500);
-    const QString arquivoLeituras = pasta.filePath("leituras.txt");
+    // Weight labels under prefix 20, price labels under 25; product 32's
+    // barcode moves to the price prefix, so its weight labels find it by code.
     {
-        QFile f(arquivoLeituras);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Each scan ends in CR, as a scanner's suffix: xdotool types "\r" as
-        // Return, while "\n" goes as the Linefeed key, which is no Enter.
-        f.write((roteiro.leituras.join('\r') + '\r').toLatin1());
+        QFile ini(pasta.filePath("Vostrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[BRELMOK]\r\nContagemPorLeitura=S\r\nEtiquetaBalanca=20:peso,25:preco\r\n");
     }
     db::Conexao conexao;
     conexao.setStringConexao("Provider=SQLite;Data Source=" + banco);
     conexao.abrir();
+    {
+        db::Consulta q(conexao);
+        q.setSql("update Produto set cdFabricante = '2500032' where cdProduto = 32");
+        (void)q.executar();
+    }
+    const Roteiro roteiro = montarRoteiro(banco, 500);
+    // The scans typed from files, each Ctrl+Z as a key between them. Each
+    // scan ends in CR, as a scanner's suffix: xdotool types "\r" as Return,
+    // while "\n" goes as the Linefeed key, which is no Enter.
+    QStringList comandos, trecho;
+    auto digitarTrecho = [&] {
+        if (trecho.isEmpty()) return;
+        const QString arquivo = pasta.filePath(QStringLiteral("leituras-%1.txt").arg(comandos.size()));
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write((trecho.join('\r') + '\r').toLatin1());
+        comandos << QStringLiteral("%1 type --delay 3 --file '%2'").arg(xdotool, arquivo);
+        trecho.clear();
+    };
+    int desfeitas = 0;
+    for (const QString& l : roteiro.leituras) {
+        if (l != kDesfazer) {
+            trecho << l;
+            continue;
+        }
+        digitarTrecho();
+        comandos << QStringLiteral("%1 key ctrl+z").arg(xdotool);
+        ++desfeitas;
+    }
+    digitarTrecho();
+    ASSERT_GT(desfeitas, 5);
     const std::map<qint64, Saldo> antes = saldos(conexao);
     const QSet<QString> lancamentosAntes = lancamentos(conexao);
     conexao.fechar();
@@ -291,7 +356,7 @@ TEST_F(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
                      QCoreApplication::exit(99);
                  });
                  mudanca.start();
-                 digitacao.start(xdotool, {"type", "--delay", "3", "--file", arquivoLeituras});
+                 digitacao.start(QStringLiteral("sh"), {QStringLiteral("-ec"), comandos.join(QStringLiteral(" && "))});
              }},
             {"conferir e lançar",
              // Typed, the last scan listed and nothing changed for a while.
@@ -320,7 +385,7 @@ TEST_F(LeituraReal, QuinhentasLeiturasDigitadasNoTecladoDoX) {
 
                  const QStringList memo = j.MemoImportacao->toPlainText().split('\n');
                  ASSERT_FALSE(memo.isEmpty());
-                 EXPECT_EQ(memo.first(), QStringLiteral("Leituras não contadas (contagem por leitura):"));
+                 EXPECT_EQ(memo.first(), QStringLiteral("Leituras não contadas (contagem por leitura): %1").arg(roteiro.recusas.size()));
                  static const QRegularExpression linha(QStringLiteral("^    \\d\\d:\\d\\d:\\d\\d  (\\S+) \\((.*)\\)$"));
                  const qsizetype listadas = memo.size() - 1;
                  EXPECT_EQ(listadas, qsizetype(roteiro.recusas.size()));
