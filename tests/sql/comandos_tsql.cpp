@@ -5,7 +5,7 @@
 // written (the SQL Server dialect rewrites nothing), placeholders as the
 // FreeTDS driver sends them (@P1, @P2, ... in order of appearance). The
 // statements come from the program's own code paths, run on a copy of the demo
-// database: what they execute is caught by the statement observer of the db
+// database through the SQLite ODBC driver: what they execute is caught by the statement observer of the db
 // layer, and statements built from choices (reports, lists) are read from the
 // builders over every choice. The development database's script
 // (`brelmok-devdb --tsql`) and the search procedure's body follow, batch by batch.
@@ -344,8 +344,14 @@ int main(int argc, char** argv) {
 
         teste::PastaTemporaria tmp;
         db::Conexao c;
-        c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(teste::novoBancoDemo(tmp.caminho())));
+        // Through the SQLite ODBC driver: over ODBC the connection does not
+        // compare without regard to accents itself (semAcento() false, as on
+        // SQL Server), so the builders leave out the collation they add for
+        // the embedded database.
+        c.setStringConexao(
+            QStringLiteral("Provider=MSDASQL;Driver=SQLite3;Database=%1").arg(teste::novoBancoDemo(tmp.caminho())));
         c.abrir();
+        if (c.semAcento()) throw std::runtime_error("a conexão compara sem acentos por conta própria");
 
         relatorios(c, k);
         listasProdutos(k);
