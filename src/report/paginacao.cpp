@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <array>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -197,26 +198,49 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
     // Points to device pixels; fonts are set in points, which Qt already
     // converts with the device's resolution.
     const double escala = p.device() ? p.device()->logicalDpiY() / 72.0 : 1.0;
+    // Per font and device: widths of whole texts measured, and the advance
+    // of each Latin-1 letter (negative until measured).
+    struct Medidas {
+        QHash<QString, double> larguras;
+        std::array<double, 256> avancos;
+        Medidas() { avancos.fill(-1); }
+    };
     struct FonteElemento {
         QFont fonte;
         QFontMetricsF medidas;
         double larguraMaxima;
-        QHash<QString, double>* larguras;
+        Medidas* cache;
     };
     // Widths already measured, by font and kind and resolution of device,
     // across pages: a report repeats most of its short texts (units, prices,
     // shelves) and each measure shapes the text. Per thread, as painters
     // are; bounded.
     using ChaveMedidas = std::tuple<int, bool, int, int, int>;
-    thread_local std::map<ChaveMedidas, QHash<QString, double>> medidas;
+    thread_local std::map<ChaveMedidas, Medidas> medidas;
     constexpr qsizetype kMaximoMedidas = 200000;
     auto larguraDe = [](const FonteElemento& f, const QString& texto) {
-        auto it = f.larguras->constFind(texto);
-        if (it != f.larguras->cend()) return it.value();
+        auto it = f.cache->larguras.constFind(texto);
+        if (it != f.cache->larguras.cend()) return it.value();
         const double largura = f.medidas.horizontalAdvance(texto);
-        if (f.larguras->size() >= kMaximoMedidas) f.larguras->clear();
-        f.larguras->insert(texto, largura);
+        if (f.cache->larguras.size() >= kMaximoMedidas) f.cache->larguras.clear();
+        f.cache->larguras.insert(texto, largura);
         return largura;
+    };
+    // The sum of the letters' own advances, without shaping the text; -1
+    // beyond Latin-1. Kerning in Latin text draws letters together, so a text
+    // whose sum fits with a little room does fit: most texts of a report (its
+    // descriptions and codes, each one different) are then never shaped to
+    // be measured.
+    auto somaAvancos = [](const FonteElemento& f, const QString& texto) {
+        double soma = 0;
+        for (const QChar ch : texto) {
+            const char16_t u = ch.unicode();
+            if (u >= 256) return -1.0;
+            double& a = f.cache->avancos[u];
+            if (a < 0) a = f.medidas.horizontalAdvance(ch);
+            soma += a;
+        }
+        return soma;
     };
     std::map<std::pair<int, bool>, FonteElemento> fontes;  // by tenths of a point and weight
     auto fonteDe = [&](const Elemento& e) -> const FonteElemento& {
@@ -229,9 +253,9 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             QFontMetricsF m(f, p.device());
             const double maxima = m.maxWidth();
             const QPaintDevice* d = p.device();
-            auto* larguras = &medidas[ChaveMedidas{k.first, k.second, d ? d->devType() : 0, d ? d->logicalDpiX() : 0,
-                                                   d ? d->logicalDpiY() : 0}];
-            it = fontes.emplace(k, FonteElemento{f, m, maxima, larguras}).first;
+            auto* cache = &medidas[ChaveMedidas{k.first, k.second, d ? d->devType() : 0, d ? d->logicalDpiX() : 0,
+                                                d ? d->logicalDpiY() : 0}];
+            it = fontes.emplace(k, FonteElemento{f, m, maxima, cache}).first;
         }
         return it->second;
     };
@@ -267,6 +291,10 @@ void Paginacao::pintarPagina(QPainter& p, int pagina) const {
             // right) are never cut: a total missing digits would be wrong.
             // Trailing blanks print nothing: they never cut a text.
             if (!(a & Qt::AlignRight) && texto.size() * f.larguraMaxima > caixa.width() &&
+                [&] {
+                    const double soma = somaAvancos(f, texto);
+                    return soma < 0 || soma > caixa.width() * 0.98;
+                }() &&
                 larguraDe(f, texto) > caixa.width()) {
                 qsizetype fim = texto.size();
                 while (fim > 0 && texto.at(fim - 1).isSpace()) --fim;
