@@ -112,6 +112,34 @@ TEST_F(DiarioJanela, OperadorRecuperaOQueDigitou) {
     EXPECT_EQ(perguntas(), 0);
 }
 
+// Counting by scanner: packs and Ctrl+Z reach the journal like every other
+// change, so a crash gives back the grid as the screen showed it.
+TEST_F(DiarioJanela, ContagemComPacotesEDesfeitasVoltaComoEstava) {
+    adjust::ConfiguracaoLocal local;
+    local.etiquetaBalanca = S("peso");
+    local.contagemPorLeitura = S("S");
+    auto entrarContando = [&] {
+        frm.reset();
+        frm = teste::janelaAtiva(ctx, local);
+        teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+    };
+    entrarContando();
+    for (const char* lido : {"1", "12x2", "5", "3x1"}) teste::digitarCodigo(*frm, S(lido));
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier);  // the pack of 1: back to 1
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier);  // 5: its line goes
+    frm->mostrarContagem();
+    const auto contada = grade();
+    ASSERT_EQ(contada.size(), 2u);
+    EXPECT_EQ(frm->ItensAjuste1->celula(frm->ItensAjuste1->primeiraLinha(S("1")), adjust::ColQuantidade), S("1,000"));
+    EXPECT_EQ(frm->ItensAjuste1->celula(frm->ItensAjuste1->primeiraLinha(S("2")), adjust::ColQuantidade), S("12,000"));
+
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    entrarContando();
+    ASSERT_EQ(perguntas(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(grade(), contada);
+}
+
 // A restored line goes through the rules a typed one meets: a product that has
 // left the screen's list since is listed in the panel, not restored, and no
 // longer offered at the next login.
