@@ -101,9 +101,11 @@ void TfrmSaida::salvarResumoImportacao() {
     if (caminho.isEmpty()) return;
     QSaveFile arquivo(caminho);
     // Windows-1252 and CR LF, as every text file the store's programs read.
+    QString texto = MemoImportacao->toPlainText();
+    texto.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     QByteArray bytes;
-    for (const QChar ch : MemoImportacao->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")))
-        bytes.append(static_cast<char>(common::para1252(ch)));
+    bytes.reserve(texto.size() + 2);
+    for (const QChar ch : texto) bytes.append(static_cast<char>(common::para1252(ch)));
     bytes.append("\r\n");
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
         throw std::runtime_error(
