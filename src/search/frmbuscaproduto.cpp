@@ -104,10 +104,7 @@ protected:
 // promotion row and the tax rate, and the row may have gone since the list.
 QString motivoSemProduto(db::Conexao& conexao, qint64 codigo) {
     db::Consulta q(conexao);
-    q.setSql(
-        S("Select (Select count(*) From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto) as promocoes, "
-          "(Select count(*) From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) as aliquotas "
-          "From Produto P WITH (NOLOCK) Where P.cdProduto = :CDPRODUTO"));
+    q.setSql(sqlMotivoSemProduto());
     q.parametro(S("CDPRODUTO")).setInteiro(codigo);
     q.abrir();
     if (!q.vazia()) {
@@ -124,6 +121,12 @@ QString padraoPreco(int casas) {
 }
 
 }  // namespace
+
+QString sqlMotivoSemProduto() {
+    return S("Select (Select count(*) From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto) as promocoes, "
+             "(Select count(*) From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) as aliquotas "
+             "From Produto P WITH (NOLOCK) Where P.cdProduto = :CDPRODUTO");
+}
 
 // ------------------------------------------------------------ model
 

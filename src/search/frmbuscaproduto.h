@@ -35,6 +35,10 @@ namespace brelmok::adjust {
 
 class TFrmEspecificacao2;
 
+// Why a listed product cannot be read as a record: its counts of promotion
+// rows ("promocoes") and of tax-rate rows ("aliquotas"), by :CDPRODUTO.
+QString sqlMotivoSemProduto();
+
 // The columns of DBGrid1, in order (a result column may show twice).
 enum ColunaBusca {
     kColCodigo,

@@ -27,6 +27,7 @@
 #include "db/procedimento.h"
 #include "db/transacao.h"
 #include "adjust/produto.h"
+#include "search/frmbuscaproduto.h"
 #include "despejo_tsql.h"
 #include "support/bancoteste.h"
 
@@ -1036,6 +1037,16 @@ void casosTextoEBusca(std::vector<Caso>& v) {
                          EXPECT_EQ(x.q.campo(S("dsUnidade")).texto(), S("UN"));
                          EXPECT_TRUE(x.q.campo(S("dsReferencia")).texto().startsWith(S("RF0037")));
                          EXPECT_NEAR(x.q.campo(S("vlPreco")).real(), 24.90, 1e-9);
+                     }});
+    // Why a chosen product cannot be read: no promotion row (68), no tax rate (70).
+    for (auto [id, cd, promocoes, aliquotas] : {std::tuple{"search.why-unreadable", 1, 1, 1},
+                                                {"search.why-unreadable-no-promotion", 68, 0, 1},
+                                                {"search.why-unreadable-no-tax-rate", 70, 1, 0}})
+        v.push_back({id, brelmok::adjust::sqlMotivoSemProduto(), V{inteiro("CDPRODUTO", cd)}, L, false,
+                     [promocoes, aliquotas](Contexto& x) {
+                         ASSERT_EQ(x.q.quantidade(), 1);
+                         EXPECT_EQ(x.q.campo(S("promocoes")).inteiro(), promocoes);
+                         EXPECT_EQ(x.q.campo(S("aliquotas")).inteiro(), aliquotas);
                      }});
     v.push_back({"search.extra-codes-bound", S("Select * from CodAdicional WITH (NOLOCK) where cdproduto = :CDPRODUTO"),
                  V{inteiro("CDPRODUTO", 21)}, L, false, [](Contexto& x) {
