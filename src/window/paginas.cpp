@@ -143,6 +143,32 @@ protected:
     }
 };
 
+// The tab widget answers any layout change inside a page by repainting
+// itself and every page control. When neither its size nor its tab bar's
+// changed, the page lays itself out and repaints only what moved; what the
+// change means to the window's own size still goes up.
+class Abas : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && isVisible()) {
+            const QSize barra = tabBar()->sizeHint();
+            if (barra == barraVista_ && size() == tamanhoVisto_) {
+                updateGeometry();
+                return true;
+            }
+            barraVista_ = barra;
+            tamanhoVisto_ = size();
+        }
+        return QTabWidget::event(e);
+    }
+
+private:
+    QSize barraVista_, tamanhoVisto_;
+};
+
 }  // namespace
 
 void TfrmSaida::montarTela() {
@@ -154,7 +180,7 @@ void TfrmSaida::montarTela() {
 
     v->addWidget(montarFaixaOperador());
 
-    Pagecontrol = nomear(new QTabWidget(central), "Pagecontrol");
+    Pagecontrol = nomear(new Abas(central), "Pagecontrol");
     TabSheet1 = montarPaginaAjuste();
     TabSheet2 = nomear(new QWidget, "TabSheet2");
     TabSheet5 = nomear(new QWidget, "TabSheet5");

@@ -11,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "window/gradeajuste.h"
 #include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "banco_demo_teste.h"
@@ -610,6 +613,72 @@ TEST_F(Leitura, ContagemLancadaNoBanco) {
         EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = %1").arg(cd)).toDouble(), q);
     }
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
+}
+
+// The grid frozen while scans stream in: whatever happened to the lines
+// meanwhile, it thaws showing every line of the model where it belongs, the
+// last one scrolled to and painted in its row.
+TEST(GradeCongelada, MostraAoDescongelarOQueMudouNoModelo) {
+    auto linha = [](QStandardItemModel& m, const QString& texto) { m.appendRow(new QStandardItem(texto)); };
+    auto acrescentar = [&](QStandardItemModel& m, int n) {
+        for (int i = 0; i < n; ++i) linha(m, S("N%1").arg(m.rowCount()));
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(QStandardItemModel&)> mudar;
+    } casos[] = {
+        {"lines added", [&](QStandardItemModel& m) { acrescentar(m, 40); }},
+        {"a line added, then removed", [&](QStandardItemModel& m) {
+             acrescentar(m, 40);
+             m.removeRow(m.rowCount() - 1);
+         }},
+        {"an old line removed among added ones", [&](QStandardItemModel& m) {
+             acrescentar(m, 20);
+             m.removeRow(2);
+             acrescentar(m, 20);
+         }},
+        {"lines added, then all cleared and added again", [&](QStandardItemModel& m) {
+             acrescentar(m, 40);
+             m.removeRows(0, m.rowCount());
+             acrescentar(m, 3);
+         }},
+        {"lines added, then the model reset", [&](QStandardItemModel& m) {
+             acrescentar(m, 40);
+             m.clear();
+             acrescentar(m, 30);
+         }},
+        {"lines added, then moved", [&](QStandardItemModel& m) {
+             acrescentar(m, 40);
+             m.moveRow({}, 0, {}, m.rowCount());
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStandardItemModel m;
+        acrescentar(m, 10);
+        adjust::GradeAjuste g;
+        g.setModel(&m);
+        g.verticalHeader()->setDefaultSectionSize(22);
+        g.resize(240, 200);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        g.congelar();
+        c.mudar(m);
+        const QModelIndex ultima = m.index(m.rowCount() - 1, 0);
+        g.descongelar([&] { g.scrollTo(ultima); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.verticalHeader()->count(), m.rowCount());
+        EXPECT_EQ(g.verticalHeader()->length(), 22 * m.rowCount());
+        const QRect r = g.visualRect(ultima);
+        ASSERT_TRUE(g.viewport()->rect().contains(r)) << r.y();
+        EXPECT_EQ(g.indexAt(r.center()), ultima);
+        // Its text is on the screen: the row differs from an empty one.
+        const QImage tela = g.viewport()->grab().toImage();
+        int escuros = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y) escuros += qGray(tela.pixel(x, y)) < 100;
+        EXPECT_GT(escuros, 10) << m.data(ultima).toString().toStdString();
+    }
 }
 
 }  // namespace
