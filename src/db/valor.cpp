@@ -3,10 +3,47 @@
 #include "erro.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace brelmok::db {
 
+namespace {
+
+// The common screen figure, "-123,456" at most fifteen digits: its digits as
+// an integer divided by a power of ten, both exact in a double, which rounds
+// the quotient correctly, so the value is the one the full parse gives. No
+// copy of the text, which a count pays for at every scan.
+std::optional<double> numeroSimples(const QString& texto) {
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar* c = texto.constData();
+    const QChar* fim = c + texto.size();
+    while (c < fim && c->isSpace()) ++c;
+    while (fim > c && (fim - 1)->isSpace()) --fim;
+    const bool negativo = c < fim && *c == QLatin1Char('-');
+    if (negativo) ++c;
+    qint64 digitos = 0;
+    int n = 0, casas = -1;  // casas: digits after the separator, -1 before it
+    for (; c < fim; ++c) {
+        const char16_t u = c->unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (++n > 15) return std::nullopt;
+            digitos = digitos * 10 + (u - u'0');
+            if (casas >= 0) ++casas;
+        } else if ((u == u',' || u == u'.') && casas < 0 && n > 0) {
+            casas = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (n == 0 || casas == 0) return std::nullopt;
+    const double v = double(digitos) / kPotencias[casas < 0 ? 0 : casas];
+    return negativo ? -v : v;
+}
+
+}  // namespace
+
 double numeroDeTexto(const QString& texto) {
+    if (const std::optional<double> v = numeroSimples(texto)) return *v;
     QString t = texto.trimmed();
     // The store's screens use the comma; a point from a pasted or imported
     // value is read the same way (the keystroke filters turn "." into ",").

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <cmath>
+#include <cstring>
+#include <random>
 
 #include "adjust/ajusteemcurso.h"
 #include "entry/entradaitem.h"
@@ -93,6 +96,38 @@ TEST(NumerosTela, FormatarELer) {
     EXPECT_EQ(inteiroTela(S("12,000")), 12);
     EXPECT_THROW(inteiroTela(S("12,5")), db::ErroBanco);
     EXPECT_THROW(inteiroTela(S("")), db::ErroBanco);
+}
+
+// The figures a count reads at every scan take a short way; it must give
+// what the full parse gives, to the last bit, and refuse what it refuses.
+TEST(NumerosTela, CaminhoCurtoIgualAoCompleto) {
+    auto completo = [](const QString& texto) -> std::optional<double> {
+        QString t = texto.trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok || t.contains(QLatin1Char(' ')) || !std::isfinite(v)) return std::nullopt;
+        return v;
+    };
+    QStringList textos = {S("0,1"), S("0,3"), S("2,675"), S("-0"), S("-0,000"), S("999999999999999"),
+                          S("9999999999999999"), S("0,000000000000001"), S("123456789012345,"), S("1,"), S(",5"),
+                          S("-,5"), S("--1"), S("+1"), S("1e5"), S("\u0663"), S("\t7,25\n"), S("1 ,5"), S("0001,2500"),
+                          S("12345678,9012345"), S("1.234,5"), S("-"), S(" ")};
+    std::mt19937 aleatorio(15122026);
+    const QString letras = S("0123456789,.- ");
+    for (int i = 0; i < 20000; ++i) {
+        QString t;
+        const int n = 1 + int(aleatorio() % 18);
+        for (int k = 0; k < n; ++k) t += letras.at(int(aleatorio() % unsigned(letras.size())));
+        textos << t;
+    }
+    for (const QString& t : textos) {
+        const std::optional<double> esperado = completo(t), lido = numeroTela(t);
+        ASSERT_EQ(lido.has_value(), esperado.has_value()) << t.toStdString();
+        if (lido) {
+            ASSERT_EQ(std::memcmp(&*lido, &*esperado, sizeof(double)), 0) << t.toStdString() << " " << *lido;
+        }
+    }
 }
 
 TEST(NumerosTela, FormatoCasasDecimaisMudaOFormatoQuantidadeSoDe1A6) {
