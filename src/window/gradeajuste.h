@@ -6,12 +6,17 @@
 #include <QList>
 #include <QTableView>
 
+#include "window/delegadotexto.h"
+
 namespace brelmok::adjust {
 
 class GradeAjuste : public QTableView {
 public:
     explicit GradeAjuste(QWidget* pai = nullptr) : QTableView(pai), linhas_(new CabecalhoLinhas(this)) {
         setVerticalHeader(linhas_);
+        // One line a row: a text too long is cut with an ellipsis.
+        setWordWrap(false);
+        setItemDelegate(new DelegadoTexto(this));
     }
 
     bool congelada() const { return congelada_; }

@@ -37,7 +37,13 @@ W* nomear(W* w, const char* nome) {
     return w;
 }
 
-QLabel* rotulo(const char* nome, const QString& texto, QWidget* pai) { return nomear(new QLabel(texto, pai), nome); }
+// Plain text always: a label may show what was scanned or read from the
+// database, which must never be taken as markup (nor pay for looking like it).
+QLabel* rotulo(const char* nome, const QString& texto, QWidget* pai) {
+    auto* l = nomear(new QLabel(texto, pai), nome);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
 
 QLineEdit* campo(const char* nome, QWidget* pai) { return nomear(new QLineEdit(pai), nome); }
 

@@ -15,6 +15,7 @@
 #include "common/filtroenter.h"
 #include "platform/guarda.h"
 #include "platform/plataforma.h"
+#include "window/delegadotexto.h"
 #include "window/gradeajuste.h"
 
 namespace brelmok::adjust {
@@ -24,11 +25,11 @@ namespace {
 // The grid's editor of a counted line's quantity. While it is open Enter only
 // commits (the Enter hook would move the cursor on); when it closes the
 // cursor goes back to the code field for the next scan.
-class DelegadoQuantidade : public QStyledItemDelegate {
+class DelegadoQuantidade : public DelegadoTexto {
 public:
     DelegadoQuantidade(TelaContagem& tela, common::GanchoEnter* gancho, int comprimento, plataforma::Plataforma& plataforma,
                        QObject* pai)
-        : QStyledItemDelegate(pai), tela_(tela), gancho_(gancho), comprimento_(comprimento), plataforma_(plataforma) {}
+        : DelegadoTexto(pai), tela_(tela), gancho_(gancho), comprimento_(comprimento), plataforma_(plataforma) {}
     void editorFechado() { semEnter_.reset(); }
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
         if (!semEnter_) semEnter_.emplace(gancho_);

@@ -415,6 +415,13 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
     for (int i = 0; i < recusadas.size(); ++i) EXPECT_TRUE(painel[i + 1].startsWith(S("    09:30:05  ") + recusadas[i] + ' ')) << painel[i + 1].toStdString();
     EXPECT_TRUE(painel[3].endsWith(S("(etiqueta de balança com dígito verificador inválido)")));
 
+    // What was scanned is shown as scanned, never taken as markup.
+    const QString marcacao = S("<i>9</i><img src=a>");
+    ler(marcacao);
+    ASSERT_TRUE(esperarTela());
+    EXPECT_TRUE(frm->LblEtiqueta->text().contains(marcacao));
+    EXPECT_GE(frm->LblEtiqueta->sizeHint().width(), frm->LblEtiqueta->fontMetrics().horizontalAdvance(frm->LblEtiqueta->text()));
+
     // The lines carry the product's figures as a keyed line would.
     const int l30 = frm->ItensAjuste1->primeiraLinha(S("30"));
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColDescricao), S("BANANA PRATA KG"));
