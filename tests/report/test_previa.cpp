@@ -438,7 +438,7 @@ TEST(Previa, TrabalhoLongoMostraProgressoECancelarNaoDeixaNada) {
         };
     };
     const Caso casos[] = {
-        {"PDF", false, 100000, salvar("longo.pdf"), "^Página \\d+ de 2\\.001 \\(100\\.000 linhas\\)$"},
+        {"PDF", false, 100000, salvar("longo.pdf"), "^Página [\\d.]+ de 2\\.001 \\(100\\.000 linhas\\)$"},
         // A sheet's rows are quick: a million of them.
         {"planilha", false, 1000000, salvar("longo.xlsx"), "^Linha [\\d.]+ de 1\\.000\\.000$"},
         {"impressão", false, 100000,
@@ -448,7 +448,7 @@ TEST(Previa, TrabalhoLongoMostraProgressoECancelarNaoDeixaNada) {
              pl.responder(QStringLiteral("Caixa-01"));
              botao(*f, "BtnImprimir")->click();
          },
-         "^(Montando as páginas|Página \\d+ de 2\\.001)"},
+         "^(Montando as páginas|Página [\\d.]+ de 2\\.001)"},
         {"montagem da prévia", true, 100000, {}, "^Montando as páginas: [\\d.]+ páginas, linha [\\d.]+ de 100\\.000$"},
     };
     for (const Caso& c : casos) {
