@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -52,7 +53,8 @@ void DelegadoTexto::paint(QPainter* pintor, const QStyleOptionViewItem& opcao, c
                                                                            : QPalette::Inactive;
     // With nothing but text the cell is all text: its background, the
     // selection and the focus frame as the style draws them for an item.
-    estilo->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, pintor, w);
+    if ((o.state & QStyle::State_Selected) || o.backgroundBrush.style() != Qt::NoBrush)
+        estilo->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, pintor, w);
     if (o.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect foco;
         foco.QStyleOption::operator=(o);
@@ -72,11 +74,14 @@ void DelegadoTexto::paint(QPainter* pintor, const QStyleOptionViewItem& opcao, c
     const QStaticText& st = pronto(texto, r.width(), o.font, o.textElideMode);
     const QSize tamanho = st.size().toSize();
     const QRect onde = QStyle::alignedRect(o.direction, o.displayAlignment, tamanho, r);
-    pintor->save();
+    // Pen and font put back by hand: the painter's whole state need not be.
+    const QPen pena = pintor->pen();
+    const QFont fonte = pintor->font();
     pintor->setFont(o.font);
     pintor->setPen(o.palette.color(grupo, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     pintor->drawStaticText(onde.topLeft(), st);
-    pintor->restore();
+    pintor->setPen(pena);
+    pintor->setFont(fonte);
 }
 
 }  // namespace brelmok::adjust

@@ -23,7 +23,7 @@ public:
     void congelar() {
         if (congelada_) return;
         congelada_ = true;
-        setUpdatesEnabled(false);
+        viewport()->setUpdatesEnabled(false);
         linhas_->suspender();
     }
     // Lays itself out again, still not painting, lets 'antes' act on the
@@ -37,7 +37,7 @@ public:
             QTableView::doItemsLayout();
         }
         antes();
-        setUpdatesEnabled(true);
+        viewport()->setUpdatesEnabled(true);
     }
     void doItemsLayout() override {
         if (congelada_) {

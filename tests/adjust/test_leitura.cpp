@@ -394,7 +394,7 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
             // The grid follows within one screen interval, not at every scan.
             ASSERT_TRUE(esperarTela());
             EXPECT_TRUE(frm->SgDados->selectionModel()->isRowSelected(linha, {}));
-            EXPECT_TRUE(frm->SgDados->updatesEnabled());
+            EXPECT_TRUE(frm->SgDados->viewport()->updatesEnabled());
             EXPECT_TRUE(frm->LblEtiqueta->text().contains(S(c.codigo))) << frm->LblEtiqueta->text().toStdString();
         } else {
             recusadas << c.lido;
