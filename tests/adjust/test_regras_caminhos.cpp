@@ -47,13 +47,13 @@ QString etiqueta(int produto, int valor) {
     return doze + QString::number((10 - soma % 10) % 10);
 }
 
-enum class Caminho { Codigo, Barras, Referencia, Descricao, Busca, Etiqueta, Importacao, Leitura, F2, Editor, Restauracao };
-const Caminho kCaminhos[] = {Caminho::Codigo,     Caminho::Barras,  Caminho::Referencia, Caminho::Descricao,
+enum class Caminho { Codigo, Barras, Referencia, Descricao, Busca, Etiqueta, Importacao, Leitura, Pacote, F2, Editor, Restauracao };
+const Caminho kCaminhos[] = {Caminho::Codigo,     Caminho::Barras,   Caminho::Referencia, Caminho::Descricao,
                              Caminho::Busca,      Caminho::Etiqueta, Caminho::Importacao, Caminho::Leitura,
-                             Caminho::F2,         Caminho::Editor,  Caminho::Restauracao};
+                             Caminho::Pacote,     Caminho::F2,       Caminho::Editor,     Caminho::Restauracao};
 const char* nome(Caminho c) {
-    static const char* n[] = {"codigo",     "barras",  "referencia", "descricao", "busca",      "etiqueta",
-                              "importacao", "leitura", "f2",         "editor",    "restauracao"};
+    static const char* n[] = {"codigo",     "barras",  "referencia", "descricao", "busca", "etiqueta",
+                              "importacao", "leitura", "pacote",     "f2",        "editor", "restauracao"};
     return n[int(c)];
 }
 
@@ -74,13 +74,21 @@ const Esperado kNaoSeAplica = std::nullopt;
 Esperado semLinha() { return std::optional<double>(); }
 Esperado linha(double q) { return std::optional<double>(q); }
 bool corrige(Caminho c) { return c == Caminho::F2 || c == Caminho::Editor; }
-bool conta(Caminho c) { return c == Caminho::Importacao || c == Caminho::Leitura; }
+bool conta(Caminho c) { return c == Caminho::Importacao || c == Caminho::Leitura || c == Caminho::Pacote; }
 
 const std::vector<Caso>& casos() {
     static const std::vector<Caso> t = {
+        // A pack counts whole units only ("12x" and a scan).
         {"fracao_em_unidade_inteira", kInteiro, "1,5", 0, true,
-         [](Caminho c) { return corrige(c) ? linha(1) : semLinha(); }},
-        {"fracao_em_unidade_fracionada", kFracionado, "1,5", 0, true, [](Caminho) { return linha(1.5); }},
+         [](Caminho c) -> Esperado {
+             if (c == Caminho::Pacote) return kNaoSeAplica;
+             return corrige(c) ? linha(1) : semLinha();
+         }},
+        {"fracao_em_unidade_fracionada", kFracionado, "1,5", 0, true,
+         [](Caminho c) -> Esperado {
+             if (c == Caminho::Pacote) return kNaoSeAplica;
+             return linha(1.5);
+         }},
         {"produto_repetido", kFracionado, "1", 2, true,
          [](Caminho c) -> Esperado {
              if (corrige(c)) return kNaoSeAplica;
@@ -88,7 +96,8 @@ const std::vector<Caso>& casos() {
          }},
         {"negativo_em_balanco", kFracionado, "-2", 0, true,
          [](Caminho c) -> Esperado {
-             if (c == Caminho::Leitura || c == Caminho::Etiqueta) return kNaoSeAplica;  // a label is never negative
+             // A label is never negative, nor is a pack.
+             if (c == Caminho::Leitura || c == Caminho::Pacote || c == Caminho::Etiqueta) return kNaoSeAplica;
              return corrige(c) ? linha(1) : semLinha();
          }},
         {"saldo_negativo_ao_subtrair", kFracionado, "5", 0, false,
@@ -131,7 +140,8 @@ protected:
         executar(S("update Configuracao set campo_19 = '%1'").arg(c == Caminho::Referencia ? S("korvan") : instalacao));
         adjust::ConfiguracaoLocal local;
         local.etiquetaBalanca = S("peso");
-        if (c == Caminho::Leitura || c == Caminho::F2 || c == Caminho::Editor) local.contagemPorLeitura = S("S");
+        if (c == Caminho::Leitura || c == Caminho::Pacote || c == Caminho::F2 || c == Caminho::Editor)
+            local.contagemPorLeitura = S("S");
         frm = teste::janelaAtiva(ctx, local);
         frm->ajuste().setVerificarRegras(verificar);
         teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
@@ -210,6 +220,9 @@ protected:
                 // A scan counts one unit; a label its weight.
                 teste::digitarCodigo(*frm, q == S("1") ? barras(k.produto)
                                                        : etiqueta(k.produto, qRound(adjust::numeroTelaOuZero(q) * 1000)));
+                break;
+            case Caminho::Pacote:
+                teste::digitarCodigo(*frm, q + S("x") + barras(k.produto));
                 break;
             case Caminho::F2:
             case Caminho::Editor: {
@@ -311,8 +324,12 @@ TEST_F(RegrasCaminhos, CadaCaminhoDaOResultadoDaRegra) {
 TEST_F(RegrasCaminhos, SemAsRegrasDoAjusteTodoCaminhoDesvia) {
     verificar = false;
     const std::set<QString> desviaram = percorrer();
-    for (Caminho c : kCaminhos)
+    for (Caminho c : kCaminhos) {
+        // A pack is whole units of a product the scan found in the list: no
+        // case of the table is one it could break.
+        if (c == Caminho::Pacote) continue;
         EXPECT_TRUE(desviaram.count(S(nome(c)))) << nome(c);
+    }
     plataforma.limpar();
 }
 
