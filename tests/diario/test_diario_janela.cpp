@@ -19,7 +19,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <csignal>
+#include <map>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 #include "journal/diarioajuste.h"
@@ -138,6 +141,56 @@ TEST_F(DiarioJanela, ContagemComPacotesEDesfeitasVoltaComoEstava) {
     entrarContando();
     ASSERT_EQ(perguntas(), 1) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(grade(), contada);
+}
+
+// The disk refuses the journal in the middle of a count (the file may grow
+// no more): one notice, the undo and the scans after it still on the screen,
+// and the count goes on.
+TEST_F(DiarioJanela, DiscoQueRecusaODiarioNaoParaAContagem) {
+    adjust::ConfiguracaoLocal local;
+    local.etiquetaBalanca = S("peso");
+    local.contagemPorLeitura = S("S");
+    frm = teste::janelaAtiva(ctx, local);
+    teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+    for (const char* lido : {"1", "1", "12x2"}) teste::digitarCodigo(*frm, S(lido));
+    const QString diario =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(diario).size() > 0; }, 3000));
+    QTest::qWait(1500);  // what was typed so far is on the disk
+    plataforma.limpar();
+
+    // From here no file of this process grows (EFBIG instead of the signal).
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit teto = antes;
+    teto.rlim_cur = rlim_t(QFileInfo(diario).size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &teto), 0);
+    struct Devolver {
+        rlimit limite;
+        void (*sinal)(int);
+        ~Devolver() {
+            setrlimit(RLIMIT_FSIZE, &limite);
+            std::signal(SIGXFSZ, sinal);
+        }
+    } devolver{antes, sinal};
+
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier);  // the pack of 12 goes: its line too
+    teste::digitarCodigo(*frm, S("1"));
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier);
+    teste::digitarCodigo(*frm, S("5"));
+    const QString aviso = S("Não foi possível gravar o arquivo de recuperação");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plataforma.textos().filter(aviso).isEmpty(); }, 3000))
+        << plataforma.textos().join('\n').toStdString();
+    QTest::qWait(1500);  // no second notice at the next sync either
+    EXPECT_EQ(plataforma.textos().filter(aviso).size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.textos().filter(aviso).first().contains(S("Os itens continuam na tela")));
+
+    frm->mostrarContagem();
+    std::map<QString, QString> linhas;
+    for (const auto& l : grade()) linhas[l[adjust::ColCodigo]] = l[adjust::ColQuantidade];
+    EXPECT_EQ(linhas, (std::map<QString, QString>{{S("1"), S("2,000")}, {S("5"), S("1,000")}}));
+    EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
 }
 
 // A restored line goes through the rules a typed one meets: a product that has
