@@ -100,7 +100,7 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::desfazer() {
         const int linha = itens.primeiraLinha(u.codigo);
         if (linha < 0) continue;  // removed or posted since
         const QString descricao = itens.celula(linha, ColDescricao);
-        const double resta = numeroTelaOuZero(itens.celula(linha, ColQuantidade)) - u.quantidade;
+        const double resta = itens.numeros(linha).quantidade - u.quantidade;
         r.contada = true;
         ultimoCodigo_ = u.codigo;
         if (resta <= 1e-9) {
