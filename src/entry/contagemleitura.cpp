@@ -37,7 +37,10 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     // "12x" and a code: the pack counts twelve.
     int multiplicador = 0;
     QString codigo = texto;
-    if (const auto m = padraoPacote().match(texto); m.hasMatch() && !m.captured(2).isEmpty()) {
+    // Most scans carry no "x": they skip the pattern.
+    if (const auto m = texto.contains(QLatin1Char('x'), Qt::CaseInsensitive) ? padraoPacote().match(texto)
+                                                                              : QRegularExpressionMatch();
+        m.hasMatch() && !m.captured(2).isEmpty()) {
         multiplicador = m.captured(1).toInt();
         codigo = m.captured(2).trimmed();
         if (multiplicador < 1) {

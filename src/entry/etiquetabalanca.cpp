@@ -93,16 +93,12 @@ QString barrasCompletas(const QString& produto) {
 
 std::optional<Etiqueta> lerEtiqueta(const QString& codigo) {
     if (codigo.size() != 13 || codigo.at(0) != QLatin1Char('2')) return std::nullopt;
-    int soma = 0;
-    for (int i = 0; i < 13; ++i) {
-        const char16_t ch = codigo.at(i).unicode();
-        if (ch < u'0' || ch > u'9') return std::nullopt;
-        if (i < 12) soma += (ch - u'0') * (i % 2 ? 3 : 1);
-    }
+    for (const QChar c : codigo)
+        if (c.unicode() < u'0' || c.unicode() > u'9') return std::nullopt;
     Etiqueta e;
     e.produto = codigo.left(7);
     e.valor = codigo.mid(7, 5).toInt();
-    e.digitoValido = codigo.at(12).unicode() - u'0' == (10 - soma % 10) % 10;
+    e.digitoValido = codigo.at(12).unicode() - u'0' == digitoEan(QStringView(codigo).left(12));
     return e;
 }
 

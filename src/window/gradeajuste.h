@@ -33,18 +33,14 @@ public:
         if (congelada_) {
             congelada_ = false;
             linhas_->retomar();
-            layoutPendente_ = false;
             QTableView::doItemsLayout();
         }
         antes();
         viewport()->setUpdatesEnabled(true);
     }
+    // Frozen, the layout waits for the thaw, which always lays out.
     void doItemsLayout() override {
-        if (congelada_) {
-            layoutPendente_ = true;
-            return;
-        }
-        QTableView::doItemsLayout();
+        if (!congelada_) QTableView::doItemsLayout();
     }
 
 private:
@@ -94,7 +90,6 @@ private:
 
     CabecalhoLinhas* linhas_;
     bool congelada_ = false;
-    bool layoutPendente_ = false;
 };
 
 }  // namespace brelmok::adjust

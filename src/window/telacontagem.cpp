@@ -302,21 +302,12 @@ void TelaContagem::corrigir(int linha, const QString& texto) {
     adiar();
 }
 
-}  // namespace brelmok::adjust
-
-namespace brelmok::adjust {
-
 void TelaContagem::desfazer() {
     mostrar();
     const ContagemPorLeitura::Resultado r = contagem_.desfazer();
-    if (!r.contada) {
-        // Nothing to take back is no refused scan: only the beep and the line.
-        plataforma_.bipe();
-        leituraPendente_ = QStringLiteral("Nada a desfazer: %1.").arg(r.motivo);
-        adiar();
-        return;
-    }
-    leituraPendente_ = r.leitura;
+    // Nothing to take back is no refused scan: only the beep and the line.
+    if (!r.contada) plataforma_.bipe();
+    leituraPendente_ = r.contada ? r.leitura : QStringLiteral("Nada a desfazer: %1.").arg(r.motivo);
     adiar();
 }
 
