@@ -118,6 +118,11 @@ adjust::ConfiguracaoLocal contagem() {
     l.contagemPorLeitura = QStringLiteral("S");
     return l;
 }
+adjust::ConfiguracaoLocal contagemComEtiquetas() {
+    adjust::ConfiguracaoLocal l = contagem();
+    l.etiquetaBalanca = QStringLiteral("peso");
+    return l;
+}
 adjust::ConfiguracaoLocal etiquetas() {
     adjust::ConfiguracaoLocal l;
     l.etiquetaBalanca = QStringLiteral("peso");
@@ -297,6 +302,23 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              EXPECT_EQ(c.grade().celula(0, adjust::ColQuantidade), S("1,000"));
          },
          contagem()},
+        // A pack, and a label whose product is found by its code, counted
+        // while the product's figures fail: the same error, nothing counted.
+        {"pacote na contagem", [](Cena& c) { c.digitarCodigo(S("1")); }, semAliquotas,
+         [](Cena& c) { c.digitarCodigo(S("3x2")); }, comAliquotas, kSemTabela, Linhas::Mantidas, Banco::Inalterado,
+         [](Cena& c) {
+             EXPECT_TRUE(c.frm->EdtCodigo->text().isEmpty());
+             EXPECT_EQ(c.grade().celula(0, adjust::ColQuantidade), S("1,000"));
+         },
+         contagem()},
+        {"etiqueta na contagem pelo codigo", [](Cena& c) { c.digitarCodigo(S("1")); }, semAliquotas,
+         [](Cena& c) { c.digitarCodigo(S("2000033010005")); }, comAliquotas, kSemTabela, Linhas::Mantidas,
+         Banco::Inalterado,
+         [](Cena& c) {
+             EXPECT_TRUE(c.frm->EdtCodigo->text().isEmpty());
+             EXPECT_EQ(QApplication::focusWidget(), c.frm->EdtCodigo);
+         },
+         contagemComEtiquetas()},
         // A scale label keyed in, its product's figures failing.
         {"etiqueta digitada", umaLinha, semAliquotas,
          [](Cena& c) { c.digitarCodigo(S("2000030012347")); }, comAliquotas, kSemTabela, Linhas::Mantidas,
