@@ -36,6 +36,14 @@ const QString kSobeContador = QStringLiteral("Update Sequencial Set nrPedidos = 
 const QString kQtdAntes = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (Nolock) Where cdProduto = :CDPRODUTO");
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
+// Settling reads committed rows only: no NOLOCK.
+const QString kCabecalhoLancado = QStringLiteral(
+    "Select count(*) as n From Lancto Where dsLancamento = :DSLANCAMENTO and cdPessoa = :CDPESSOA and dsStatus = :DSSTATUS");
+const QString kItensLancados = QStringLiteral(
+    "Select cdIteLcto, cdProduto, nrQtd, vlPis From IteLcto Where dsLancamento = :DSLANCAMENTO and cdPessoa = :CDPESSOA "
+    "and dsStatus = :DSSTATUS Order By cdIteLcto");
+// Quantities are kept with three decimals.
+bool mesmaQuantidade(double a, double b) { return std::abs(a - b) < 0.0005; }
 QString linhaCodigo(const QString& codigo) { return QStringLiteral(",'%1',").arg(codigo); }
 
 void montar(db::Consulta& q, const QStringList& linhas) {
@@ -163,7 +171,8 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
     const Escolhas& e = dados.escolhas;
     const QString codigo = codigoMovimento(e);
 
-    db::Transacao t(c_);
+    passo(Passo::Inicio);
+    std::optional<db::Transacao> t(std::in_place, c_);
 
     // The number is taken under the update lock and the counter raised in
     // this same transaction: a second workstation waits here until we commit.
@@ -187,6 +196,12 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
     db::Consulta item(c_);
     montar(item, {kItem, linhaCodigo(codigo),
                   QStringLiteral(":VLUNITARIO, :NRQTDReal, :NRQTDCont, :QTDCONTAB, :QTDREAL, :BAL, :fl_Estoque)")});
+
+    LancamentoEmCurso emCurso;
+    emCurso.numero = numero;
+    emCurso.operador = cdPessoa;
+    emCurso.codigo = codigo;
+    emCurso.itens.reserve(linhas.size());
 
     int tipo = e.RGTipo;
     for (size_t i = 0; i < linhas.size(); ++i) {
@@ -266,13 +281,87 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
             item.parametro(QStringLiteral("fl_Estoque")).setNulo();
         }
         item.executar();
+        emCurso.itens.push_back({cdProduto, nrQtd, vlPis});
 
         if (aoGravarLinha_) aoGravarLinha_(int(i));
     }
 
     registrarLogEvento(textoEvento(e), hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
-    t.confirmar();
+
+    // From here a death of the process leaves the journal knowing which
+    // posting to look for.
+    if (registro_) registro_->emCurso(emCurso);
+    passo(Passo::EmCursoGravado);
+    std::optional<db::ErroBanco> semResposta;
+    try {
+        t->confirmar();
+    } catch (const db::ErroBanco& ex) {
+        semResposta = ex;
+    }
+    t.reset();  // rolled back unless committed
+    if (semResposta) {
+        // The commit failed in a way that may still have taken: only the
+        // database can say. Unknown, the posting stays pending in the journal.
+        Desfecho d;
+        try {
+            d = conferir(emCurso);
+        } catch (const db::ErroBanco&) {
+            throw *semResposta;
+        }
+        if (registro_) registro_->desfecho(emCurso, d == Desfecho::Lancado);
+        if (d == Desfecho::NaoLancado) throw *semResposta;
+        passo(Passo::Confirmado);
+    } else {
+        passo(Passo::Confirmado);
+        if (registro_) registro_->desfecho(emCurso, true);
+    }
+    passo(Passo::Concluido);
     return {numero, tipo};
+}
+
+LancamentoAjuste::Desfecho LancamentoAjuste::conferir(const LancamentoEmCurso& l) {
+    db::Transacao t(c_);
+    db::Consulta q(c_);
+    // Whoever raised the counter has committed or rolled back once we hold it.
+    q.setSql(kProximoNumero);
+    q.abrir();
+    q.fechar();
+    const QString numero = numeroTexto(l.numero);
+    const auto filtro = [&](db::Consulta& c) {
+        c.parametro(QStringLiteral("DSLANCAMENTO")).setTexto(numero);
+        c.parametro(QStringLiteral("CDPESSOA")).setInteiro(l.operador);
+        c.parametro(QStringLiteral("DSSTATUS")).setTexto(l.codigo);
+    };
+    q.setSql(kCabecalhoLancado);
+    filtro(q);
+    q.abrir();
+    bool lancado = q.campo(QStringLiteral("n")).inteiro() == 1;
+    q.fechar();
+    if (lancado) {
+        q.setSql(kItensLancados);
+        filtro(q);
+        q.abrir();
+        size_t i = 0;
+        for (; !q.eof() && lancado; q.proximo(), ++i) {
+            lancado = i < l.itens.size() && q.campo(QStringLiteral("cdIteLcto")).inteiro() == qint64(i) + 1 &&
+                      q.campo(QStringLiteral("cdProduto")).inteiro() == l.itens[i].cdProduto &&
+                      mesmaQuantidade(q.campo(QStringLiteral("nrQtd")).real(), l.itens[i].nrQtd) &&
+                      mesmaQuantidade(q.campo(QStringLiteral("vlPis")).real(), l.itens[i].vlPis);
+        }
+        lancado = lancado && i == l.itens.size();
+        q.fechar();
+    }
+    t.confirmar();
+    return lancado ? Desfecho::Lancado : Desfecho::NaoLancado;
+}
+
+bool LancamentoAjuste::assentarPendente() {
+    if (!registro_) return false;
+    const std::optional<LancamentoEmCurso> p = registro_->pendente();
+    if (!p) return false;
+    const bool lancado = conferir(*p) == Desfecho::Lancado;
+    registro_->desfecho(*p, lancado);
+    return lancado;
 }
 
 ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
@@ -303,6 +392,16 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
         return r;
     }
     try {
+        // A posting left unanswered goes first: its lines may be these.
+        if (const std::optional<LancamentoEmCurso> p = registro_ ? registro_->pendente() : std::nullopt;
+            p && assentarPendente()) {
+            r.situacao = S::JaLancado;
+            r.numero = p->numero;
+            plataforma.informacao(mensagens::jaLancado(numeroTexto(p->numero)), dono);
+            plataforma::tratarEvento(plataforma, dono, [&] { tela.limparTela(); });
+            plataforma::tratarEvento(plataforma, dono, [&] { tela.mostrarLancamento(numeroTexto(UltimoLancamento())); });
+            return r;
+        }
         tela.mostrarLancamento(numeroTexto(UltimoLancamento()));
     } catch (const db::ErroBanco& ex) {
         plataforma.relatarErro(ex.mensagem(), dono);

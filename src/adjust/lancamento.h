@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "adjust/ajusteemcurso.h"
@@ -28,6 +29,8 @@ inline const QString kConfirmarAjuste = QStringLiteral("Confirmar o ajuste digit
 inline const QString kSemItens = QStringLiteral("Não há itens para lançar.");
 inline const QString kFalhaLancamento = QStringLiteral("Não foi possível efetuar lançamentos!");
 inline const QString kSucesso = QStringLiteral("Lançamento efetuado com sucesso!");
+// A posting whose commit went unanswered, found in the database afterwards.
+inline QString jaLancado(const QString& numero) { return QStringLiteral("O ajuste %1 já foi lançado.").arg(numero); }
 }  // namespace mensagens
 
 // What the posting reads from the first page.
@@ -36,6 +39,38 @@ struct DadosLancamento {
     OpcoesAtualizacao opcoes;
     QString CbCdFuncio;  // the confirmed operator's person code
     QString EdtTotal = QStringLiteral("0,00");
+};
+
+// A posting as the database holds it once committed: what the journal
+// records before the commit, and what settles it afterwards.
+struct LancamentoEmCurso {
+    struct Item {
+        qint64 cdProduto = 0;
+        double nrQtd = 0;  // the signed changes written, as in IteLcto
+        double vlPis = 0;
+        bool operator==(const Item&) const = default;
+    };
+    int numero = 0;        // dsLancamento, as a number
+    qint64 operador = 0;   // cdPessoa of header and items
+    QString codigo;        // dsStatus of header and items
+    std::vector<Item> itens;  // cdIteLcto 1, 2, ... in order
+    bool operator==(const LancamentoEmCurso&) const = default;
+};
+
+// The journal's side of a posting, so that its lines reach the database
+// exactly once whatever instant the process dies at.
+class RegistroLancamento {
+public:
+    virtual ~RegistroLancamento() = default;
+    // Called inside the transaction, just before its commit. On return the
+    // posting is on disk, or no journal is left that could offer its lines
+    // again. Throwing abandons the posting (it rolls back).
+    virtual void emCurso(const LancamentoEmCurso& l) = 0;
+    // The outcome is known: committed ('lancado'), and the lines are done
+    // with; or rolled back, and they stay.
+    virtual void desfecho(const LancamentoEmCurso& l, bool lancado) = 0;
+    // A posting whose commit went unanswered and that is not settled yet.
+    virtual std::optional<LancamentoEmCurso> pendente() const = 0;
 };
 
 // What the posting flow asks of the main window.
@@ -55,7 +90,8 @@ struct ResultadoLancamento {
         OpcoesIncompletas,  // a choice without a selected item
         SemItens,           // nothing to post
         NaoConfirmado,      // the operator answered No
-        Falhou,             // rolled back (or the number could not be read)
+        JaLancado,          // an earlier posting, unanswered, was found committed: nothing posted again
+        Falhou,             // rolled back (or the number could not be read, or the outcome is unknown)
     };
     Situacao situacao = Situacao::Falhou;
     int numero = 0;   // the adjustment number written (Lancado)
@@ -110,7 +146,10 @@ public:
         int RGTipo = -1;
     };
     // The transaction alone (no messages): posts the lines (at least one) and
-    // returns the number written. Throws db::ErroBanco after rolling back.
+    // returns the number written. Throws db::ErroBanco after rolling back;
+    // when the commit itself fails, the database is asked whether it took
+    // (conferir) and the journal told; if that cannot be known the posting
+    // stays pending in the journal and the error is thrown.
     Postado postar(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas);
 
     // BtnConfirmarClick: the operator gate, the merge under "Sim", the choices,
@@ -119,13 +158,41 @@ public:
     ResultadoLancamento BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                           plataforma::Plataforma& plataforma);
 
+    // Whether a posting recorded in flight is in the database: its number
+    // holds a header of its operator and movement code and exactly its items.
+    // Read while holding the counter's update lock, so a posting still open
+    // elsewhere (a dead workstation's, say) has ended first. Throws
+    // db::ErroBanco when the database cannot say.
+    enum class Desfecho { Lancado, NaoLancado };
+    Desfecho conferir(const LancamentoEmCurso& l);
+
+    // The journal told of every posting; none when null.
+    void setRegistro(RegistroLancamento* r) { registro_ = r; }
+
     // Called after each line has been written, inside the transaction, with
     // the line's index. For tests that need a posting caught half-way.
     void setAoGravarLinha(std::function<void(int)> f) { aoGravarLinha_ = std::move(f); }
+    // The posting's durable steps, for tests that stop it at each of them.
+    enum class Passo {
+        Inicio,          // before the transaction
+        EmCursoGravado,  // the journal holds the posting; not committed
+        Confirmado,      // committed; the journal not yet told
+        Concluido,       // the journal holds the outcome
+    };
+    void setAoPasso(std::function<void(Passo)> f) { aoPasso_ = std::move(f); }
 
 private:
+    void passo(Passo p) {
+        if (aoPasso_) aoPasso_(p);
+    }
+    // The pending posting of the journal settled: true when it was committed.
+    // Throws db::ErroBanco when the database cannot say.
+    bool assentarPendente();
+
     db::Conexao& c_;
+    RegistroLancamento* registro_ = nullptr;
     std::function<void(int)> aoGravarLinha_;
+    std::function<void(Passo)> aoPasso_;
 };
 
 }  // namespace brelmok::adjust

@@ -114,6 +114,19 @@ bool lerMoldura(const QByteArray& bytes, qsizetype pos, const char*& carga, qsiz
     return crc32(carga, tamanho) == quint32(pegaU(p + 4, 4));
 }
 
+void poeReal(QByteArray& b, double v) {
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    poeU(b, bits, 8);
+}
+
+double pegaReal(Cursor& c) {
+    const quint64 bits = c.u(8);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 bool lerRegistro(const char* p, qsizetype n, Registro& r) {
     Cursor c(p, n);
     const quint8 tipo = quint8(c.u(1));
@@ -138,6 +151,25 @@ bool lerRegistro(const char* p, qsizetype n, Registro& r) {
             r.texto = c.texto();
             break;
         case quint8(Registro::Tipo::Limpa):
+            break;
+        case quint8(Registro::Tipo::EmCurso): {
+            r.a = c.i32();
+            r.texto = c.texto();
+            r.celulas[0] = c.texto();
+            const quint64 itens = c.u(4);
+            // Each item takes 24 bytes: a count beyond what is left is damage.
+            if (!c.ok() || itens > quint64(n) / 24) return false;
+            r.itens.resize(size_t(itens));
+            for (ItemLancado& i : r.itens) {
+                i.cdProduto = c.i64();
+                i.nrQtd = pegaReal(c);
+                i.vlPis = pegaReal(c);
+            }
+            break;
+        }
+        case quint8(Registro::Tipo::Desfecho):
+            r.a = c.i32();
+            r.b = c.i32();
             break;
         default:
             return false;
@@ -195,6 +227,21 @@ QByteArray codificar(const Registro& r) {
             poeTexto(b, r.texto);
             break;
         case Registro::Tipo::Limpa:
+            break;
+        case Registro::Tipo::EmCurso:
+            poeU(b, quint32(r.a), 4);
+            poeTexto(b, r.texto);
+            poeTexto(b, r.celulas[0]);
+            poeU(b, quint32(r.itens.size()), 4);
+            for (const ItemLancado& i : r.itens) {
+                poeU(b, quint64(i.cdProduto), 8);
+                poeReal(b, i.nrQtd);
+                poeReal(b, i.vlPis);
+            }
+            break;
+        case Registro::Tipo::Desfecho:
+            poeU(b, quint32(r.a), 4);
+            poeU(b, quint32(r.b), 4);
             break;
     }
     return moldura(b);
@@ -282,6 +329,17 @@ Estado reproduzir(const std::vector<Registro>& registros) {
                 break;
             case Registro::Tipo::Limpa:
                 e.linhas.clear();
+                break;
+            case Registro::Tipo::EmCurso:
+                e.emCurso = Lancamento{r.a, r.texto, r.celulas[0], r.itens};
+                break;
+            case Registro::Tipo::Desfecho:
+                if (!e.emCurso || e.emCurso->numero != r.a) break;  // not the posting in flight
+                e.emCurso.reset();
+                if (r.b == 1) {
+                    e.linhas.clear();
+                    e.lancado = r.a;
+                }
                 break;
         }
     }
@@ -387,7 +445,7 @@ void Escritor::iniciar(const Cabecalho& cabecalho) {
     const Leitura l = ler(existente);
     if (l.situacao == Leitura::Situacao::VersaoNova) throw std::runtime_error(l.erro.toStdString());
     const bool legivel = l.situacao == Leitura::Situacao::Ok || l.situacao == Leitura::Situacao::Danificado;
-    if (legivel && l.cabecalho.versao == kVersaoFormato && l.cabecalho.banco != cabecalho.banco)
+    if (legivel && l.cabecalho.versao >= 2 && l.cabecalho.banco != cabecalho.banco)
         throw std::runtime_error(
             QStringLiteral("O arquivo de recuperação \"%1\" pertence a outro banco de dados (%2) e não foi alterado.")
                 .arg(caminho_, l.cabecalho.banco)
@@ -455,6 +513,18 @@ void Escritor::esvaziar() {
     tamanho_ = tamanhoCabecalho_;
     if (::fdatasync(fd_) != 0) falhaEs(QStringLiteral("gravar"), caminho_, errno);
     pendente_ = false;
+}
+
+void Escritor::descartar() noexcept {
+    if (fd_ < 0) return;
+    if (iniciado_ && ::ftruncate(fd_, 0) == 0) {
+        [[maybe_unused]] const int r = ::fdatasync(fd_);  // nothing better to do when this fails too
+        pendente_ = false;
+    }
+    try {
+        fechar();
+    } catch (...) {
+    }
 }
 
 void Escritor::fechar() {

@@ -10,18 +10,21 @@
 // Header payload: "BRJ1", u16 LE format version, then texts (computer,
 // operator), the i64 LE creation time (ms since the epoch, UTC) and, from
 // version 2 on, the text naming the database (Conexao::identidadeBanco).
-// A version 1 file has no database and reads with an empty one.
-// Texts are u32 LE byte count + UTF-8 bytes.
+// A version 1 file has no database and reads with an empty one. Version 3
+// adds the posting records (a build that knows only version 2 must leave
+// such a journal alone rather than offer a posted adjustment again).
+// Texts are u32 LE byte count + UTF-8 bytes; reals the f64 LE bits.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace brelmok::adjust::diario {
 
-inline constexpr quint16 kVersaoFormato = 2;
+inline constexpr quint16 kVersaoFormato = 3;
 inline constexpr int kCelulas = 12;  // cells of a grid line
 using Celulas = std::array<QString, kCelulas>;
 
@@ -33,6 +36,14 @@ struct Cabecalho {
     QString banco;      // the database the lines belong to (empty: a version 1 file)
 };
 
+// One item of a posting, as the database will hold it.
+struct ItemLancado {
+    qint64 cdProduto = 0;
+    double nrQtd = 0;
+    double vlPis = 0;
+    bool operator==(const ItemLancado&) const = default;
+};
+
 // One change. Rows are the grid's line indexes (0 = first line).
 struct Registro {
     enum class Tipo : quint8 {
@@ -42,6 +53,10 @@ struct Registro {
         Removida = 4,    // a: the line removed; the lines below move up
         Quantidade = 5,  // a: the line; texto: its new "Quantidade" cell
         Limpa = 6,       // every line gone
+        // A posting about to commit: a its number, texto its operator,
+        // celulas[0] its movement code, itens what it writes.
+        EmCurso = 7,
+        Desfecho = 8,  // a: the posting's number; b: 1 committed, 0 rolled back
     };
     Tipo tipo = Tipo::Limpa;
     qint64 momento = 0;  // ms since the epoch, UTC
@@ -49,6 +64,7 @@ struct Registro {
     quint8 opcoes = 0;
     QString texto;
     Celulas celulas;
+    std::vector<ItemLancado> itens;
 
     bool operator==(const Registro&) const = default;
 };
@@ -73,6 +89,15 @@ struct Leitura {
 // Reads a whole journal. Pure; never throws for any bytes; linear in size.
 Leitura ler(const QByteArray& bytes);
 
+// A posting recorded in flight.
+struct Lancamento {
+    int numero = 0;
+    QString operador;
+    QString codigo;
+    std::vector<ItemLancado> itens;
+    bool operator==(const Lancamento&) const = default;
+};
+
 // What the records leave when replayed on an empty page.
 struct Estado {
     bool temEscolhas = false;
@@ -81,6 +106,11 @@ struct Estado {
     quint8 opcoes = 0;
     std::vector<Celulas> linhas;
     qint64 ultimo = 0;  // time of the last record (0: none)
+    // A posting recorded before its commit and not followed by its outcome:
+    // whether the lines reached the database is the database's to say.
+    std::optional<Lancamento> emCurso;
+    // The last posting recorded as committed; its lines are gone (0: none).
+    int lancado = 0;
 };
 // A record that names a line the grid does not have is skipped.
 Estado reproduzir(const std::vector<Registro>& registros);
@@ -124,6 +154,9 @@ public:
     bool pendente() const { return pendente_; }
     // Back to the header alone, synced: a posting or a "Cancelar" done.
     void esvaziar();
+    // Cut to nothing (as far as the disk allows) and closed: a journal that
+    // can no longer follow the screen. Never throws.
+    void descartar() noexcept;
     void fechar();
 
 private:

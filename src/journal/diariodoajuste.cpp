@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "adjust/ajusteemcurso.h"
+#include "adjust/lancamento.h"
 #include "common/filtroenter.h"
 #include "db/erro.h"
 #include "entry/procuraproduto.h"
@@ -33,9 +34,9 @@ static_assert(quint8(Mudanca::Tipo::Escolhas) == quint8(TipoRegistro::Escolhas) 
 constexpr int kIntervaloSincronizacaoMs = 1000;
 }  // namespace
 
-DiarioDoAjuste::DiarioDoAjuste(AjusteEmCurso& ajuste, ProcuraProduto& procura, plataforma::Plataforma& plataforma,
-                               QObject* pai)
-    : QObject(pai), ajuste_(ajuste), procura_(procura), plataforma_(plataforma) {
+DiarioDoAjuste::DiarioDoAjuste(AjusteEmCurso& ajuste, ProcuraProduto& procura, db::Conexao& conexao,
+                               plataforma::Plataforma& plataforma, QObject* pai)
+    : QObject(pai), ajuste_(ajuste), procura_(procura), conexao_(conexao), plataforma_(plataforma) {
     tmrSincronizar_ = new QTimer(this);
     tmrSincronizar_->setSingleShot(true);
     tmrSincronizar_->setInterval(kIntervaloSincronizacaoMs);
@@ -97,8 +98,15 @@ void DiarioDoAjuste::gravarEstado(bool comLinhas) {
     }
 }
 
-void DiarioDoAjuste::falhar(const QString& erro) {
-    escritor_.fechar();
+void DiarioDoAjuste::falhar(const QString& erro, bool depois) {
+    // What the file holds stops following the screen: were it kept, lines
+    // posted later would be offered again at the next login.
+    escritor_.descartar();
+    pendente_.reset();
+    if (depois) {
+        QTimer::singleShot(0, this, [this, erro] { falhar(erro, false); });
+        return;
+    }
     common::SemEnterTab semEnter(gancho_.data());
     plataforma_.aviso(QStringLiteral("Não foi possível gravar o arquivo de recuperação: %1\n"
                                      "Os itens continuam na tela, mas não poderão ser recuperados se o programa "
@@ -158,6 +166,33 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador, const QString& 
     // starting on it below refuses it.
     const bool desteBanco = l.cabecalho.versao < 2 || l.cabecalho.banco == banco;
     diario::Estado e = desteBanco ? diario::reproduzir(l.registros) : diario::Estado{};
+    pendente_.reset();
+    // A posting that was about to commit when the program stopped: the
+    // database says whether its lines are in; nothing is offered before.
+    bool assentado = false;
+    if (e.emCurso) {
+        try {
+            if (assentar(*e.emCurso)) e.linhas.clear();
+        } catch (const std::exception& ex) {
+            qWarning().noquote() << QStringLiteral("Ajuste %1 gravado como em lançamento não verificado: %2")
+                                        .arg(LancamentoAjuste::numeroTexto(e.emCurso->numero), QString::fromUtf8(ex.what()));
+            // Kept as it is for a login that can ask; this session keeps none.
+            escritor_.fechar();
+            plataforma_.aviso(QStringLiteral("Não foi possível verificar se o ajuste %1 foi lançado: %2\n"
+                                             "As linhas digitadas ficam guardadas e serão verificadas no próximo acesso.")
+                                  .arg(LancamentoAjuste::numeroTexto(e.emCurso->numero), QString::fromUtf8(ex.what())),
+                              dono_.data());
+            return {};
+        }
+        e.emCurso.reset();
+        assentado = true;
+    } else if (e.lancado) {
+        // Committed and recorded so, but stopped before the journal was emptied.
+        qInfo().noquote() << QStringLiteral("Ajuste %1 já lançado; o arquivo de recuperação é esvaziado.")
+                                 .arg(LancamentoAjuste::numeroTexto(e.lancado));
+        plataforma_.informacao(mensagens::jaLancado(LancamentoAjuste::numeroTexto(e.lancado)), dono_.data());
+        assentado = true;
+    }
 
     // A journal of an earlier build names no database: offered here only
     // when each of its lines names a product this database has, by code and
@@ -219,6 +254,10 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador, const QString& 
     }
     QStringList recusadas;
     if (recuperar) recusadas = restaurar(e);
+    // Written anew: the settled posting's records go, and a journal of an
+    // earlier format is rewritten whole in this one.
+    const bool reescrever = assentado || (desteBanco && l.cabecalho.versao != diario::kVersaoFormato &&
+                                          l.situacao != diario::Leitura::Situacao::Vazio);
     if (doAntigo) {
         // Answered: its lines now live (or were dropped) in this database's journal.
         if (::unlink(QFile::encodeName(diario::caminhoDiarioSemBanco(pasta, computador, codigoOperador)).constData()) != 0)
@@ -228,13 +267,75 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador, const QString& 
         esvaziar();  // the choices, the options and every line restored
         return recusadas;
     }
-    if (recusadas.isEmpty()) {
+    if (recusadas.isEmpty() && !reescrever) {
         gravarEstado(false);  // the choices and options of this session (the lines are in the file already)
         return recusadas;
     }
     // What the adjustment refused must not come back at the next start.
     esvaziar();
     return recusadas;
+}
+
+bool DiarioDoAjuste::assentar(const diario::Lancamento& l) {
+    LancamentoEmCurso x;
+    x.numero = l.numero;
+    x.operador = l.operador.toLongLong();
+    x.codigo = l.codigo;
+    for (const diario::ItemLancado& i : l.itens) x.itens.push_back({i.cdProduto, i.nrQtd, i.vlPis});
+    const QString numero = LancamentoAjuste::numeroTexto(l.numero);
+    if (LancamentoAjuste(conexao_).conferir(x) == LancamentoAjuste::Desfecho::NaoLancado) {
+        qInfo().noquote() << QStringLiteral("Ajuste %1 gravado como em lançamento não está no banco: as linhas são oferecidas.")
+                                 .arg(numero);
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("Ajuste %1 gravado como em lançamento já está no banco: o arquivo de recuperação é "
+                                        "esvaziado.")
+                             .arg(numero);
+    plataforma_.informacao(mensagens::jaLancado(numero), dono_.data());
+    return true;
+}
+
+void DiarioDoAjuste::emCurso(const LancamentoEmCurso& l) {
+    pendente_.reset();
+    if (!escritor_.aberto()) return;  // no journal: none to offer the lines again either
+    diario::Registro r;
+    r.tipo = diario::Registro::Tipo::EmCurso;
+    r.momento = plataforma_.agora().toMSecsSinceEpoch();
+    r.a = l.numero;
+    r.texto = QString::number(l.operador);
+    r.celulas[0] = l.codigo;
+    for (const LancamentoEmCurso::Item& i : l.itens) r.itens.push_back({i.cdProduto, i.nrQtd, i.vlPis});
+    try {
+        escritor_.gravar(r);
+        escritor_.sincronizar();  // on the disk before the commit
+    } catch (const std::exception& e) {
+        // Emptied, so nothing is left to offer twice; told once the
+        // transaction no longer holds the counter.
+        falhar(QString::fromUtf8(e.what()), true);
+        return;
+    }
+    pendente_ = l;
+}
+
+void DiarioDoAjuste::desfecho(const LancamentoEmCurso& l, bool lancado) {
+    pendente_.reset();
+    if (!escritor_.aberto()) return;
+    diario::Registro r;
+    r.tipo = diario::Registro::Tipo::Desfecho;
+    r.momento = plataforma_.agora().toMSecsSinceEpoch();
+    r.a = l.numero;
+    r.b = lancado ? 1 : 0;
+    try {
+        escritor_.gravar(r);
+        escritor_.sincronizar();
+        // Posted: the lines must not come back, though the screen still
+        // shows them until it is cleared.
+        if (lancado) escritor_.esvaziar();
+    } catch (const std::exception& e) {
+        falhar(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (lancado) gravarEstado(false);
 }
 
 QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {

@@ -143,7 +143,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
         return c;
     };
     tela_->formatoQuantidade = [this] { return entrada_->formatoQuantidade(); };
-    diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.plataforma, this);
+    diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.conexao, contexto.plataforma, this);
     diario_->setDono(this, ganchoEnter);
     ligarEventos();
     setFixedSize(1260, 740);
@@ -636,8 +636,9 @@ void TfrmSaida::BtnConfirmarClick() {
     // Screen and model agree on what is posted.
     tela_->mostrar();
     sincronizarEscolhas();
-    const ResultadoLancamento r = LancamentoAjuste(ctx_.conexao).BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
-    if (r.situacao == ResultadoLancamento::Situacao::Lancado) diario_->esvaziar();
+    LancamentoAjuste lancamento(ctx_.conexao);
+    lancamento.setRegistro(diario_);  // the journal follows the posting, exactly once
+    const ResultadoLancamento r = lancamento.BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.
         const QScopedValueRollback restaurando(restaurando_, true);

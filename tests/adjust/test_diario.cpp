@@ -119,6 +119,25 @@ Registro limpa(qint64 momento = 6) {
     return r;
 }
 
+Registro emCurso(int numero, std::vector<diario::ItemLancado> itens = {{111, 0, -1.5}, {222, 2.25, 0}}, qint64 momento = 7) {
+    Registro r;
+    r.tipo = Tipo::EmCurso;
+    r.momento = momento;
+    r.a = numero;
+    r.texto = u8("42");
+    r.celulas[0] = u8("=");
+    r.itens = std::move(itens);
+    return r;
+}
+Registro desfecho(int numero, bool lancado, qint64 momento = 8) {
+    Registro r;
+    r.tipo = Tipo::Desfecho;
+    r.momento = momento;
+    r.a = numero;
+    r.b = lancado ? 1 : 0;
+    return r;
+}
+
 QByteArray journal(const Cabecalho& c, const std::vector<Registro>& rs) {
     QByteArray b = diario::codificar(c);
     for (const Registro& r : rs) b += diario::codificar(r);
@@ -140,6 +159,15 @@ struct CasoReproducao {
     std::vector<Registro> registros;
     Estado esperado;
 };
+
+Estado emVoo(Estado e, int numero, std::vector<diario::ItemLancado> itens = {{111, 0, -1.5}, {222, 2.25, 0}}) {
+    e.emCurso = diario::Lancamento{numero, u8("42"), u8("="), std::move(itens)};
+    return e;
+}
+Estado lancado(Estado e, int numero) {
+    e.lancado = numero;
+    return e;
+}
 
 Estado estado(std::vector<Celulas> linhas, qint64 ultimo) {
     Estado e;
@@ -191,6 +219,24 @@ std::vector<CasoReproducao> casosReproducao() {
          {escolhas(1, 0, 2), opcoes(0x03), incluida(a), incluida(b), limpa(), incluida(c)},
          comOpcoes(comEscolhas(estado({c}, 3), 1, 0, 2), 0x03)},
         {"ultimo is the last record's time, not the largest", {limpa(900), limpa(-5)}, estado({}, -5)},
+        // A posting's records, as they fall around its commit.
+        {"a posting in flight keeps the lines, the database decides",
+         {incluida(a), incluida(b), emCurso(1234)},
+         emVoo(estado({a, b}, 7), 1234)},
+        {"in flight with no item, and an item at the limits",
+         {emCurso(1, {}), emCurso(7, {{LLONG_MAX, -1e300, 1e-300}})},
+         emVoo(estado({}, 7), 7, {{LLONG_MAX, -1e300, 1e-300}})},
+        {"committed: the lines are gone", {incluida(a), emCurso(1234), desfecho(1234, true)}, lancado(estado({}, 8), 1234)},
+        {"rolled back: the lines stay, nothing in flight",
+         {incluida(a), emCurso(1234), desfecho(1234, false)},
+         estado({a}, 8)},
+        {"the outcome of another number settles nothing",
+         {incluida(a), emCurso(1234), desfecho(1233, true)},
+         emVoo(estado({a}, 8), 1234)},
+        {"an outcome with nothing in flight is skipped", {incluida(a), desfecho(5, true)}, estado({a}, 8)},
+        {"lines typed after a posting rolled back, then a second one committed",
+         {incluida(a), emCurso(10), desfecho(10, false), incluida(b), emCurso(11), desfecho(11, true), incluida(c)},
+         lancado(estado({c}, 3), 11)},
     };
 }
 
@@ -217,6 +263,8 @@ TEST(Diario, CodificaLeEReproduz) {
         EXPECT_EQ(e.opcoes, caso.esperado.opcoes);
         EXPECT_EQ(e.linhas, caso.esperado.linhas);
         EXPECT_EQ(e.ultimo, caso.esperado.ultimo);
+        EXPECT_EQ(e.emCurso, caso.esperado.emCurso);
+        EXPECT_EQ(e.lancado, caso.esperado.lancado);
     }
 }
 
@@ -232,6 +280,18 @@ TEST(Diario, BytesDoFormato) {
                              QByteArray("\x08\x07\x06\x05\x04\x03\x02\x01", 8);
     EXPECT_EQ(cab, moldura(carga));
     EXPECT_EQ(crcBitABit("123456789"), 0xCBF43926u);  // the check value of CRC-32/IEEE
+
+    // A posting in flight: number, operator, movement code, then each item's
+    // product and the two changes as IEEE doubles.
+    const QByteArray voo = QByteArray("\x07", 1) + QByteArray("\x07\x00\x00\x00\x00\x00\x00\x00", 8) +
+                           QByteArray("\xd2\x04\x00\x00", 4) + QByteArray("\x02\x00\x00\x00"
+                                                                          "42",
+                                                                          6) +
+                           QByteArray("\x01\x00\x00\x00=", 5) + QByteArray("\x01\x00\x00\x00", 4) +
+                           QByteArray("\x6f\x00\x00\x00\x00\x00\x00\x00", 8) +
+                           QByteArray("\x00\x00\x00\x00\x00\x00\xf8\x3f", 8) +  // 1.5
+                           QByteArray("\x00\x00\x00\x00\x00\x00\x04\xc0", 8);   // -2.5
+    EXPECT_EQ(diario::codificar(emCurso(1234, {{111, 1.5, -2.5}})), moldura(voo));
 
     const QByteArray q = diario::codificar(quantidade(-1, "é", -2));
     EXPECT_EQ(q, moldura(QByteArray("\x05\xfe\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02\x00\x00\x00\xc3\xa9", 19)));
@@ -328,8 +388,9 @@ TEST(Diario, CargaQueNaoEhRegistro) {
 // Files with no journal of this build in them: nothing is read.
 TEST(Diario, ArquivoQueNaoSeLe) {
     const QString naoEhDiario = u8("O arquivo de recuperação não é um diário do Brelmok.");
-    const QString versaoNova =
-        u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa (formato 3) e não foi lido.");
+    const QString versaoNova = u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa (formato %1) e "
+                                  "não foi lido.")
+                                   .arg(diario::kVersaoFormato + 1);
     Cabecalho novo = cabecalho();
     novo.versao = diario::kVersaoFormato + 1;
     QByteArray magiaErrada = diario::codificar(cabecalho());
@@ -363,7 +424,7 @@ TEST(Diario, ArquivoQueNaoSeLe) {
         {"header with a byte left over", moldura(cab.mid(8) + 'x'), Situacao::Invalido, naoEhDiario},
         {"header length 4 GiB", QByteArray("\xff\xff\xff\xff") + cab.mid(4), Situacao::Invalido, naoEhDiario},
         {"a newer build's journal", journal(novo, {limpa(), opcoes(1)}), Situacao::VersaoNova, versaoNova},
-        {"a newer build's header alone, its frame unknown", QByteArray(8, '\xff') + QByteArray("BRJ1\x03\x00", 6),
+        {"a newer build's header alone, its frame unknown", QByteArray(8, '\xff') + QByteArray("BRJ1", 4) + char(diario::kVersaoFormato + 1) + '\0',
          Situacao::VersaoNova, versaoNova},
     };
     for (const Caso& caso : casos) {
@@ -533,7 +594,8 @@ TEST_F(DiarioEscritor, DiarioDeVersaoNovaFicaIntacto) {
         ADD_FAILURE() << "opened a newer build's journal";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(u8(e.what()), u8("O arquivo de recuperação foi gravado por uma versão mais nova do programa "
-                                   "(formato 3) e não foi lido."));
+                                   "(formato %1) e não foi lido.")
+                                    .arg(diario::kVersaoFormato + 1));
     }
     EXPECT_FALSE(w.aberto());
     EXPECT_EQ(conteudo(arquivo()), antes);
