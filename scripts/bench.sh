@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMOK_TESTS=OFF >/dev/null
-cmake --build "$dir" -j2
+cmake --build "$dir" -j"$(nproc)"
 for b in "$dir"/bench/bench_*; do
   [ -x "$b" ] && QT_QPA_PLATFORM=offscreen "$b"
 done

@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 dir=${FUZZ_DIR:-build-fuzz}
 segundos=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S fuzz -B "$dir" -G Ninja
-cmake --build "$dir" -j2
+cmake --build "$dir" -j"$(nproc)"
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for alvo in arquivocontagem diario; do

@@ -12,7 +12,7 @@ bin="$build/bin"
 bash "$raiz/scripts/install-deps.sh"
 
 cmake -S "$raiz" -B "$build" -G Ninja
-cmake --build "$build" -j2 --target brelmok brelmok-devdb brelmok-confsql
+cmake --build "$build" -j"$(nproc)" --target brelmok brelmok-devdb brelmok-confsql
 
 banco="$bin/brelmok-demo.db"
 if [ ! -f "$banco" ]; then

@@ -40,20 +40,15 @@ int carregarPermissoes(db::Conexao& conexao, const QString& usuario, const QStri
 bool provisionarOpcao621(db::Conexao& conexao, const common::TabelaPermissoes& permissoes, const QString& usuario,
                          const QString& senhaCodificada, bool computadorExcluido) {
     if (usuario.toUpper() == QLatin1String("ADM") || computadorExcluido) return false;
-    const bool temOpcao25 = permissoes.concede(QStringLiteral("25"), QStringLiteral("0"));
+    if (!permissoes.concede(QStringLiteral("25"), QStringLiteral("0"))) return false;
 
-    db::Consulta autorizar(conexao);
-    autorizar.setSql(QString::fromLatin1(sql::kTemOpcao621));
-    autorizar.parametro(QStringLiteral("dsNome")).setTexto(usuario);
-    autorizar.abrir();
-    const bool jaTem621 = !autorizar.eof();
-    autorizar.fechar();
-    if (!temOpcao25 || jaTem621) return false;
-
+    db::Transacao transacao(conexao);
+    db::Consulta autorizar(conexao);  // ADOQryAutorizar
     autorizar.setSql(QString::fromLatin1(sql::kIncluiOpcao621));
     usuarioESenha(autorizar, "dsNome", usuario, "dsSenha", senhaCodificada);
-    autorizar.executar();
-    return true;
+    const int incluidas = autorizar.executar();
+    transacao.confirmar();
+    return incluidas != 0;
 }
 
 bool senhaAtualConfere(db::Conexao& conexao, const QString& usuario, const QString& senhaAtualCodificada) {

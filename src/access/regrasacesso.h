@@ -24,10 +24,13 @@ inline constexpr char kSenhaComPermissao[] =
     "Where P.dsnome = :DSNOME and S.dsSenha = :DSSENHA ";
 inline constexpr char kPermissoesDoUsuario[] =
     "Select * From Permissao WITH (NOLOCK) Where dsnome = :DSNOME and dsSenha = :DSSENHA ";
-inline constexpr char kTemOpcao621[] = "select top 1 nrTag from permissao where dsNome = :dsNome and nrTag = 621";
+// The check and the insert are one statement in a write transaction: logins
+// of one user at once, on any number of workstations, insert the row once.
+// The key-range lock (UPDLOCK, HOLDLOCK) holds "absent" until the commit.
 inline constexpr char kIncluiOpcao621[] =
     "insert into permissao(dsNome, dsSenha, nrTag, dsIncluir, dsAlterar,  dsExcluir, dsBaixa, dsVisualizar, "
-    "dsSemAcesso, dsImprimir) values (:dsNome, :dsSenha, 621,null,null,null,null,'X',null,null)";
+    "dsSemAcesso, dsImprimir) select :dsNome, :dsSenha, 621,null,null,null,null,'X',null,null "
+    "where not exists (select 1 from permissao with (updlock, holdlock) where dsNome = :dsNome and nrTag = 621)";
 inline constexpr char kConfereSenhaAtual[] =
     "Select S.dsSenha From Senha S WITH (NOLOCK) Where S.dsnome = :DSNOME and S.dsSenha = :DSSENHA ";
 inline constexpr char kTrocaSenha[] =

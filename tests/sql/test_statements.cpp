@@ -212,7 +212,7 @@ const QString kOperadorJoin = S(
 const QString kLoginJoin = S(
     R"SQL(Select * From Senha S WITH (NOLOCK) INNER JOIN Permissao P WITH (NOLOCK) ON S.dsNome = P.dsNome Where P.dsnome = :DSNOME and S.dsSenha = :DSSENHA )SQL");
 const QString kInsere621 = S(
-    R"SQL(insert into permissao(dsNome, dsSenha, nrTag, dsIncluir, dsAlterar,  dsExcluir, dsBaixa, dsVisualizar, dsSemAcesso, dsImprimir) values (:dsNome, :dsSenha, 621,null,null,null,null,'X',null,null))SQL");
+    R"SQL(insert into permissao(dsNome, dsSenha, nrTag, dsIncluir, dsAlterar,  dsExcluir, dsBaixa, dsVisualizar, dsSemAcesso, dsImprimir) select :dsNome, :dsSenha, 621,null,null,null,null,'X',null,null where not exists (select 1 from permissao with (updlock, holdlock) where dsNome = :dsNome and nrTag = 621))SQL");
 const QString kFornecedores = S(
     R"SQL(Select distinct P.nmPessoa, P.cdPessoa as cdPessoa From Pessoa P WITH (NOLOCK) Inner Join Fornecedor F WITH (NOLOCK) On P.cdPessoa = F.cdPessoa Where P.Ser = 'F'  Order By P.nmPessoa )SQL");
 const QString kPromoDesliga = S(
@@ -538,7 +538,6 @@ void casosInicioEAuxiliares(std::vector<Caso>& v) {
 void casosAcesso(std::vector<Caso>& v) {
     const QString usuarios = S("select dsnome from senha WITH (NOLOCK) order by dsnome ");
     const QString permissoes = S("Select * From Permissao WITH (NOLOCK) Where dsnome = :DSNOME and dsSenha = :DSSENHA ");
-    const QString tem621 = S("select top 1 nrTag from permissao where dsNome = :dsNome and nrTag = 621");
     auto credenciais = [](const char* nome, const QString& senha) {
         return V{texto("DSNOME", S(nome)), texto("DSSENHA", senha)};
     };
@@ -565,10 +564,10 @@ void casosAcesso(std::vector<Caso>& v) {
                      EXPECT_TRUE(x.q.campo(S("dsBaixa")).nulo());
                  }});
     v.push_back({"login.rights-old-password", permissoes, credenciais("ANA", kSenha1234), L, false, linhas(0)});
-    v.push_back({"login.option-621-absent", tem621, V{texto("dsNome", S("MARIA"))}, L, false, linhas(0)});
-    v.push_back({"login.option-621-present", tem621, V{texto("dsNome", S("ADM"))}, L, false, [](Contexto& x) {
-                     ASSERT_EQ(x.q.quantidade(), 1);
-                     EXPECT_EQ(x.q.campo(S("nrTag")).inteiro(), 621);
+    v.push_back({"login.option-621-present-not-again", kInsere621, V{texto("dsNome", S("ADM")), texto("dsSenha", kSenha1234)},
+                 X, false, [](Contexto& x) {
+                     EXPECT_EQ(x.afetadas, 0);
+                     EXPECT_EQ(ler(x.c, S("select * from Permissao where dsNome = 'ADM' and nrTag = 621"))->quantidade(), 1);
                  }});
     v.push_back({"login.option-621-insert", kInsere621, V{texto("dsNome", S("MARIA")), texto("dsSenha", kSenha1234)}, X, false,
                  [](Contexto& x) {
