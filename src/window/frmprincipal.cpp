@@ -638,6 +638,7 @@ void TfrmSaida::BtnConfirmarClick() {
     sincronizarEscolhas();
     LancamentoAjuste lancamento(ctx_.conexao);
     lancamento.setRegistro(diario_);  // the journal follows the posting, exactly once
+    if (prepararLancamento) prepararLancamento(lancamento);
     const ResultadoLancamento r = lancamento.BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.

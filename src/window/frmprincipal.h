@@ -103,6 +103,8 @@ public:
     // the operator chose none. The window sets it to "Pesquisar Produto"
     // (TBuscaObjeto::BuscaProduto); tests put a stand-in here.
     std::function<std::optional<TDOMProduto>(TfrmSaida&)> buscaProduto;
+    // Sees each posting before it runs; tests stop it at one of its steps.
+    std::function<void(LancamentoAjuste&)> prepararLancamento;
 
     // ---- state shared with the login and the entry page
     int vqtd = 0;            // attempt counter of the login dialog

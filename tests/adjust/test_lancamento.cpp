@@ -465,6 +465,127 @@ TEST_P(NadaLancadoTeste, NaoGravaNemOLog) {
 
 INSTANTIATE_TEST_SUITE_P(Lancamento, NadaLancadoTeste, ::testing::ValuesIn(kNadaLancado), PorNome());
 
+// ---------------------------------------------------------------- a commit that goes unanswered
+
+// The journal as the posting sees it: what it was told, and what stays pending.
+struct RegistroFalso : RegistroLancamento {
+    void emCurso(const LancamentoEmCurso& l) override {
+        chamadas << QStringLiteral("emCurso %1").arg(l.numero);
+        emVoo = l;
+    }
+    void desfecho(const LancamentoEmCurso& l, bool lancado) override {
+        chamadas << QStringLiteral("desfecho %1 %2").arg(l.numero).arg(lancado ? "lançado" : "desfeito");
+        emVoo.reset();
+    }
+    std::optional<LancamentoEmCurso> pendente() const override { return emVoo; }
+    QStringList chamadas;
+    std::optional<LancamentoEmCurso> emVoo;
+};
+
+struct SemResposta {
+    const char* nome;
+    const char* fim;      // how the transaction really ended, behind the commit's back
+    bool caiConexao;      // ... and the connection lost with it
+    Situacao primeira;    // what the first "Confirmar" answers
+    QStringList chamadas;  // what the journal was told by then
+    Situacao segunda;     // the second "Confirmar", on the connection back
+};
+
+// clang-format off
+const SemResposta kSemResposta[] = {
+    {"gravou_e_a_resposta_se_perdeu", "COMMIT", false, Situacao::Lancado,
+     {S("emCurso 42"), S("desfecho 42 lançado")}, Situacao::SemItens},
+    {"desfez_e_a_resposta_se_perdeu", "ROLLBACK", false, Situacao::Falhou,
+     {S("emCurso 42"), S("desfecho 42 desfeito")}, Situacao::Lancado},
+    {"gravou_e_a_conexao_caiu", "COMMIT", true, Situacao::Falhou, {S("emCurso 42")}, Situacao::JaLancado},
+    {"desfez_e_a_conexao_caiu", "ROLLBACK", true, Situacao::Falhou, {S("emCurso 42")}, Situacao::Lancado},
+};
+// clang-format on
+
+class SemRespostaTeste : public Lancamento, public ::testing::WithParamInterface<SemResposta> {};
+
+// Whatever the commit's error hid, the lines are in the database once: the
+// database is asked under the counter's lock, at once or, when it cannot
+// answer, at the next "Confirmar", which then posts nothing twice.
+TEST_P(SemRespostaTeste, OBancoDizSeOLancamentoFicou) {
+    const SemResposta& k = GetParam();
+    RegistroFalso registro;
+    lanc->setRegistro(&registro);
+    for (int cd = 1; cd <= 3; ++cd) incluir(cd, S("2,000"));
+    const auto estoque1 = teste::quantidades(*c, 1);
+    bool feito = false;
+    lanc->setAoPasso([&](LancamentoAjuste::Passo p) {
+        if (p != LancamentoAjuste::Passo::EmCursoGravado || feito) return;
+        feito = true;
+        db::Consulta q(*c);
+        q.setSql(S(k.fim));
+        q.executar();
+        if (k.caiConexao) c->fechar();
+    });
+
+    const ResultadoLancamento r = confirmar(dados(NAO, EP, SOMA));
+    EXPECT_EQ(r.situacao, k.primeira) << r.erro.toStdString();
+    EXPECT_EQ(registro.chamadas, k.chamadas);
+    EXPECT_EQ(plataforma.textos().contains(mensagens::kFalhaLancamento), k.primeira == Situacao::Falhou);
+    EXPECT_EQ(ajuste->vazia(), k.primeira == Situacao::Lancado);
+    if (!c->aberta()) c->abrir();
+
+    plataforma.limpar();
+    const ResultadoLancamento r2 = confirmar(dados(NAO, EP, SOMA));
+    EXPECT_EQ(r2.situacao, k.segunda) << r2.erro.toStdString();
+    if (k.segunda == Situacao::JaLancado) {
+        EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kConfirmarAjuste, S("O ajuste 000042 já foi lançado.")}));
+        EXPECT_TRUE(ajuste->vazia());
+        EXPECT_EQ(tela.numeros.last(), S("000043"));
+    }
+    EXPECT_FALSE(registro.pendente());
+
+    // One posting of the three lines, whatever happened.
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 1);
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
+    EXPECT_EQ(valor(S("select nrPedidos from Sequencial")).toInt(), 42);
+    const auto [e, p] = teste::quantidades(*c, 1);
+    EXPECT_EQ(e, estoque1.first + 2);
+    EXPECT_EQ(p, estoque1.second + 2);
+    EXPECT_FALSE(c->emTransacao());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lancamento, SemRespostaTeste, ::testing::ValuesIn(kSemResposta), PorNome());
+
+// The database's answer for a posting recorded in flight: its number, its
+// operator and movement code, and exactly its items.
+TEST_F(Lancamento, ConferirPedeNumeroOperadorCodigoEItensExatos) {
+    for (int cd = 1; cd <= 2; ++cd) incluir(cd, S("1,500"));
+    LancamentoEmCurso gravado;
+    RegistroFalso registro;
+    lanc->setRegistro(&registro);
+    lanc->setAoPasso([&](LancamentoAjuste::Passo p) {
+        if (p == LancamentoAjuste::Passo::EmCursoGravado) gravado = *registro.emVoo;
+    });
+    ASSERT_EQ(confirmar(dados(NAO, E, SUB)).situacao, Situacao::Lancado);
+    ASSERT_EQ(gravado.itens.size(), 2u);
+    EXPECT_EQ(gravado.codigo, S("6"));
+    EXPECT_EQ(gravado.itens[0], (LancamentoEmCurso::Item{1, 0, -1.5}));
+
+    using D = LancamentoAjuste::Desfecho;
+    const auto com = [&](auto mudar) {
+        LancamentoEmCurso x = gravado;
+        mudar(x);
+        return lanc->conferir(x);
+    };
+    EXPECT_EQ(lanc->conferir(gravado), D::Lancado);
+    EXPECT_EQ(com([](auto& x) { x.numero = 43; }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.operador = 3; }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.codigo = S("7"); }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.itens.pop_back(); }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.itens.push_back({3, 0, -1.5}); }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.itens[1].cdProduto = 9; }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.itens[1].vlPis = -1.25; }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { std::swap(x.itens[0], x.itens[1]); }), D::NaoLancado);
+    EXPECT_EQ(com([](auto& x) { x.itens[1].vlPis += 0.0001; }), D::Lancado);  // three decimals kept
+    EXPECT_FALSE(c->emTransacao());
+}
+
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
