@@ -370,12 +370,18 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
 
         k.falhar(c);
         k.evento(c);
-        QTest::qWait(50);  // timers the handler started
+        const auto errosMostrados = [&] {
+            QStringList erros;
+            for (const auto& cx : c.plataforma.caixas())
+                if (cx.tipo == TipoMensagem::Erro) erros << cx.texto;
+            return erros;
+        };
+        // The error may come from a timer the handler started.
+        if (k.erro)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !errosMostrados().isEmpty(); }, 30000)) << "no error box";
+        QCoreApplication::processEvents();
         vigia.stop();
-
-        QStringList erros;
-        for (const auto& cx : c.plataforma.caixas())
-            if (cx.tipo == TipoMensagem::Erro) erros << cx.texto;
+        const QStringList erros = errosMostrados();
         if (k.erro) {
             ASSERT_EQ(erros.size(), 1) << c.plataforma.textos().join('\n').toStdString();
             EXPECT_TRUE(erros.first().contains(S(k.erro), Qt::CaseInsensitive)) << erros.first().toStdString();

@@ -310,8 +310,7 @@ TEST_F(Leitura, PacotesEDesfazerSeguemAAritmetica) {
 
     // The pack typed shows beside the field until the scan.
     QTest::keyClicks(frm->EdtCodigo, S("12x"));
-    QTest::qWait(10);
-    EXPECT_TRUE(frm->LblMultiplicador->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frm->LblMultiplicador->isVisible(); }, 10000)) << "the pack never showed";
     EXPECT_EQ(frm->LblMultiplicador->text(), S("× 12"));
     for (const QChar ch : QString(barras1)) QTest::keyClick(frm->EdtCodigo, ch.toLatin1());
     QTest::keyClick(frm->EdtCodigo, Qt::Key_Return);

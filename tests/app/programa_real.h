@@ -5,12 +5,14 @@
 // fixture that skips without X (fails under CI=true).
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -30,6 +32,42 @@ inline QString executar(const QString& programa, const QStringList& argumentos) 
     p.start(programa, argumentos);
     if (!p.waitForFinished(30000)) return QStringLiteral("(sem resposta)");
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A condition polled until it holds or 'ms' pass; true when it held.
+inline bool esperar(const std::function<bool()>& condicao, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (condicao()) return true;
+        if (t.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+}
+
+// The X windows of another process, by the title they show: the ids of the
+// visible ones whose title matches the pattern (none: empty).
+inline QStringList janelasX(const QString& xdotool, const QString& titulo) {
+    const QString saida = executar(xdotool, {"search", "--onlyvisible", "--name", titulo});
+    return saida.isEmpty() || saida == QLatin1String("(sem resposta)") ? QStringList() : saida.split(QLatin1Char('\n'));
+}
+inline QString focoX(const QString& xdotool) { return executar(xdotool, {"getwindowfocus"}); }
+
+// Another process's window made ready for keys: shown alone under that title,
+// given the X focus, and keeping it (a window of the program mapped later
+// may take it). Empty when it never is within 'ms'; otherwise its id.
+inline QString focarJanelaX(const QString& xdotool, const QString& titulo, int ms = 60000) {
+    QString id;
+    const bool ok = esperar(
+        [&] {
+            const QStringList ids = janelasX(xdotool, titulo);
+            if (ids.size() != 1) return false;
+            id = ids.first();
+            if (focoX(xdotool) != id) executar(xdotool, {"windowfocus", "--sync", id});
+            return focoX(xdotool) == id;
+        },
+        ms);
+    return ok ? id : QString();
 }
 
 // Why this machine cannot run the real program under X; empty when it can.

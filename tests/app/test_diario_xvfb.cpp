@@ -72,10 +72,17 @@ TEST_F(DiarioReal, SegundaJanelaNaoTocaODiarioEQuedaDaPrimeiraOEntrega) {
         primeira.kill();
         primeira.waitForFinished(10000);
     });
-    executar(xdotool, {"search", "--sync", "--onlyvisible", "--name", "^Tavo$", "windowfocus", "--sync", "%1", "sleep",
-                       "0.3", "type", "--delay", "30", "MARIA\t1234\r"});
-    executar(xdotool, {"search", "--sync", "--onlyvisible", "--name", "^Brelmok", "windowfocus", "--sync", "%1", "sleep",
-                       "0.5", "type", "--delay", "30", "2\r2\r5\r"});
+    // The login dialog holding the keyboard, the user and password typed,
+    // and the dialog gone: only then is the main window, until now disabled
+    // behind it, ready for the scans.
+    const QString login = teste::focarJanelaX(xdotool, QStringLiteral("^Tavo$"));
+    ASSERT_FALSE(login.isEmpty()) << "the login dialog never showed alone with the X focus";
+    executar(xdotool, {"type", "--delay", "30", "MARIA\t1234\r"});
+    ASSERT_TRUE(teste::esperar([&] { return teste::janelasX(xdotool, QStringLiteral("^Tavo$")).isEmpty(); }, 60000))
+        << "the login dialog did not close after MARIA and her password were typed";
+    ASSERT_FALSE(teste::focarJanelaX(xdotool, QStringLiteral("^Brelmok")).isEmpty())
+        << "the main window never took the X focus after the login";
+    executar(xdotool, {"type", "--delay", "30", "2\r2\r5\r"});
     QString diario;
     QElapsedTimer espera;
     espera.start();

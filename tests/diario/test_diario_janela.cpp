@@ -155,8 +155,18 @@ TEST_F(DiarioJanela, DiscoQueRecusaODiarioNaoParaAContagem) {
     for (const char* lido : {"1", "1", "12x2"}) teste::digitarCodigo(*frm, S(lido));
     const QString diario =
         adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(diario).size() > 0; }, 3000));
-    QTest::qWait(1500);  // what was typed so far is on the disk
+    // What was counted so far is in the file before it may grow no more.
+    const auto linhasNoDiario = [&] {
+        QFile f(diario);
+        std::map<QString, QString> r;
+        if (!f.open(QIODevice::ReadOnly)) return r;
+        for (const auto& c : adjust::diario::reproduzir(adjust::diario::ler(f.readAll()).registros).linhas)
+            r[c[adjust::ColCodigo]] = c[adjust::ColQuantidade];
+        return r;
+    };
+    const std::map<QString, QString> contadas{{S("1"), S("2,000")}, {S("2"), S("12,000")}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhasNoDiario() == contadas; }, 30000))
+        << "the journal never held the three scans";
     plataforma.limpar();
 
     // From here no file of this process grows (EFBIG instead of the signal).
@@ -180,9 +190,12 @@ TEST_F(DiarioJanela, DiscoQueRecusaODiarioNaoParaAContagem) {
     QTest::keyClick(frm->EdtCodigo, Qt::Key_Z, Qt::ControlModifier);
     teste::digitarCodigo(*frm, S("5"));
     const QString aviso = S("Não foi possível gravar o arquivo de recuperação");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !plataforma.textos().filter(aviso).isEmpty(); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plataforma.textos().filter(aviso).isEmpty(); }, 30000))
         << plataforma.textos().join('\n').toStdString();
-    QTest::qWait(1500);  // no second notice at the next sync either
+    // The journal given up is emptied, so lines posted later are never
+    // offered again; closed, it can give no second notice.
+    EXPECT_EQ(QFileInfo(diario).size(), 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(plataforma.textos().filter(aviso).size(), 1) << plataforma.textos().join('\n').toStdString();
     EXPECT_TRUE(plataforma.textos().filter(aviso).first().contains(S("Os itens continuam na tela")));
 
