@@ -50,9 +50,9 @@ struct LancamentoEmCurso {
         double vlPis = 0;
         bool operator==(const Item&) const = default;
     };
-    int numero = 0;        // dsLancamento, as a number
-    qint64 operador = 0;   // cdPessoa of header and items
-    QString codigo;        // dsStatus of header and items
+    int numero = 0;           // dsLancamento, as a number
+    qint64 operador = 0;      // cdPessoa of header and items
+    QString codigo;           // dsStatus of header and items
     std::vector<Item> itens;  // cdIteLcto 1, 2, ... in order
     bool operator==(const LancamentoEmCurso&) const = default;
 };

@@ -169,9 +169,8 @@ TEST(LancamentoInterrompido, CadaPassoLancaUmaVez) {
                 filho.waitForReadyRead(100);
                 saida += filho.readAllStandardOutput();
             }
-            ASSERT_TRUE(saida.contains("parado\n"))
-                << "the posting never reached step " << caso.passo << " (waited 120 s; the helper said: " << saida.toStdString()
-                << ")";
+            ASSERT_TRUE(saida.contains("parado\n")) << "the posting never reached step " << caso.passo
+                                                    << " (waited 120 s; the helper said: " << saida.toStdString() << ")";
             filho.kill();
             ASSERT_TRUE(filho.waitForFinished(10000));
 
