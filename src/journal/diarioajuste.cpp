@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -164,6 +165,7 @@ bool lerRegistro(const char* p, qsizetype n, Registro& r) {
                 i.cdProduto = c.i64();
                 i.nrQtd = pegaReal(c);
                 i.vlPis = pegaReal(c);
+                if (!std::isfinite(i.nrQtd) || !std::isfinite(i.vlPis)) return false;  // no quantity is
             }
             break;
         }

@@ -3,7 +3,10 @@
 // and the postings that must write nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <latch>
 #include <optional>
+#include <thread>
 
 #include "adjust/lancamento.h"
 #include "db/erro.h"
@@ -584,6 +587,41 @@ TEST_F(Lancamento, ConferirPedeNumeroOperadorCodigoEItensExatos) {
     EXPECT_EQ(com([](auto& x) { std::swap(x.itens[0], x.itens[1]); }), D::NaoLancado);
     EXPECT_EQ(com([](auto& x) { x.itens[1].vlPis += 0.0001; }), D::Lancado);  // three decimals kept
     EXPECT_FALSE(c->emTransacao());
+}
+
+// A posting still open on another workstation when this one settles: the
+// answer waits for that commit instead of reading around it.
+TEST_F(Lancamento, ConferirEsperaOLancamentoAbertoEmOutraConexao) {
+    for (const char* formato : {"Provider=SQLite;Data Source=%1", "Provider=MSDASQL;Driver=SQLite3;Database=%1"}) {
+        SCOPED_TRACE(formato);
+        const QString texto = QString::fromLatin1(formato).arg(teste::novoBancoDemo(pasta.caminho()));
+        std::optional<LancamentoEmCurso> gravado;
+        std::latch aberto(1);
+        std::thread outra([&] {
+            db::Conexao c2;
+            c2.setStringConexao(texto);
+            c2.abrir();
+            LancamentoAjuste l(c2);
+            RegistroFalso registro;
+            l.setRegistro(&registro);
+            l.setAoPasso([&](LancamentoAjuste::Passo p) {
+                if (p != LancamentoAjuste::Passo::EmCursoGravado) return;
+                gravado = registro.emVoo;
+                aberto.count_down();
+                // Held open a moment, as a slow network would.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            });
+            std::vector<LinhaAjuste> linhas{teste::numeros(teste::linhaProduto(c2, 1, S("3,000")))};
+            l.postar(dados(NAO, EP, SOMA), linhas);
+        });
+        aberto.wait();
+        db::Conexao c1;
+        c1.setStringConexao(texto);
+        c1.abrir();
+        const LancamentoAjuste::Desfecho d = LancamentoAjuste(c1).conferir(*gravado);
+        outra.join();
+        EXPECT_EQ(d, LancamentoAjuste::Desfecho::Lancado);
+    }
 }
 
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
