@@ -19,22 +19,14 @@ using namespace brelmok;
 
 namespace {
 
-struct Caminho {
-    const char* nome;
-    const char* formato;  // %1: the database file
-};
-const Caminho kCaminhos[] = {
-    {"SQLite", "Provider=SQLite;Data Source=%1"},
-    {"ODBC", "Provider=MSDASQL;Driver=SQLite3;Database=%1"},
-};
 
 TEST(Opcao621, LoginsSimultaneosDoMesmoUsuarioIncluemUmaVez) {
     constexpr int kEstacoes = 8;
     constexpr int kRodadas = 15;
-    for (const Caminho& caminho : kCaminhos) {
+    for (const teste::CaminhoBanco& caminho : teste::kCaminhosBanco) {
         SCOPED_TRACE(caminho.nome);
         teste::PastaTemporaria pasta;
-        const QString texto = QString::fromLatin1(caminho.formato).arg(teste::novoBancoDemo(pasta.caminho()));
+        const QString texto = caminho.stringConexao(teste::novoBancoDemo(pasta.caminho()));
         db::Conexao verificar;
         verificar.setStringConexao(texto);
         verificar.abrir();

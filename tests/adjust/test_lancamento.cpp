@@ -592,9 +592,9 @@ TEST_F(Lancamento, ConferirPedeNumeroOperadorCodigoEItensExatos) {
 // A posting still open on another workstation when this one settles: the
 // answer waits for that commit instead of reading around it.
 TEST_F(Lancamento, ConferirEsperaOLancamentoAbertoEmOutraConexao) {
-    for (const char* formato : {"Provider=SQLite;Data Source=%1", "Provider=MSDASQL;Driver=SQLite3;Database=%1"}) {
-        SCOPED_TRACE(formato);
-        const QString texto = QString::fromLatin1(formato).arg(teste::novoBancoDemo(pasta.caminho()));
+    for (const teste::CaminhoBanco& caminho : teste::kCaminhosBanco) {
+        SCOPED_TRACE(caminho.nome);
+        const QString texto = caminho.stringConexao(teste::novoBancoDemo(pasta.caminho()));
         std::optional<LancamentoEmCurso> gravado;
         std::latch aberto(1);
         std::thread outra([&] {

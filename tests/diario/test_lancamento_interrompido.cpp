@@ -36,14 +36,6 @@ const QString kPergunta = S("Há um ajuste não lançado deste operador nesta es
 const QString kSucesso = S("Lançamento efetuado com sucesso!");
 const QString kDanificado = S("O arquivo de recuperação está danificado");
 
-struct Caminho {
-    const char* nome;
-    const char* formato;  // %1: the database file
-};
-const Caminho kCaminhos[] = {
-    {"SQLite", "Provider=SQLite;Data Source=%1"},
-    {"ODBC", "Provider=MSDASQL;Driver=SQLite3;Database=%1"},
-};
 
 // What the journal holds once the process is dead: the death may also have
 // torn the record being written.
@@ -135,10 +127,10 @@ struct Estacao {
 };
 
 TEST(LancamentoInterrompido, CadaPassoLancaUmaVez) {
-    for (const Caminho& caminho : kCaminhos) {
+    for (const teste::CaminhoBanco& caminho : teste::kCaminhosBanco) {
         SCOPED_TRACE(caminho.nome);
         teste::PastaTemporaria pasta;
-        const auto texto = [&](const QString& arquivo) { return QString::fromLatin1(caminho.formato).arg(arquivo); };
+        const auto texto = [&](const QString& arquivo) { return caminho.stringConexao(arquivo); };
 
         // The same five lines posted without interruption.
         QStringList referencia;

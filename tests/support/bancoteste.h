@@ -15,6 +15,18 @@ QString novoBancoDemo(const QString& pasta);
 // The same with n generated products (built once per process for each n).
 QString novoBancoGrande(const QString& pasta, int n);
 
+// The two ways the tests reach an SQLite file: the embedded driver, and the
+// ODBC path (the SQLite ODBC driver) that SQL Server is reached by.
+struct CaminhoBanco {
+    const char* nome;
+    const char* formato;  // %1: the database file
+    QString stringConexao(const QString& arquivo) const { return QString::fromLatin1(formato).arg(arquivo); }
+};
+inline constexpr CaminhoBanco kCaminhosBanco[] = {
+    {"SQLite", "Provider=SQLite;Data Source=%1"},
+    {"ODBC", "Provider=MSDASQL;Driver=SQLite3;Database=%1"},
+};
+
 // A temporary folder removed with everything in it when the object goes.
 class PastaTemporaria {
 public:
