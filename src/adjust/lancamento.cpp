@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
+#include <thread>
 
 #include "db/conexao.h"
 #include "db/consulta.h"
@@ -166,8 +169,36 @@ QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const 
     return s;
 }
 
+namespace {
+
+// A deadlock victim or a lock not granted: the server undid the work, so it is
+// simply tried again, a little later and at a random moment so that two
+// workstations part; 'podeRepetir' says whether this failure may be.
+template <class F>
+auto repetirSeTransitoria(F&& f, const std::function<bool()>& podeRepetir = {}) {
+    thread_local std::mt19937 sorteio(std::random_device{}());
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return f();
+        } catch (const db::ErroBanco& ex) {
+            if (!ex.transitoria() || tentativa > LancamentoAjuste::kNovasTentativas || (podeRepetir && !podeRepetir())) throw;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 250)(sorteio) * tentativa));
+        }
+    }
+}
+
+}  // namespace
+
 LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas) {
     if (linhas.empty()) throw db::ErroBanco(QStringLiteral("lançar"), mensagens::kSemItens);
+    bool registrado = false;
+    // Never again once the journal holds the posting: its commit may have taken.
+    return repetirSeTransitoria([&] { return postarUmaVez(dados, linhas, registrado); }, [&] { return !registrado; });
+}
+
+LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas,
+                                                         bool& registrado) {
     const Escolhas& e = dados.escolhas;
     const QString codigo = codigoMovimento(e);
 
@@ -290,6 +321,7 @@ LancamentoAjuste::Postado LancamentoAjuste::postar(const DadosLancamento& dados,
 
     // From here a death of the process leaves the journal knowing which
     // posting to look for.
+    registrado = true;
     if (registro_) registro_->emCurso(emCurso);
     passo(Passo::EmCursoGravado);
     std::optional<db::ErroBanco> semResposta;
@@ -402,7 +434,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
             plataforma::tratarEvento(plataforma, dono, [&] { tela.mostrarLancamento(numeroTexto(UltimoLancamento())); });
             return r;
         }
-        tela.mostrarLancamento(numeroTexto(UltimoLancamento()));
+        tela.mostrarLancamento(numeroTexto(repetirSeTransitoria([this] { return UltimoLancamento(); })));
     } catch (const db::ErroBanco& ex) {
         plataforma.relatarErro(ex.mensagem(), dono);
         r.erro = ex.mensagem();

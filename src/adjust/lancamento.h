@@ -145,8 +145,13 @@ public:
         int numero = 0;
         int RGTipo = -1;
     };
+    // A deadlock victim, or a lock not granted, is tried again this many times.
+    static constexpr int kNovasTentativas = 3;
+
     // The transaction alone (no messages): posts the lines (at least one) and
-    // returns the number written. Throws db::ErroBanco after rolling back;
+    // returns the number written. A posting the server chose as a deadlock
+    // victim (or whose lock wait ran out) is tried again up to
+    // kNovasTentativas times, after a short random pause. Throws db::ErroBanco after rolling back;
     // when the commit itself fails, the database is asked whether it took
     // (conferir) and the journal told; if that cannot be known the posting
     // stays pending in the journal and the error is thrown.
@@ -182,6 +187,8 @@ public:
     void setAoPasso(std::function<void(Passo)> f) { aoPasso_ = std::move(f); }
 
 private:
+    // One attempt; 'registrado' turns true once the journal has been told.
+    Postado postarUmaVez(const DadosLancamento& dados, const std::vector<LinhaAjuste>& linhas, bool& registrado);
     void passo(Passo p) {
         if (aoPasso_) aoPasso_(p);
     }

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace brelmok::db {
@@ -246,14 +247,57 @@ void Conexao::confirmarTransacao() {
     emTransacao_ = false;
 }
 
+bool Conexao::transacaoNoServidor() {
+    if (!aberta()) return false;
+    if (auto* h = static_cast<sqlite3*>(sqlite_.load())) return sqlite3_get_autocommit(h) == 0;
+    if (backend_ != Backend::SqlServer) return emTransacao_;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT @@TRANCOUNT")) || !q.next()) {
+        const QSqlError e = q.lastError();
+        throw ErroBanco(QStringLiteral("verificar transação"), limparSegredos(textoErro(e)), e.nativeErrorCode());
+    }
+    return q.value(0).toInt() > 0;
+}
+
+void Conexao::autocommitOdbc() {
+    const QVariant h = db_.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != int(sizeof(void*))) return;
+    if (auto* hdbc = *static_cast<void* const*>(h.constData()))
+        SQLSetConnectAttr(static_cast<SQLHDBC>(hdbc), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
 void Conexao::desfazerTransacao() {
     if (!emTransacao_) return;
     emTransacao_ = false;
     if (dialeto_->ehSqlite()) {
-        executarDireto(QStringLiteral("ROLLBACK"), QStringLiteral("desfazer transação"));
-    } else if (!db_.rollback()) {
-        throw ErroBanco(QStringLiteral("desfazer transação"), limparSegredos(textoErro(db_.lastError())), db_.lastError().nativeErrorCode());
+        // Ended by the engine already (a ROLLBACK conflict, a full disk): nothing to undo.
+        if (auto* h = static_cast<sqlite3*>(sqlite_.load()); h && sqlite3_get_autocommit(h)) return;
+        try {
+            executarDireto(QStringLiteral("ROLLBACK"), QStringLiteral("desfazer transação"));
+        } catch (const ErroBanco&) {
+            // Over ODBC the engine cannot be asked first; a ROLLBACK refused
+            // means there was nothing left to roll back.
+            if (sqlite_.load()) throw;
+        }
+        return;
     }
+    if (db_.rollback()) return;
+    const QSqlError erro = db_.lastError();
+    // The server may have ended the transaction itself (SQL Server answers
+    // 3903 to the ROLLBACK then): no error. Either way the driver, whose
+    // rollback failed, left the connection out of autocommit, and every later
+    // statement would run in a transaction nobody commits.
+    bool aberta = true;
+    try {
+        aberta = transacaoNoServidor();
+        if (aberta && backend_ == Backend::SqlServer) {
+            executarDireto(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), QStringLiteral("desfazer transação"));
+            aberta = transacaoNoServidor();
+        }
+    } catch (const ErroBanco&) {
+    }
+    if (aberta) throw ErroBanco(QStringLiteral("desfazer transação"), limparSegredos(textoErro(erro)), erro.nativeErrorCode());
+    autocommitOdbc();
 }
 
 void Conexao::armarPrazo(int segundos) {

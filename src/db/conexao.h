@@ -56,6 +56,12 @@ public:
     void confirmarTransacao();
     void desfazerTransacao();
     bool emTransacao() const { return emTransacao_; }
+    // Whether the database itself still holds a transaction open on this
+    // connection: false once the engine has ended it on its own (SQL Server
+    // after some errors, SQLite's ROLLBACK conflicts). @@TRANCOUNT on SQL
+    // Server, sqlite3_get_autocommit on SQLite; over another ODBC driver,
+    // what the connection began and has not ended. Throws ErroBanco.
+    bool transacaoNoServidor();
 
     // Stops the statement running on this connection, if any (any thread).
     void cancelar();
@@ -88,6 +94,7 @@ public:
 
 private:
     void executarDireto(const QString& sql, const QString& operacao);
+    void autocommitOdbc();  // back to one transaction per statement
 
     OpcoesConexao opcoes_;
     QString stringConexao_;

@@ -14,6 +14,16 @@ ErroBanco::ErroBanco(QString operacao, QString textoServidor, QString codigoNati
       texto_(std::move(textoServidor)),
       codigo_(std::move(codigoNativo)) {}
 
+bool ErroBanco::transitoria() const {
+    // A driver may join several diagnostics' codes in one text.
+    for (const QString& parte : codigo_.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts)) {
+        const int n = parte.toInt();
+        if (n == 1205 || n == 1222) return true;
+        if (n < 1024 && ((n & 0xff) == 5 || (n & 0xff) == 6)) return true;  // SQLITE_BUSY, SQLITE_LOCKED and their extended codes
+    }
+    return false;
+}
+
 namespace {
 
 const QString kMascara = QStringLiteral("***");

@@ -16,6 +16,10 @@ public:
     const QString& codigoNativo() const { return codigo_; }
     // The message as a window shows it: the server's text.
     QString mensagem() const { return texto_; }
+    // A deadlock victim or a lock that was not granted in time (SQL Server
+    // 1205 and 1222, SQLite's BUSY and LOCKED): the work was not done and
+    // may simply be tried again.
+    bool transitoria() const;
 
 private:
     QString operacao_;

@@ -3,13 +3,17 @@
 // and the postings that must write nothing.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <atomic>
 #include <chrono>
 #include <latch>
 #include <optional>
 #include <thread>
 
 #include "adjust/lancamento.h"
+#include "db/conexao.h"
 #include "db/erro.h"
+#include "db/transacao.h"
 #include "fixtures.h"
 #include "platform/plataformateste.h"
 #include "support/bancoteste.h"
@@ -621,6 +625,77 @@ TEST_F(Lancamento, ConferirEsperaOLancamentoAbertoEmOutraConexao) {
         const LancamentoAjuste::Desfecho d = LancamentoAjuste(c1).conferir(*gravado);
         outra.join();
         EXPECT_EQ(d, LancamentoAjuste::Desfecho::Lancado);
+    }
+}
+
+// A posting that meets a lock not granted in time (another workstation's long
+// transaction; on SQL Server also a deadlock victim) is tried again, up to
+// three more times after short random pauses; past them nothing is written.
+TEST_F(Lancamento, BloqueioNaoConcedidoTentaDeNovo) {
+    struct Caso {
+        const char* nome;
+        bool soltaNaTerceira;  // the other workstation commits once the third try starts
+        int esperaMs;          // how long each try waits for the lock
+        Situacao situacao;
+        int tentativas;
+    };
+    const Caso casos[] = {
+        {"solto_durante_as_tentativas", true, 2000, Situacao::Lancado, 3},
+        {"preso_o_tempo_todo", false, 100, Situacao::Falhou, 1 + LancamentoAjuste::kNovasTentativas},
+    };
+    // The embedded driver only: the SQLite ODBC driver waits for a lock as
+    // long as it likes, whatever busy time-out the connection sets.
+    const teste::CaminhoBanco& caminho = teste::kCaminhosBanco[0];
+    {
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(k.nome);
+            const QString texto = caminho.stringConexao(teste::novoBancoDemo(pasta.caminho()));
+            db::OpcoesConexao opcoes;
+            opcoes.esperaBloqueioMs = k.esperaMs;
+            db::Conexao minha(opcoes);
+            minha.setStringConexao(texto);
+            minha.abrir();
+            AjusteEmCurso grade(minha);
+            grade.setVerificarRegras(false);
+            grade.lancar(EntradaLinha::nova(teste::linhaProduto(minha, 1, S("2,000")), {}));
+            std::atomic<int> tentativas{0};
+            std::atomic<bool> acabou{false};
+            std::latch preso(1);
+            std::thread outra([&] {
+                db::Conexao c2;
+                c2.setStringConexao(texto);
+                c2.abrir();
+                db::Transacao t(c2);
+                db::Consulta q(c2);
+                q.setSql(S("update Sequencial set nrPedidos = nrPedidos"));
+                q.executar();
+                preso.count_down();
+                QDeadlineTimer prazo(30000);
+                while (!acabou && !(k.soltaNaTerceira && tentativas >= 3) && !prazo.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+            preso.wait();
+            LancamentoAjuste l(minha);
+            l.setAoPasso([&](LancamentoAjuste::Passo p) {
+                if (p == LancamentoAjuste::Passo::Inicio) ++tentativas;
+            });
+            std::optional<LancamentoAjuste::Postado> postado;
+            QString erro;
+            try {
+                postado = l.postar(dados(NAO, EP, SOMA), grade.linhasParaLancar());
+            } catch (const db::ErroBanco& e) {
+                EXPECT_TRUE(e.transitoria()) << e.codigoNativo().toStdString();
+                erro = e.mensagem();
+            }
+            acabou = true;
+            outra.join();
+            EXPECT_EQ(postado.has_value(), k.situacao == Situacao::Lancado) << erro.toStdString();
+            EXPECT_EQ(tentativas.load(), k.tentativas);
+            EXPECT_EQ(teste::valor(minha, S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(),
+                      k.situacao == Situacao::Lancado ? 1 : 0);
+            EXPECT_EQ(teste::valor(minha, S("select nrPedidos from Sequencial")).toInt(), k.situacao == Situacao::Lancado ? 42 : 41);
+            EXPECT_FALSE(minha.emTransacao());
+        }
     }
 }
 

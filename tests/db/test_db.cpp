@@ -237,6 +237,58 @@ TEST_P(BancoDb, TransacaoGuardaDesfazSemConfirmar) {
     EXPECT_EQ(contador(), 42);
 }
 
+// The engine may end a transaction on its own (a trigger's RAISE(ROLLBACK),
+// as SQL Server does after some errors): nothing of it stays, the rollback
+// that follows is no error, the first error is the one reported, and the
+// connection is back to committing each statement.
+TEST_P(BancoDb, TransacaoQueOServidorEncerrou) {
+    Consulta q(c);
+    q.setSql(QStringLiteral("CREATE TRIGGER encerra BEFORE UPDATE ON Produto WHEN NEW.cdProduto = 4 "
+                            "BEGIN SELECT RAISE(ROLLBACK, 'encerrada pelo servidor'); END"));
+    q.executar();
+    auto valor = [&](Conexao& cx, const char* sql) {
+        Consulta l(cx);
+        l.setSql(QString::fromUtf8(sql));
+        l.abrir();
+        return l.campo(0).texto();
+    };
+    QString primeiro;
+    try {
+        Transacao t(c);
+        EXPECT_TRUE(c.transacaoNoServidor());
+        Consulta up(c);
+        up.setSql(QStringLiteral("update Sequencial set nrPedidos = nrPedidos + 1"));
+        up.executar();
+        up.setSql(QStringLiteral("update Produto set nrQtdReal = 9 where cdProduto = 4"));
+        up.executar();
+        t.confirmar();
+        ADD_FAILURE() << "the trigger should end the transaction";
+    } catch (const ErroBanco& e) {
+        primeiro = e.textoServidor();
+    }
+    EXPECT_TRUE(primeiro.contains(QStringLiteral("encerrada pelo servidor"))) << primeiro.toStdString();
+    EXPECT_FALSE(c.emTransacao());
+    EXPECT_FALSE(c.transacaoNoServidor());
+    EXPECT_NO_THROW(c.desfazerTransacao());
+    EXPECT_EQ(valor(c, "select nrPedidos from Sequencial"), QStringLiteral("41"));
+
+    // A statement outside a transaction is committed at once: another
+    // connection sees it.
+    q.setSql(QStringLiteral("update Sequencial set nrPedidos = 50"));
+    q.executar();
+    Conexao outra;
+    outra.setStringConexao(stringPara(GetParam(), arquivo));
+    outra.abrir();
+    EXPECT_EQ(valor(outra, "select nrPedidos from Sequencial"), QStringLiteral("50"));
+    {
+        Transacao t(c);
+        q.setSql(QStringLiteral("update Sequencial set nrPedidos = 51"));
+        q.executar();
+        t.confirmar();
+    }
+    EXPECT_EQ(valor(outra, "select nrPedidos from Sequencial"), QStringLiteral("51"));
+}
+
 TEST_P(BancoDb, BytesDeArquivoParaColunaEDeColunaParaArquivo) {
     const QString origem = dir.filePath(QStringLiteral("entrada.bin"));
     QByteArray conteudo;
@@ -398,6 +450,19 @@ TEST_P(BancoDb, DuasConexoesDisputandoLeituraEEscrita) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vias, BancoDb, testing::Values(Via::QtSqlite, Via::OdbcSqlite), nomeVia);
+
+// What may simply be tried again: deadlock victims and locks not granted, as
+// SQL Server and SQLite number them, alone or among a driver's codes.
+TEST(ErroBanco, TransitoriaSoParaBloqueios) {
+    const std::pair<const char*, bool> casos[] = {
+        {"1205", true},  {"1222", true},  {"5", true},     {"6", true},     {"517", true},  {"261", true},
+        {"3903", false}, {"2627", false}, {"19", false},   {"", false},     {"08S01", false}, {"HY000;1205", true},
+        {"1204", false}, {"1285", false}, {"13", false},
+    };
+    for (const auto& [codigo, transitoria] : casos)
+        EXPECT_EQ(ErroBanco(QStringLiteral("x"), QStringLiteral("y"), QString::fromLatin1(codigo)).transitoria(), transitoria)
+            << codigo;
+}
 
 TEST(StringConexao, ChavesSemCaixaEProvedores) {
     const StringConexao s(QStringLiteral(
