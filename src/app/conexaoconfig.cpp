@@ -44,6 +44,12 @@ void gravarConfSql(const QString& pasta, const QString& stringConexao, const QSt
     if (!QFileInfo(arquivo).isFile()) throw std::runtime_error("ConfSQL.ini não gravado");
 }
 
+QString lerStringConexao(const QString& pasta) {
+    const QString arquivo = arquivoConfSql(pasta);
+    if (!QFileInfo::exists(arquivo)) throw std::runtime_error("não há ConfSQL.ini na pasta do programa");
+    return criptografar(QStringLiteral("D"), lerCifrado(arquivo), chaveCriptografia(pasta));
+}
+
 ResultadoConexao conectarBanco(plataforma::Plataforma& plataforma, db::Conexao& conexao, EditorConexao& editor,
                                const QString& pastaExecutavel, QWidget* dono) {
     const QString arquivo = arquivoConfSql(pastaExecutavel);

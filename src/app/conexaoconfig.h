@@ -44,6 +44,10 @@ QString arquivoConfSql(const QString& pasta);
 // ErroCifra (nothing written) for a string that would not decipher back equal.
 void gravarConfSql(const QString& pasta, const QString& stringConexao, const QString& chave);
 
+// The connection string ConfSQL.ini in that folder holds, deciphered with the
+// workstation's key. Throws std::runtime_error when there is none to read.
+QString lerStringConexao(const QString& pasta);
+
 // Reads or creates ConfSQL.ini in the folder of the executable and opens the
 // connection with the string it holds (enciphered with the workstation's key,
 // see chaveCriptografia). On the first start the user composes the string in

@@ -1,12 +1,16 @@
 #include "editorconexao.h"
 
 #include "cifra.h"
+#include "db/erro.h"
+#include "verificacaobanco.h"
 #include "db/stringconexao.h"
 #include "platform/guarda.h"
 #include "platform/plataforma.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +107,9 @@ TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const Q
     LblDriver = new QLabel(QStringLiteral("Driver ODBC:"), this);
     LblDriver->setObjectName(QStringLiteral("LblDriver"));
     EdtDriver = criarEdit("EdtDriver");
+    BtnVerificar = new QPushButton(QStringLiteral("Verificar banco"), this);
+    BtnVerificar->setObjectName(QStringLiteral("BtnVerificar"));
+    BtnVerificar->setAutoDefault(false);
     BtnOk = new QPushButton(QStringLiteral("OK"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setDefault(true);
@@ -120,6 +127,7 @@ TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const Q
     form->addRow(QStringLiteral("Senha:"), EdtSenha);
     form->addRow(LblDriver, EdtDriver);
     auto* botoes = new QHBoxLayout;
+    botoes->addWidget(BtnVerificar);
     botoes->addStretch();
     botoes->addWidget(BtnOk);
     botoes->addWidget(BtnCancelar);
@@ -144,6 +152,7 @@ TFrmEditorConexao::TFrmEditorConexao(plataforma::Plataforma& plataforma, const Q
 
     plataforma::conectar(CbxProvedor, &QComboBox::currentIndexChanged, this, plataforma_, this, [this] { CbxProvedorChange(); });
     plataforma::conectar(BtnProcurar, &QPushButton::clicked, this, plataforma_, this, [this] { BtnProcurarClick(); });
+    plataforma::conectar(BtnVerificar, &QPushButton::clicked, this, plataforma_, this, [this] { BtnVerificarClick(); });
     plataforma::conectar(BtnOk, &QPushButton::clicked, this, plataforma_, this, [this] { BtnOkClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     CbxProvedorChange();
@@ -188,6 +197,30 @@ void TFrmEditorConexao::BtnOkClick() {
     }
 }
 
+void TFrmEditorConexao::BtnVerificarClick() {
+    Verificacao v;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        db::Conexao c(opcoes_);
+        try {
+            c.setStringConexao(stringConexao());
+            c.abrir();
+            v = verificarBanco(c);
+        } catch (const std::exception& e) {
+            const auto* b = dynamic_cast<const db::ErroBanco*>(&e);
+            v.itens.push_back({ItemVerificacao::Situacao::Falha,
+                               QStringLiteral("Não foi possível conectar ao banco de dados: %1")
+                                   .arg(c.limparSegredos(b ? b->mensagem() : QString::fromUtf8(e.what())))});
+        }
+    }
+    const QString titulo = QStringLiteral("Verificação do banco de dados");
+    if (v.podeTrabalhar())
+        plataforma_.informacao(v.texto(), this, titulo);
+    else
+        plataforma_.aviso(v.texto(), this, titulo);
+}
+
 CamposConexao TFrmEditorConexao::campos() const {
     return {CbxProvedor->currentText(), EdtFonteDados->text(), EdtCatalogo->text(),
             EdtUsuario->text(),         EdtSenha->text(),      EdtDriver->text()};
@@ -197,6 +230,7 @@ QString TFrmEditorConexao::stringConexao() const { return comporStringConexao(se
 
 QString EditorConexaoDialogo::editar(const QString& semente, QWidget* dono) {
     TFrmEditorConexao dialogo(plataforma_, semente, dono);
+    dialogo.setOpcoes(opcoes);
     return dialogo.exec() == QDialog::Accepted ? dialogo.stringConexao() : semente;
 }
 

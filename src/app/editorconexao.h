@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conexaoconfig.h"
+#include "db/conexao.h"
 
 #include <QDialog>
 #include <QString>
@@ -57,14 +58,20 @@ public:
 
     CamposConexao campos() const;
     QString stringConexao() const;  // the seed composed with the fields
+    // The workstation's settings the check of the database connects with.
+    void setOpcoes(const db::OpcoesConexao& o) { opcoes_ = o; }
 
 private:
     void CbxProvedorChange();
+    // "Verificar banco": the pre-flight check of the database the fields
+    // name, shown in a box; nothing is stored.
+    void BtnVerificarClick();
     void BtnProcurarClick();
     void BtnOkClick();
 
     plataforma::Plataforma& plataforma_;
     QString semente_;
+    db::OpcoesConexao opcoes_;
     QComboBox* CbxProvedor;
     QLabel* LblFonteDados;
     QLineEdit* EdtFonteDados;
@@ -74,6 +81,7 @@ private:
     QLineEdit* EdtSenha;
     QLabel* LblDriver;
     QLineEdit* EdtDriver;
+    QPushButton* BtnVerificar;
     QPushButton* BtnOk;
     QPushButton* BtnCancelar;
 };
@@ -83,6 +91,7 @@ class EditorConexaoDialogo : public EditorConexao {
 public:
     explicit EditorConexaoDialogo(plataforma::Plataforma& plataforma) : plataforma_(plataforma) {}
     QString editar(const QString& semente, QWidget* dono) override;
+    db::OpcoesConexao opcoes;  // the workstation's, for "Verificar banco"
 
 private:
     plataforma::Plataforma& plataforma_;

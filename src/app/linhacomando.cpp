@@ -37,6 +37,8 @@ LinhaComando lerLinhaComando(const QStringList& args) {
             if (r.acao == LinhaComando::Acao::Executar) r.acao = LinhaComando::Acao::Versao;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             r.acao = LinhaComando::Acao::Ajuda;
+        } else if (a == QLatin1String("--verificar-banco")) {
+            if (r.acao == LinhaComando::Acao::Executar) r.acao = LinhaComando::Acao::VerificarBanco;
         } else if (opcoesQtSemValor().contains(a)) {
         } else if (opcoesQtComValor().contains(a)) {
             if (++i >= args.size()) return {LinhaComando::Acao::Erro, QStringLiteral("a opção %1 precisa de um valor").arg(a)};
@@ -57,6 +59,11 @@ QString textoAjuda(const QString& programa) {
                "Opções:\n"
                "  -h, --help     mostra esta ajuda e sai\n"
                "  --version      mostra a versão do programa e sai\n"
+               "  --verificar-banco\n"
+               "                 confere se o programa pode trabalhar no banco de dados da\n"
+               "                 conexão desta estação (tabelas, colunas, procedimento,\n"
+               "                 permissões, colação, índices), sem alterar nada, e sai;\n"
+               "                 termina com 1 quando não pode\n"
                "\n"
                "As opções do Qt (-platform, -style, -reverse...) também são aceitas.\n"
                "A conexão fica em ConfSQL.ini e as configurações da estação em Vostrel.ini,\n"

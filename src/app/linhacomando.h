@@ -9,13 +9,13 @@
 namespace brelmok::app {
 
 struct LinhaComando {
-    enum class Acao { Executar, Versao, Ajuda, Erro };
+    enum class Acao { Executar, Versao, Ajuda, VerificarBanco, Erro };
     Acao acao = Acao::Executar;
     QString erro;  // Erro: the one-line message
 };
 
 // args: the arguments after the program's name. "--version", "--help" ("-h")
-// are the program's own; Qt's own options ("-platform xcb", "-style X",
+// and "--verificar-banco" are the program's own; Qt's own options ("-platform xcb", "-style X",
 // "-reverse"...) pass through to the application; anything else is an error.
 LinhaComando lerLinhaComando(const QStringList& args);
 QString textoAjuda(const QString& programa);

@@ -1,10 +1,13 @@
+#include "app/datamodulo.h"
 #include "app/editorconexao.h"
 #include "app/inicializacao.h"
 #include "app/linhacomando.h"
+#include "app/verificacaobanco.h"
 #include "platform/plataformaqt.h"
 #include "platform/versaoarquivo.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
@@ -26,6 +29,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s (veja %s --help)\n", brelmok::app::kTituloAplicacao, linha.erro.toUtf8().constData(),
                          brelmok::app::kTituloAplicacao);
             return 2;
+        case LinhaComando::Acao::VerificarBanco: {
+            brelmok::app::instalarRegistro();
+            QCoreApplication app(argc, argv);
+            QString saida;
+            const int status = brelmok::app::verificarBancoDaEstacao(QCoreApplication::applicationDirPath(), saida);
+            std::fputs((saida + QLatin1Char('\n')).toUtf8().constData(), stdout);
+            return status;
+        }
         case LinhaComando::Acao::Executar:
             break;
     }
@@ -33,5 +44,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     brelmok::plataforma::PlataformaQt plataforma;
     brelmok::app::EditorConexaoDialogo editor(plataforma);
+    editor.opcoes = brelmok::app::TDModulo::opcoesEstacao(QCoreApplication::applicationDirPath());
     return brelmok::app::executarPrograma(app, plataforma, editor);
 }

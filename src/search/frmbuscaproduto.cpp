@@ -67,6 +67,17 @@ const DefColuna kColunas[kColunasBusca] = {
     {"Grupo", "Grupo"},
 };
 
+}  // namespace
+
+QStringList colunasResultadoBusca() {
+    QStringList r;
+    for (const DefColuna& c : kColunas)
+        if (!r.contains(S(c.coluna))) r << S(c.coluna);
+    return r;
+}
+
+namespace {
+
 const char* const kChaves[] = {
     "Código - F2",        "Descrição - F3",          "Código de Barras - F4",   "Referência Fábrica - F5",
     "Cod Adicional - F6", "Descrição Contendo - F7", "Referência Interna - F9", "Prateleira - Ctrl + P"};

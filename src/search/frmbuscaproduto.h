@@ -58,6 +58,9 @@ enum ColunaBusca {
     kColunasBusca
 };
 
+// The columns of VOS_ListaProdutosTAVO's answer the list shows, by name.
+QStringList colunasResultadoBusca();
+
 // The rows of the product list as a table. Cells are read from the open
 // result only when the view asks for them, so only the visible rows are ever
 // formatted. The current row and the colours are the model's roles.

@@ -28,6 +28,7 @@
 #include "adjust/operador.h"
 #include "adjust/produto.h"
 #include "app/inicializacao.h"
+#include "app/verificacaobanco.h"
 #include "common/funcoespadrao.h"
 #include "common/tabelapermissoes.h"
 #include "db/conexao.h"
@@ -360,6 +361,9 @@ int main(int argc, char** argv) {
         autoAtualizacao(c, k, tmp.caminho());
         busca(c, k);
         db::definirObservadorComandos({});
+        // The pre-flight check's statements for SQL Server (their SQLite forms differ).
+        k.setOrigem(S("preflight"));
+        for (const QString& sql : app::comandosVerificacaoSqlServer()) k.comando(sql);
 
         const int n = k.gravar();
         k.gravarScript(S("devdb.script"), devdb::scriptSqlServer({}));

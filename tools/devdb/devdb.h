@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "db/esquema.h"
+
 namespace brelmok::devdb {
 
 struct OpcoesDados {
@@ -22,40 +24,14 @@ void criarBancoSqlite(const QString& arquivo, const OpcoesDados& opcoes = {});
 // including the product-list procedure.
 QString scriptSqlServer(const OpcoesDados& opcoes = {});
 
-// ---- The schema, described once; both DDL texts are generated from it. ----
+// ---- Both DDL texts are generated from the schema (db/esquema.h). ----
 
-enum class Tipo {
-    Inteiro,   // int
-    Pequeno,   // smallint
-    Texto,     // varchar(tamanho); tamanho 0 = varchar(max)
-    Flag,      // char(1)
-    Real,      // float
-    Numero,    // numeric(15,4)
-    Dinheiro,  // money
-    Data,      // a day (SQLite: 'yyyy-MM-dd')
-    Logico,    // bit (SQLite: 0/1)
-    Bytes,     // varbinary(max)
-};
+using db::Coluna;
+using db::esquema;
+using db::Indice;
+using db::Tabela;
+using db::Tipo;
 
-struct Coluna {
-    QString nome;
-    Tipo tipo;
-    int tamanho = 0;
-};
-
-struct Indice {
-    QStringList colunas;
-    bool unico = false;
-};
-
-struct Tabela {
-    QString nome;
-    std::vector<Coluna> colunas;
-    QStringList chavePrimaria;
-    std::vector<Indice> indices;
-};
-
-const std::vector<Tabela>& esquema();
 QString ddlSqlite();
 QString ddlSqlServer();  // tables and indexes only, no procedure
 
