@@ -54,7 +54,7 @@ ListasProdutos::ListasProdutos(db::Conexao& conexao)
     relatorio_->setSql(sqlRelatorioPadrao(colacao()));
 }
 
-QString ListasProdutos::colacao() const { return conexao_.semAcento() ? db::kColacaoSemAcento : QString(); }
+QString ListasProdutos::colacao() const { return conexao_.colacaoNomes(); }
 
 ListasProdutos::~ListasProdutos() = default;
 

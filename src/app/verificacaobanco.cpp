@@ -48,8 +48,7 @@ const std::vector<Escrita>& escritas() {
 // The statements only SQL Server is sent.
 const QString kVersao = QStringLiteral("SELECT @@VERSION");
 const QString kIdioma = QStringLiteral("SELECT @@LANGUAGE");
-const QString kColacao = QStringLiteral(
-    "SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Produto') AND name = 'nmProduto'");
+const QString kColacao = QString::fromLatin1(db::kColacaoDescricoes);
 const QString kIndicesSqlServer = QStringLiteral(
     "SELECT COL_NAME(ic.object_id, ic.column_id) AS coluna FROM sys.indexes i "
     "JOIN sys.index_columns ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id "
@@ -217,15 +216,14 @@ void colacao(db::Conexao& c, std::vector<ItemVerificacao>& v) {
             return;
         }
         const QString nome = valor(c, kColacao);
-        const bool semAcento = nome.contains(QLatin1String("_AI"), Qt::CaseInsensitive);
-        const bool semCaixa = nome.contains(QLatin1String("_CI"), Qt::CaseInsensitive);
-        if (semAcento && semCaixa)
+        if (db::colacaoIgnoraAcentos(nome))
             v.push_back({S::Ok, QStringLiteral("Descrições dos produtos (%1): comparadas sem distinção de maiúsculas e acentos.")
                                     .arg(nome)});
         else
-            v.push_back({S::Aviso, QStringLiteral("Descrições dos produtos (%1): comparadas com distinção de %2 "
-                                                  "(\"agua\" não encontra \"ÁGUA\" na pesquisa por descrição).")
-                                       .arg(nome, semCaixa ? QStringLiteral("acentos") : QStringLiteral("maiúsculas e acentos"))});
+            v.push_back({S::Aviso, QStringLiteral("Descrições dos produtos (%1): o banco distingue maiúsculas ou acentos; o "
+                                                  "programa compara e ordena os nomes com %2. O procedimento "
+                                                  "VOS_ListaProdutosTAVO deve fazer o mesmo na pesquisa por descrição.")
+                                       .arg(nome, db::kColacaoSqlServerSemAcento)});
     } catch (const std::exception& e) {
         v.push_back({S::Aviso, QStringLiteral("Não foi possível ler a colação das descrições: %1").arg(erroDe(e))});
     }

@@ -196,6 +196,21 @@ void Conexao::abrir() {
         executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
         executarDireto(QStringLiteral("PRAGMA busy_timeout=%1").arg(opcoes_.esperaBloqueioMs), QStringLiteral("conectar"));
     }
+    colacaoNomes_ = semAcento_ ? kColacaoSemAcento : QString();
+    if (backend_ == Backend::SqlServer) {
+        // A store's server may compare names with regard to accents (or
+        // case): then the program's own comparisons and orderings of names
+        // say how. Unknown, they stay as written.
+        QSqlQuery q(db_);
+        if (q.exec(QString::fromLatin1(kColacaoDescricoes)) && q.next() &&
+            !colacaoIgnoraAcentos(q.value(0).toString()))
+            colacaoNomes_ = kColacaoSqlServerSemAcento;
+    }
+}
+
+bool colacaoIgnoraAcentos(const QString& colacao) {
+    return colacao.contains(QLatin1String("_CI"), Qt::CaseInsensitive) &&
+           colacao.contains(QLatin1String("_AI"), Qt::CaseInsensitive);
 }
 
 void Conexao::registrarConsulta(Consulta* q) { consultas_.push_back(q); }
@@ -212,6 +227,7 @@ void Conexao::fechar() {
     }
     sqlite_.store(nullptr);
     semAcento_ = false;
+    colacaoNomes_.clear();
     emTransacao_ = false;
 }
 

@@ -15,6 +15,14 @@
 
 namespace brelmok::db {
 
+// The collation of the products' description column on SQL Server.
+inline constexpr char kColacaoDescricoes[] =
+    "SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID('Produto') AND name = 'nmProduto'";
+// What the program states on such a server where names must match as a person expects.
+inline const QString kColacaoSqlServerSemAcento = QStringLiteral("Latin1_General_CI_AI");
+// True for a collation that ignores both case and accents (..._CI_AI).
+bool colacaoIgnoraAcentos(const QString& colacao);
+
 // Settings of the workstation that the connection needs but the connection
 // string does not carry.
 struct OpcoesConexao {
@@ -78,6 +86,12 @@ public:
     // store's SQL Server: the collation CI_AI and the folding LIKE are on
     // this connection (Qt's SQLite driver; not over ODBC).
     bool semAcento() const { return semAcento_; }
+    // The collation the program states where it compares or orders product
+    // names, so that they match without regard to case and accents: the
+    // embedded database's own (semAcento), Latin1_General_CI_AI on a SQL
+    // Server whose description column regards either, and none otherwise
+    // (the server's own collation already ignores both). Learned at abrir.
+    const QString& colacaoNomes() const { return colacaoNomes_; }
     // Time limit of an ODBC statement, enforced by cancelling it: not every
     // ODBC driver honours the query time-out attribute.
     void armarPrazo(int segundos);
@@ -107,6 +121,7 @@ private:
     std::atomic<bool> cancelado_{false};
     std::atomic<void*> sqlite_{nullptr};
     bool semAcento_ = false;
+    QString colacaoNomes_;
     std::vector<Consulta*> consultas_;
 
     std::mutex mxPrazo_;

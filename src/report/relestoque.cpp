@@ -93,10 +93,10 @@ void TFrmRelEstoque::preparar(const FiltroEstoque& f) {
         QRLblFiltro += QStringLiteral("- ") + f.nmSubGrupo;
     }
     const bool porEstoque = f.ordemQtdEstoque;
-    // The embedded database sorts names as the store's server does, without
-    // regard to case and accents; what goes to SQL Server is unchanged.
+    // Names sort without regard to case and accents, whatever the database's
+    // own collation (see Conexao::colacaoNomes).
     const QString colacao =
-        q.conexao().semAcento() ? QStringLiteral(" COLLATE ") + db::kColacaoSemAcento : QString();
+        q.conexao().colacaoNomes().isEmpty() ? QString() : QStringLiteral(" COLLATE ") + q.conexao().colacaoNomes();
     if (f.ordenar == 1) {
         QRLblOrdem = QStringLiteral("Subgrupo");
         q.adicionarLinha(porEstoque ? QStringLiteral("Order by Sg.nmSubGrupo%1,P.nrQtdcontab Desc").arg(colacao)

@@ -1,6 +1,7 @@
 // The database layer over both embedded paths: Qt's SQLite driver and the
 // generic ODBC backend with the SQLite ODBC driver, one table of cases each.
 #include "db/conexao.h"
+#include "db/semacento.h"
 #include "db/consulta.h"
 #include "db/erro.h"
 #include "db/procedimento.h"
@@ -462,6 +463,29 @@ TEST(ErroBanco, TransitoriaSoParaBloqueios) {
     for (const auto& [codigo, transitoria] : casos)
         EXPECT_EQ(ErroBanco(QStringLiteral("x"), QStringLiteral("y"), QString::fromLatin1(codigo)).transitoria(), transitoria)
             << codigo;
+}
+
+// Which collations already compare names as the store expects; any other
+// makes the program state Latin1_General_CI_AI.
+TEST(Conexao, ColacaoQueIgnoraAcentos) {
+    const std::pair<const char*, bool> casos[] = {
+        {"Latin1_General_CI_AI", true},         {"SQL_Latin1_General_CP1_CI_AI", true}, {"Latin1_General_100_CI_AI_SC", true},
+        {"SQL_Latin1_General_CP1_CI_AS", false}, {"Latin1_General_CI_AS", false},        {"Latin1_General_CS_AI", false},
+        {"Latin1_General_BIN2", false},          {"", false},
+    };
+    for (const auto& [colacao, ignora] : casos) EXPECT_EQ(colacaoIgnoraAcentos(QString::fromLatin1(colacao)), ignora) << colacao;
+    // The embedded database states its own; over ODBC, none: SQL Server's is learned from the server.
+    for (const Via via : {Via::QtSqlite, Via::OdbcSqlite}) {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("t.db"));
+        QFile(arquivo).open(QIODevice::WriteOnly);
+        Conexao c;
+        c.setStringConexao(stringPara(via, arquivo));
+        c.abrir();
+        EXPECT_EQ(c.colacaoNomes(), via == Via::QtSqlite ? kColacaoSemAcento : QString());
+        c.fechar();
+        EXPECT_TRUE(c.colacaoNomes().isEmpty());
+    }
 }
 
 TEST(StringConexao, ChavesSemCaixaEProvedores) {

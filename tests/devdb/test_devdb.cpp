@@ -512,6 +512,26 @@ TEST(ScriptSqlServer, CriaTabelasProcedimentoEDados) {
     EXPECT_TRUE(s.contains(QStringLiteral("N'68:<'")));
 }
 
+// An accent-sensitive database for tests that need one: every text column
+// states its collation, nothing else does, and the dev procedure compares
+// descriptions without regard to accents all the same.
+TEST(ScriptSqlServer, SensivelAAcentos) {
+    devdb::OpcoesDados o;
+    o.sensivelAcentos = true;
+    const QString s = devdb::scriptSqlServer(o);
+    const QString padrao = devdb::scriptSqlServer();
+    EXPECT_FALSE(padrao.contains(QLatin1String("CI_AS")));
+    EXPECT_TRUE(s.contains(QLatin1String("[nmProduto] varchar(40) COLLATE Latin1_General_CI_AS NULL")));
+    EXPECT_TRUE(s.contains(QLatin1String("[dsAtivo] char(1) COLLATE Latin1_General_CI_AS NULL")));
+    EXPECT_TRUE(s.contains(QLatin1String("[cdProduto] int NOT NULL")));
+    EXPECT_FALSE(s.contains(QLatin1String("int COLLATE")));
+    EXPECT_EQ(QString(s).remove(QLatin1String(" COLLATE Latin1_General_CI_AS")), padrao);
+    for (const QString& script : {s, padrao}) {
+        EXPECT_TRUE(script.contains(QLatin1String("P.nmProduto COLLATE Latin1_General_CI_AI LIKE @TEXTO + '%'")));
+        EXPECT_TRUE(script.contains(QLatin1String("P.nmProduto COLLATE Latin1_General_CI_AI LIKE '%' + @TEXTO + '%'")));
+    }
+}
+
 TEST(ScriptSqlServer, InsercoesRespeitamOLimiteDeLinhas) {
     const QString s = devdb::scriptSqlServer({1200, 1});
     int produtos = 0;

@@ -212,6 +212,11 @@ void listasProdutos(Coletor& k) {
         k.comandoNomeado(S("main.product-detail") + sufixo, ListasProdutos::sqlDetalhe(ativos));
     }
     k.comandoNomeado(S("main.description-list"), ListasProdutos::sqlDescricao());
+    // On a server that regards accents the names are compared as the store expects.
+    const QString ciai = db::kColacaoSqlServerSemAcento;
+    k.comandoNomeado(S("main.description-list-ci-ai"), ListasProdutos::sqlDescricao(ciai));
+    k.comandoNomeado(S("main.report-product-list-ci-ai"), ListasProdutos::sqlRelatorioPadrao(ciai));
+    k.comandoNomeado(S("main.lookup-list-ci-ai"), ListasProdutos::sqlProcura(true, ciai));
     k.comandoNomeado(S("main.report-product-list"), ListasProdutos::sqlRelatorioPadrao());
     for (int t = 0; t <= 12; ++t)
         k.comandoNomeado(QStringLiteral("main.report-product-list-type%1").arg(t), ListasProdutos::sqlRelatorioPorTipo(t));
@@ -367,6 +372,9 @@ int main(int argc, char** argv) {
 
         const int n = k.gravar();
         k.gravarScript(S("devdb.script"), devdb::scriptSqlServer({}));
+        devdb::OpcoesDados sensivel;
+        sensivel.sensivelAcentos = true;
+        k.gravarScript(S("devdb.script-accent-sensitive"), devdb::scriptSqlServer(sensivel));
         k.gravarScript(S("devdb.procedure-VOS_ListaProdutosTAVO"), devdb::procedimentoSqlServer());
         std::printf("%d comandos do programa em %s\n", n, pasta.toLocal8Bit().constData());
     } catch (const db::ErroBanco& e) {

@@ -12,6 +12,9 @@ struct OpcoesDados {
     // 0: the demo data set; otherwise this many generated products (benchmarks).
     int produtos = 0;
     unsigned semente = 1;
+    // T-SQL: text columns made accent-sensitive (Latin1_General_CI_AS), as
+    // many stores' servers are; otherwise they take the database's default.
+    bool sensivelAcentos = false;
 };
 
 // Creates (replacing) an SQLite development database: every table and column
@@ -33,7 +36,7 @@ using db::Tabela;
 using db::Tipo;
 
 QString ddlSqlite();
-QString ddlSqlServer();  // tables and indexes only, no procedure
+QString ddlSqlServer(bool sensivelAcentos = false);  // tables and indexes only, no procedure
 
 // The body of VOS_ListaProdutosTAVO for SQL Server (CREATE PROCEDURE ...).
 QString procedimentoSqlServer();

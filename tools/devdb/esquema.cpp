@@ -95,7 +95,7 @@ QString ddlSqlite() {
     return sql;
 }
 
-QString ddlSqlServer() {
+QString ddlSqlServer(bool sensivelAcentos) {
     QString sql;
     // Drop in reverse order of creation, so a rerun of the script starts afresh.
     for (auto it = esquema().rbegin(); it != esquema().rend(); ++it)
@@ -104,8 +104,11 @@ QString ddlSqlServer() {
     for (const Tabela& t : esquema()) {
         QStringList linhas;
         for (const Coluna& c : t.colunas)
-            linhas << QStringLiteral("  [%1] %2 %3")
+            linhas << QStringLiteral("  [%1] %2%3 %4")
                           .arg(c.nome, tipoSqlServer(c),
+                               sensivelAcentos && (c.tipo == T::Texto || c.tipo == T::Flag)
+                                   ? QStringLiteral(" COLLATE Latin1_General_CI_AS")
+                                   : QString(),
                                t.chavePrimaria.contains(c.nome) ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
         if (!t.chavePrimaria.isEmpty()) {
             QStringList cols;

@@ -1,5 +1,5 @@
 // brelmok-devdb --sqlite FILE [--produtos N] [--semente S]
-// brelmok-devdb --tsql FILE [--produtos N] [--semente S]
+// brelmok-devdb --tsql FILE [--produtos N] [--semente S] [--sensivel-acentos]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +14,9 @@ namespace {
 int uso() {
     std::fputs(
         "uso: brelmok-devdb --sqlite ARQUIVO [--produtos N] [--semente S]\n"
-        "     brelmok-devdb --tsql ARQUIVO [--produtos N] [--semente S]\n"
-        "  --produtos 0 (padrão): dados de demonstração; N > 0: N produtos gerados\n",
+        "     brelmok-devdb --tsql ARQUIVO [--produtos N] [--semente S] [--sensivel-acentos]\n"
+        "  --produtos 0 (padrão): dados de demonstração; N > 0: N produtos gerados\n"
+        "  --sensivel-acentos: colunas de texto com Latin1_General_CI_AS, como em muitas lojas\n",
         stderr);
     return 2;
 }
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     brelmok::devdb::OpcoesDados opcoes;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
+        if (a == QLatin1String("--sensivel-acentos")) {
+            opcoes.sensivelAcentos = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return uso();
         const QString valor = args.at(++i);
         bool ok = true;

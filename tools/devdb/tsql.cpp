@@ -124,16 +124,16 @@ BEGIN
     AND ISNULL(P.dstipo_item, '') LIKE @TIPO
     AND (@FLAG IS NULL OR A.dsFlag = @FLAG)
     AND (   (@OP = 0 AND P.cdProduto = @CODIGO)
-         OR (@OP = 1 AND P.nmProduto LIKE @TEXTO + '%')
+         OR (@OP = 1 AND P.nmProduto COLLATE Latin1_General_CI_AI LIKE @TEXTO + '%')
          OR (@OP = 2 AND @CHAVE <> '' AND P.cdFabricante LIKE @CHAVE + '%')
          OR (@OP = 3 AND P.dsReferencia LIKE @TEXTO + '%')
          OR (@OP = 4 AND @CHAVE <> '' AND EXISTS (SELECT 1 FROM [dbo].[CodAdicional] C
                                                    WHERE C.cdProduto = P.cdProduto AND C.cdAdicional = @CHAVE))
-         OR (@OP = 5 AND P.nmProduto LIKE '%' + @TEXTO + '%')
+         OR (@OP = 5 AND P.nmProduto COLLATE Latin1_General_CI_AI LIKE '%' + @TEXTO + '%')
          OR (@OP = 6 AND P.cdGrupo = (SELECT S.cdGrupo FROM [dbo].[Produto] S WHERE S.cdProduto = @CODIGO))
          OR (@OP = 7 AND P.CDCODIGODIC LIKE @TEXTO + '%')
          OR (@OP = 8 AND P.dsPrateleira LIKE @TEXTO + '%'))
-  ORDER BY CASE WHEN @OP = 0 THEN P.cdProduto END, P.nmProduto, P.cdProduto
+  ORDER BY CASE WHEN @OP = 0 THEN P.cdProduto END, P.nmProduto COLLATE Latin1_General_CI_AI, P.cdProduto
   OPTION (RECOMPILE);
 END
 )SQL");
@@ -151,7 +151,7 @@ QString scriptSqlServer(const OpcoesDados& opcoes) {
         "SET NOCOUNT ON;\n"
         "GO\n"
         "IF OBJECT_ID(N'dbo.VOS_ListaProdutosTAVO', N'P') IS NOT NULL DROP PROCEDURE [dbo].[VOS_ListaProdutosTAVO];\n");
-    s += ddlSqlServer();
+    s += ddlSqlServer(opcoes.sensivelAcentos);
     s += procedimentoSqlServer();
     s += QStringLiteral("GO\n");
     GravadorTsql g(s);
