@@ -206,6 +206,30 @@ void Conexao::abrir() {
             !colacaoIgnoraAcentos(q.value(0).toString()))
             colacaoNomes_ = kColacaoSqlServerSemAcento;
     }
+    perdida_ = false;
+    aberturaPedida_ = true;
+}
+
+void Conexao::marcarPerdida() {
+    perdida_ = true;
+    emTransacao_ = false;
+}
+
+void Conexao::reconectarSePerdida() {
+    if (!perdida_) return;
+    try {
+        abrir();
+    } catch (const ErroBanco& e) {
+        perdida_ = true;
+        throw ErroBanco(QStringLiteral("reconectar"),
+                        QStringLiteral("Não foi possível reconectar ao banco de dados: %1").arg(e.mensagem()), e.codigoNativo());
+    }
+}
+
+void Conexao::simularQueda() {
+    for (Consulta* q : consultas_) q->liberarPreparadas();
+    if (db_.isValid()) db_.close();
+    sqlite_.store(nullptr);
 }
 
 bool colacaoIgnoraAcentos(const QString& colacao) {
@@ -229,6 +253,7 @@ void Conexao::fechar() {
     semAcento_ = false;
     colacaoNomes_.clear();
     emTransacao_ = false;
+    aberturaPedida_ = false;
 }
 
 void* Conexao::handleSqlite() const { return sqlite_.load(); }
@@ -243,6 +268,14 @@ void Conexao::executarDireto(const QString& sql, const QString& operacao) {
 }
 
 void Conexao::iniciarTransacao() {
+    reconectarSePerdida();
+    if (!aberta() && deveriaEstarAberta()) {
+        marcarPerdida();
+        throw ErroBanco(QStringLiteral("iniciar transação"),
+                        QStringLiteral("A conexão com o banco de dados foi perdida (conexão fechada pelo servidor). A próxima "
+                                       "operação reconecta; as linhas digitadas continuam na tela."),
+                        QStringLiteral("08003"));
+    }
     if (!aberta()) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("A conexão com o banco de dados não está aberta."));
     if (emTransacao_) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("Já existe uma transação em andamento nesta conexão."));
     if (dialeto_->ehSqlite()) {

@@ -74,6 +74,21 @@ public:
     // Stops the statement running on this connection, if any (any thread).
     void cancelar();
 
+    // A link the server dropped. The statement that finds it fails with a
+    // message saying so (once); the next statement opens the connection again
+    // with the same string first. A transaction open then is gone: it is
+    // never resumed, and emTransacao() turns false.
+    void marcarPerdida();
+    bool perdida() const { return perdida_; }
+    // Opens the connection again when it was found lost. Throws ErroBanco
+    // (still lost) when the server does not answer.
+    void reconectarSePerdida();
+    // True from a successful abrir until fechar: a connection found closed
+    // in between was dropped, not closed by the program.
+    bool deveriaEstarAberta() const { return aberturaPedida_; }
+    // Tests: the server ends the link (the connection closes under the program).
+    void simularQueda();
+
     // For the query objects of this layer.
     QSqlDatabase& bancoQt();
     void registrarExecucao(void* handleOdbc);  // nullptr when done
@@ -122,6 +137,8 @@ private:
     std::atomic<void*> sqlite_{nullptr};
     bool semAcento_ = false;
     QString colacaoNomes_;
+    bool perdida_ = false;
+    bool aberturaPedida_ = false;
     std::vector<Consulta*> consultas_;
 
     std::mutex mxPrazo_;

@@ -24,6 +24,17 @@ bool ErroBanco::transitoria() const {
     return false;
 }
 
+bool ErroBanco::conexaoPerdida() const {
+    // SQLSTATE class 08 (connection exception) and FreeTDS's own numbers for a
+    // dead link: read or write failed, unexpected end, a dead process.
+    for (const QString& parte : codigo_.split(QRegularExpression(QStringLiteral("[^0-9A-Za-z]+")), Qt::SkipEmptyParts)) {
+        if (parte.startsWith(QLatin1String("08")) && parte.size() == 5) return true;
+        const int n = parte.toInt();
+        if (n == 20004 || n == 20006 || n == 20017 || n == 20047) return true;
+    }
+    return texto_.contains(QLatin1String("Communication link failure"), Qt::CaseInsensitive);
+}
+
 namespace {
 
 const QString kMascara = QStringLiteral("***");

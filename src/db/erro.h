@@ -20,6 +20,9 @@ public:
     // 1205 and 1222, SQLite's BUSY and LOCKED): the work was not done and
     // may simply be tried again.
     bool transitoria() const;
+    // The link to the server is gone (a restart, a network cut, a failover):
+    // the connection must be opened again before anything else runs on it.
+    bool conexaoPerdida() const;
 
 private:
     QString operacao_;

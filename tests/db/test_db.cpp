@@ -290,6 +290,63 @@ TEST_P(BancoDb, TransacaoQueOServidorEncerrou) {
     EXPECT_EQ(valor(outra, "select nrPedidos from Sequencial"), QStringLiteral("51"));
 }
 
+// A link the server drops: the statement that finds it says so, nothing of
+// an open transaction stays, and the next statement opens the connection
+// again by itself; a prepared query works on.
+TEST_P(BancoDb, ConexaoPerdidaReconectaNaProximaOperacao) {
+    Consulta contador(c);
+    contador.setSql(QStringLiteral("select nrPedidos from Sequencial"));
+    const auto ler = [&] {
+        contador.abrir();
+        const qint64 v = contador.campo(0).inteiro();
+        contador.fechar();
+        return v;
+    };
+    EXPECT_EQ(ler(), 41);
+
+    // Dropped between two statements.
+    c.simularQueda();
+    try {
+        ler();
+        ADD_FAILURE() << "a statement on a dropped link ran";
+    } catch (const ErroBanco& e) {
+        EXPECT_TRUE(e.conexaoPerdida()) << e.codigoNativo().toStdString();
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("A conexão com o banco de dados foi perdida"))) << e.mensagem().toStdString();
+    }
+    EXPECT_TRUE(c.perdida());
+    EXPECT_EQ(ler(), 41);
+    EXPECT_FALSE(c.perdida());
+
+    // Dropped inside a transaction: its change is gone, never resumed.
+    try {
+        Transacao t(c);
+        Consulta up(c);
+        up.setSql(QStringLiteral("update Sequencial set nrPedidos = 99"));
+        up.executar();
+        c.simularQueda();
+        up.executar();
+        t.confirmar();
+        ADD_FAILURE() << "the transaction went on over a dropped link";
+    } catch (const ErroBanco& e) {
+        EXPECT_TRUE(e.conexaoPerdida());
+    }
+    EXPECT_FALSE(c.emTransacao());
+    EXPECT_EQ(ler(), 41);
+    {
+        Transacao t(c);
+        Consulta up(c);
+        up.setSql(QStringLiteral("update Sequencial set nrPedidos = 42"));
+        up.executar();
+        t.confirmar();
+    }
+    EXPECT_EQ(ler(), 42);
+
+    // A connection the program closed itself is not reopened behind its back.
+    c.fechar();
+    EXPECT_THROW(ler(), ErroBanco);
+    EXPECT_FALSE(c.aberta());
+}
+
 TEST_P(BancoDb, BytesDeArquivoParaColunaEDeColunaParaArquivo) {
     const QString origem = dir.filePath(QStringLiteral("entrada.bin"));
     QByteArray conteudo;
@@ -486,6 +543,19 @@ TEST(Conexao, ColacaoQueIgnoraAcentos) {
         c.fechar();
         EXPECT_TRUE(c.colacaoNomes().isEmpty());
     }
+}
+
+// Which errors mean the link is gone, as the drivers number them.
+TEST(ErroBanco, ConexaoPerdidaPelosCodigosDoDriver) {
+    const std::pair<const char*, bool> casos[] = {
+        {"08S01", true}, {"08003", true}, {"08001", true}, {"20004", true}, {"20006", true}, {"20017", true},
+        {"20047", true}, {"HY000;20006", true}, {"1205", false}, {"5", false}, {"08", false}, {"42S02", false},
+        {"208", false},  {"", false},
+    };
+    for (const auto& [codigo, perdida] : casos)
+        EXPECT_EQ(ErroBanco(QStringLiteral("x"), QStringLiteral("y"), QString::fromLatin1(codigo)).conexaoPerdida(), perdida)
+            << codigo;
+    EXPECT_TRUE(ErroBanco(QStringLiteral("x"), QStringLiteral("[unixODBC]Communication link failure")).conexaoPerdida());
 }
 
 TEST(StringConexao, ChavesSemCaixaEProvedores) {

@@ -517,6 +517,40 @@ TEST_F(DiarioJanela, DiarioDeVersaoNovaFicaIntacto) {
     EXPECT_EQ(f.readAll(), novo);
 }
 
+// The server drops the link while the operator counts: the next key that
+// needs the database tells so once, the lines stay on the screen and in the
+// journal, and the following one works on a connection opened again; the
+// posting then writes every line once.
+TEST_F(DiarioJanela, ConexaoPerdidaNoMeioDaContagem) {
+    entrar("MARIA");
+    teste::lancarLinha(*frm, S("1"), S("2"));
+    teste::lancarLinha(*frm, S("2"), S("3"));
+    ASSERT_EQ(grade().size(), 2u);
+    const QString diario =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
+    plataforma.limpar();
+
+    conexao.simularQueda();
+    teste::digitarCodigo(*frm, S("5"));
+    const QString perdida = S("A conexão com o banco de dados foi perdida");
+    ASSERT_EQ(plataforma.textos().filter(perdida).size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(plataforma.caixas().size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(grade().size(), 2u);
+    QFile f(diario);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(adjust::diario::reproduzir(adjust::diario::ler(f.readAll()).registros).linhas.size(), 2u);
+
+    plataforma.limpar();
+    teste::lancarLinha(*frm, S("5"), S("1"));
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    ASSERT_EQ(grade().size(), 3u);
+    plataforma.responder(Botao::Sim);
+    frm->BtnConfirmar->click();
+    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 1);
+}
+
 // Killed at a random moment while typing, 50 times: the next window restores
 // exactly the lines typed up to the last record written, with the figures
 // they were typed with; posted, they write what the same lines typed afresh
