@@ -30,6 +30,7 @@
 #include "search/frmbuscaproduto.h"
 #include "despejo_tsql.h"
 #include "support/bancoteste.h"
+#include "support/servidorteste.h"
 
 using namespace brelmok::db;
 
@@ -38,7 +39,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-enum class Via { QtSqlite, OdbcSqlite };
+// SqlServer: the server of BRELMOK_TESTE_SQLSERVER, skipped without one.
+enum class Via { QtSqlite, OdbcSqlite, SqlServer };
 
 QString stringPara(Via via, const QString& arquivo) {
     return via == Via::QtSqlite ? QStringLiteral("Provider=SQLite;Data Source=%1").arg(arquivo)
@@ -1343,8 +1345,17 @@ TEST_P(Comandos, RodaNoBancoDemo) {
     const Caso& k = casos().at(indice);
 
     brelmok::teste::PastaTemporaria pasta;
-    Conexao c;
-    c.setStringConexao(stringPara(via, brelmok::teste::novoBancoDemo(pasta.caminho())));
+    std::optional<Conexao> conexao;
+    if (via == Via::SqlServer) {
+        BRELMOK_PEDE_SQLSERVER();
+        brelmok::teste::ServidorTeste::obter()->reiniciarDados();
+        conexao.emplace(brelmok::teste::ServidorTeste::obter()->opcoes());
+        conexao->setStringConexao(brelmok::teste::ServidorTeste::obter()->stringConexao());
+    } else {
+        conexao.emplace();
+        conexao->setStringConexao(stringPara(via, brelmok::teste::novoBancoDemo(pasta.caminho())));
+    }
+    Conexao& c = *conexao;
     c.abrir();
 
     std::optional<Procedimento> proc;
@@ -1392,13 +1403,15 @@ std::vector<std::size_t> indices() {
 }
 
 std::string nomeCaso(const testing::TestParamInfo<std::tuple<Via, std::size_t>>& i) {
-    std::string nome = std::get<0>(i.param) == Via::QtSqlite ? "QtSqlite_" : "OdbcSqlite_";
+    const Via via = std::get<0>(i.param);
+    std::string nome = via == Via::QtSqlite ? "QtSqlite_" : via == Via::OdbcSqlite ? "OdbcSqlite_" : "SqlServer_";
     for (char ch : casos().at(std::get<1>(i.param)).id) nome += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return nome;
 }
 
 INSTANTIATE_TEST_SUITE_P(Vias, Comandos,
-                         testing::Combine(testing::Values(Via::QtSqlite, Via::OdbcSqlite), testing::ValuesIn(indices())),
+                         testing::Combine(testing::Values(Via::QtSqlite, Via::OdbcSqlite, Via::SqlServer),
+                                          testing::ValuesIn(indices())),
                          nomeCaso);
 
 // With BRELMOK_COMANDOS_TSQL naming a folder, writes each text of the table
