@@ -129,15 +129,7 @@ void procedimento(db::Conexao& c, std::vector<ItemVerificacao>& v) {
     try {
         // A search by a code no product has: the answer's columns, no rows.
         db::Procedimento p(c, nome + QStringLiteral(";1"));
-        p.parametro(QStringLiteral("@DESCONTO")).setInteiro(1);
-        p.parametro(QStringLiteral("@IS_INVENTARIO")).setLogico(false);
-        p.parametro(QStringLiteral("@ANO_INVENTARIO")).setInteiro(1);
-        p.parametro(QStringLiteral("@DSATIVO")).setTexto(QStringLiteral("%"));
-        p.parametro(QStringLiteral("@OPCAO")).setInteiro(adjust::TFormBuscaProduto::opcaoDaChave(0));
-        p.parametro(QStringLiteral("@PESQUISA")).setTexto(QStringLiteral("-1"));
-        p.parametro(QStringLiteral("@DSFLAG_S")).setNulo();
-        p.parametro(QStringLiteral("@TIPO_PRODUTO")).setTexto(QStringLiteral("%"));
-        p.parametro(QStringLiteral("@SOMENTE_EM_PREVENDA")).setTexto(QStringLiteral("0"));
+        adjust::parametrosPesquisaSimples(p, 0, QStringLiteral("-1"));
         p.abrir();
         QSet<QString> colunas;
         for (int i = 0; i < p.resultado().numeroColunas(); ++i) colunas.insert(p.resultado().nomeColuna(i).toLower());

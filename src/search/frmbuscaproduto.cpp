@@ -69,6 +69,18 @@ const DefColuna kColunas[kColunasBusca] = {
 
 }  // namespace
 
+void parametrosPesquisaSimples(db::Procedimento& p, int chave, const QString& pesquisa) {
+    p.parametro(S("@DESCONTO")).setInteiro(1);
+    p.parametro(S("@IS_INVENTARIO")).setLogico(false);
+    p.parametro(S("@ANO_INVENTARIO")).setInteiro(1);
+    p.parametro(S("@DSATIVO")).setTexto(S("%"));
+    p.parametro(S("@OPCAO")).setInteiro(TFormBuscaProduto::opcaoDaChave(chave));
+    p.parametro(S("@PESQUISA")).setTexto(pesquisa);
+    p.parametro(S("@DSFLAG_S")).setNulo();
+    p.parametro(S("@TIPO_PRODUTO")).setTexto(S("%"));
+    p.parametro(S("@SOMENTE_EM_PREVENDA")).setTexto(S("0"));
+}
+
 QStringList colunasResultadoBusca() {
     QStringList r;
     for (const DefColuna& c : kColunas)

@@ -60,6 +60,9 @@ enum ColunaBusca {
 
 // The columns of VOS_ListaProdutosTAVO's answer the list shows, by name.
 QStringList colunasResultadoBusca();
+// The procedure's parameters for a plain search: by the key of radio index
+// 'chave' for 'pesquisa', among every product of every type.
+void parametrosPesquisaSimples(db::Procedimento& p, int chave, const QString& pesquisa);
 
 // The rows of the product list as a table. Cells are read from the open
 // result only when the view asks for them, so only the visible rows are ever

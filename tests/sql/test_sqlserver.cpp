@@ -142,15 +142,7 @@ TEST_F(SqlServer, ConferirUmLancamentoGravado) {
 // The product search's procedure answers with the columns the list shows.
 TEST_F(SqlServer, ProcedimentoDaPesquisa) {
     db::Procedimento p(*c, S("VOS_ListaProdutosTAVO;1"));
-    p.parametro(S("@DESCONTO")).setInteiro(1);
-    p.parametro(S("@IS_INVENTARIO")).setLogico(false);
-    p.parametro(S("@ANO_INVENTARIO")).setInteiro(1);
-    p.parametro(S("@DSATIVO")).setTexto(S("%"));
-    p.parametro(S("@OPCAO")).setInteiro(adjust::TFormBuscaProduto::opcaoDaChave(1));
-    p.parametro(S("@PESQUISA")).setTexto(S("a"));
-    p.parametro(S("@DSFLAG_S")).setNulo();
-    p.parametro(S("@TIPO_PRODUTO")).setTexto(S("%"));
-    p.parametro(S("@SOMENTE_EM_PREVENDA")).setTexto(S("0"));
+    adjust::parametrosPesquisaSimples(p, 1, S("a"));
     p.abrir();
     QStringList colunas;
     for (int i = 0; i < p.resultado().numeroColunas(); ++i) colunas << p.resultado().nomeColuna(i).toLower();
