@@ -291,7 +291,12 @@ void Conexao::confirmarTransacao() {
     if (dialeto_->ehSqlite()) {
         executarDireto(QStringLiteral("COMMIT"), QStringLiteral("confirmar transação"));
     } else if (!db_.commit()) {
-        throw ErroBanco(QStringLiteral("confirmar transação"), limparSegredos(textoErro(db_.lastError())), db_.lastError().nativeErrorCode());
+        ErroBanco erro(QStringLiteral("confirmar transação"), limparSegredos(textoErro(db_.lastError())),
+                       db_.lastError().nativeErrorCode());
+        // The answer lost with the link: the next statement reconnects (and
+        // whether the commit took is the posting's to ask).
+        if (erro.conexaoPerdida()) marcarPerdida();
+        throw erro;
     }
     emTransacao_ = false;
 }
