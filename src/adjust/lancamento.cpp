@@ -36,7 +36,11 @@ namespace {
 
 const QString kProximoNumero = QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ");
 const QString kSobeContador = QStringLiteral("Update Sequencial Set nrPedidos = nrPedidos + 1 ");
-const QString kQtdAntes = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (Nolock) Where cdProduto = :CDPRODUTO");
+// Read under the update lock the posting holds to its end: no sale of another
+// program can change the row between this read and the update, so what an
+// item says was there, plus its change, is what the product holds after.
+const QString kQtdAntes =
+    QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (UpdLock, RowLock) Where cdProduto = :CDPRODUTO");
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
 // Settling reads committed rows only: no NOLOCK.
@@ -221,7 +225,7 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
 
     // Statements repeat line after line: each text is set (and prepared) once.
     db::Consulta antes(c_);
-    if (e.balanco()) antes.setSql(kQtdAntes);
+    antes.setSql(kQtdAntes);
     QHash<QString, std::shared_ptr<db::Consulta>> atualizacoes;
     db::Consulta cabecalho(c_);
     db::Consulta item(c_);
@@ -240,14 +244,14 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
         const qint64 cdProduto = l.cdProduto;
         const double q = l.quantidade;
 
-        double e0 = 0, p0 = 0;
-        if (e.balanco()) {
-            antes.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
-            antes.abrir();
-            e0 = antes.campo(QStringLiteral("nrqtdContab")).real();
-            p0 = antes.campo(QStringLiteral("nrqtdReal")).real();
-            antes.fechar();
-        }
+        antes.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+        antes.abrir();
+        if (antes.vazia())
+            throw db::ErroBanco(QStringLiteral("lançar"),
+                                QStringLiteral("O produto %1 não existe mais no banco de dados.").arg(cdProduto));
+        const double e0 = antes.campo(QStringLiteral("nrqtdContab")).real();
+        const double p0 = antes.campo(QStringLiteral("nrqtdReal")).real();
+        antes.fechar();
 
         const QStringList texto = linhasAtualizacaoProduto(e, dados.opcoes, l);
         const QString chave = texto.join(QLatin1Char('\n'));
@@ -302,8 +306,9 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
         item.parametro(QStringLiteral("VLUNITARIO")).setReal(l.precoCompra);
         item.parametro(QStringLiteral("NRQTDReal")).setReal(nrQtd);
         item.parametro(QStringLiteral("NRQTDCont")).setReal(vlPis);
-        item.parametro(QStringLiteral("QTDCONTAB")).setReal(l.estoqueAntes);
-        item.parametro(QStringLiteral("QTDREAL")).setReal(l.pedidoAntes);
+        // The stock this posting changed, as read under its lock.
+        item.parametro(QStringLiteral("QTDCONTAB")).setReal(e0);
+        item.parametro(QStringLiteral("QTDREAL")).setReal(p0);
         if (e.balanco()) {
             item.parametro(QStringLiteral("BAL")).setTexto(QStringLiteral("X"));
             item.parametro(QStringLiteral("fl_Estoque")).setInteiro(flagEstoqueItem(e));

@@ -77,6 +77,11 @@ protected:
     }
 
     QVariant valor(const QString& sql) { return teste::valor(*c, sql); }
+    void executarSql(const QString& sql) {
+        db::Consulta q(*c);
+        q.setSql(sql);
+        q.executar();
+    }
 
     teste::PastaTemporaria pasta;
     QString arquivo;
@@ -697,6 +702,63 @@ TEST_F(Lancamento, BloqueioNaoConcedidoTentaDeNovo) {
             EXPECT_FALSE(minha.emTransacao());
         }
     }
+}
+
+// The tills sell while the shelf is counted: another connection takes 2 units
+// of Estoque and Pedido between the count and "Confirmar". Every item then
+// says what the posting found (read under its lock) and what it changed, and
+// the two add up to what the product holds after, balance or not.
+TEST_F(Lancamento, VendaEntreAContagemEOLancamento) {
+    struct Caso {
+        const char* nome;
+        int balanco, alterar, tipo;
+        double depoisE, depoisP;  // counted or moved 6 on stock 20 / 30 that fell to 18 / 28
+    };
+    const Caso casos[] = {
+        {"balanco_estoque", SIM, E, SOMA, 6, 28},
+        {"balanco_estoque_pedido", SIM, EP, SOMA, 6, 6},
+        {"somar_estoque", NAO, E, SOMA, 24, 28},
+        {"subtrair_estoque_pedido", NAO, EP, SUB, 12, 22},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        teste::definirQuantidades(*c, 3, 20, 30);
+        incluir(3, S("6,000"));  // shown (and counted) against 20 / 30
+        {
+            auto outra = teste::abrirBanco(arquivo);
+            db::Consulta venda(*outra);
+            venda.setSql(S("update Produto set nrQtdContab = nrQtdContab - 2, nrQtdReal = nrQtdReal - 2 where cdProduto = 3"));
+            venda.executar();
+        }
+        const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
+        ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+        const auto [e, p] = teste::quantidades(*c, 3);
+        EXPECT_DOUBLE_EQ(e, k.depoisE);
+        EXPECT_DOUBLE_EQ(p, k.depoisP);
+        const QString n = LancamentoAjuste::numeroTexto(r.numero);
+        const auto item = [&](const char* col) {
+            return valor(S("select %1 from IteLcto where dsLancamento = '%2'").arg(S(col), n)).toDouble();
+        };
+        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms"), 18);
+        EXPECT_DOUBLE_EQ(item("nrBaseIcmsSub"), 28);
+        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), e);
+        EXPECT_DOUBLE_EQ(item("nrBaseIcmsSub") + item("nrQtd"), p);
+    }
+}
+
+// A product another program deleted after it was counted: nothing is posted,
+// the operator is told, the lines stay.
+TEST_F(Lancamento, ProdutoApagadoDepoisDeContado) {
+    incluir(1, S("1,000"));
+    incluir(4, S("2,000"));
+    executarSql(S("delete from Produto where cdProduto = 4"));
+    const QStringList antes = teste::copiaTabelas(*c);
+    const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA));
+    EXPECT_EQ(r.situacao, Situacao::Falhou);
+    EXPECT_TRUE(r.erro.contains(S("O produto 4 não existe mais no banco de dados."))) << r.erro.toStdString();
+    EXPECT_EQ(teste::copiaTabelas(*c), antes);
+    EXPECT_EQ(ajuste->itens().linhas(), 2);
 }
 
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
