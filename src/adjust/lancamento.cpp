@@ -1,5 +1,6 @@
 #include "adjust/lancamento.h"
 
+#include <QDebug>
 #include <QHash>
 #include <algorithm>
 #include <chrono>
@@ -455,6 +456,8 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
         r.erro = QString::fromLocal8Bit(ex.what());
     }
     if (!p) {
+        // The operator sees the fixed message; the technician finds the reason here.
+        qWarning().noquote() << QStringLiteral("Lançamento não efetuado: %1").arg(r.erro);
         plataforma.erro(mensagens::kFalhaLancamento, dono);
         return r;
     }
