@@ -44,6 +44,8 @@ const QString kQtdAntes =
     QStringLiteral("Select nrQtdReal, nrQtdContab From Produto With (UpdLock, RowLock) Where cdProduto = :CDPRODUTO");
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
+// What the review compares with the count: the stock as it stands, committed.
+const QString kQtdAgora = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto Where cdProduto = :CDPRODUTO");
 // Settling reads committed rows only: no NOLOCK.
 const QString kCabecalhoLancado = QStringLiteral(
     "Select count(*) as n From Lancto Where dsLancamento = :DSLANCAMENTO and cdPessoa = :CDPESSOA and dsStatus = :DSSTATUS");
@@ -269,14 +271,19 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
         }
         if (p.temParametro(QStringLiteral("REFER"))) p.parametro(QStringLiteral("REFER")).setTexto(l.referencia);
         if (p.temParametro(QStringLiteral("CDBARRAS"))) p.parametro(QStringLiteral("CDBARRAS")).setTexto(l.codigoBarras);
-        if (e.alteraEstoque()) p.parametro(QStringLiteral("NRQTDCONTAB")).setReal(q);
-        if (e.alteraPedido()) p.parametro(QStringLiteral("NRQTDREAL")).setReal(q);
+        // The new stock of a balance: the count, or the count plus what moved
+        // since (under the lock, whatever moved after the review too).
+        const bool diferenca = e.balanco() && i < dados.regras.size() && dados.regras[i] == RegraMovimento::ManterDiferenca;
+        const double novoE = diferenca ? q + (e0 - l.estoqueAntes) : q;
+        const double novoP = diferenca ? q + (p0 - l.pedidoAntes) : q;
+        if (e.alteraEstoque()) p.parametro(QStringLiteral("NRQTDCONTAB")).setReal(novoE);
+        if (e.alteraPedido()) p.parametro(QStringLiteral("NRQTDREAL")).setReal(novoP);
         p.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
         p.executar();
 
         // Under "Sim" the direction of the count decides "Tipo" (Pedido's
         // whenever Pedido is adjusted).
-        if (e.balanco()) tipo = (e.RGAjustar == kAlterarEstoque ? q <= e0 : q <= p0) ? kTipoSubtrair : kTipoSomar;
+        if (e.balanco()) tipo = (e.RGAjustar == kAlterarEstoque ? novoE <= e0 : novoP <= p0) ? kTipoSubtrair : kTipoSomar;
 
         if (i == 0) {
             montar(cabecalho, {kCabecalho, linhaCodigo(codigo), QStringLiteral(":DTEMISSAO,:dt_efefiva_e_s,'1',:NRPARCELAS,"),
@@ -293,8 +300,8 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
         // Signed changes of Pedido (nrQtd) and Estoque (vlPis).
         double nrQtd = 0, vlPis = 0;
         if (e.balanco()) {
-            if (e.alteraPedido()) nrQtd = q - p0;
-            if (e.alteraEstoque()) vlPis = q - e0;
+            if (e.alteraPedido()) nrQtd = novoP - p0;
+            if (e.alteraEstoque()) vlPis = novoE - e0;
         } else {
             const double d = e.subtrair() ? -std::abs(q) : q;
             if (e.alteraPedido()) nrQtd = d;
@@ -355,6 +362,31 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
     }
     passo(Passo::Concluido);
     return {numero, tipo};
+}
+
+std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDesdeContagem(const Escolhas& e,
+                                                                              const std::vector<LinhaAjuste>& linhas) {
+    std::vector<MovimentoDesdeContagem> r;
+    if (!e.balanco()) return r;
+    db::Consulta q(c_);
+    q.setSql(kQtdAgora);
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const LinhaAjuste& l = linhas[i];
+        q.parametro(QStringLiteral("CDPRODUTO")).setInteiro(l.cdProduto);
+        q.abrir();
+        // A product gone is for the posting to refuse; here nothing moved.
+        if (!q.vazia()) {
+            const bool pedido = e.RGAjustar == kAlterarPedido;
+            const double naContagem = pedido ? l.pedidoAntes : l.estoqueAntes;
+            const double agora = q.campo(pedido ? QStringLiteral("nrQtdReal") : QStringLiteral("nrQtdContab")).real();
+            const bool outroMudou = e.RGAjustar == kAlterarEstoquePedido &&
+                                    !mesmaQuantidade(q.campo(QStringLiteral("nrQtdReal")).real(), l.pedidoAntes);
+            if (!mesmaQuantidade(agora, naContagem) || outroMudou)
+                r.push_back({int(i), l.cdProduto, l.quantidade, naContagem, agora});
+        }
+        q.fechar();
+    }
+    return r;
 }
 
 LancamentoAjuste::Desfecho LancamentoAjuste::conferir(const LancamentoEmCurso& l) {

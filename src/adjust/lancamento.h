@@ -34,11 +34,32 @@ inline QString jaLancado(const QString& numero) { return QStringLiteral("O ajust
 }  // namespace mensagens
 
 // What the posting reads from the first page.
+// What a balance line's new stock follows when the stock moved (a sale, a
+// receipt of another program) after the line was counted.
+enum class RegraMovimento {
+    ManterContagem,   // the new stock is the count: what moved since is overwritten
+    ManterDiferenca,  // the count plus what moved since: the sales after the count stay deducted
+};
+
 struct DadosLancamento {
     Escolhas escolhas;
     OpcoesAtualizacao opcoes;
     QString CbCdFuncio;  // the confirmed operator's person code
     QString EdtTotal = QStringLiteral("0,00");
+    // Per balance line, in line order; a line without one keeps the count.
+    // Applied to the stock read under the posting's lock, so a line that
+    // keeps the difference stays right if the stock moves again meanwhile.
+    std::vector<RegraMovimento> regras;
+};
+
+// A balance line whose product's stock is no longer what it was counted against.
+struct MovimentoDesdeContagem {
+    int linha = -1;  // index among the lines
+    qint64 cdProduto = 0;
+    double contado = 0;
+    double naContagem = 0;  // the stock the line was counted against (Estoque, or Pedido when only Pedido is adjusted)
+    double agora = 0;       // the stock now
+    bool operator==(const MovimentoDesdeContagem&) const = default;
 };
 
 // A posting as the database holds it once committed: what the journal
@@ -162,6 +183,10 @@ public:
     // next number. The lines are merged in place; on failure they stay as they are.
     ResultadoLancamento BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                           plataforma::Plataforma& plataforma);
+
+    // The balance lines whose adjusted stock moved since they were counted
+    // (empty outside a balance): what the review before posting shows.
+    std::vector<MovimentoDesdeContagem> movimentosDesdeContagem(const Escolhas& e, const std::vector<LinhaAjuste>& linhas);
 
     // Whether a posting recorded in flight is in the database: its number
     // holds a header of its operator and movement code and exactly its items.

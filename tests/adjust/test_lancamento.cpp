@@ -761,6 +761,56 @@ TEST_F(Lancamento, ProdutoApagadoDepoisDeContado) {
     EXPECT_EQ(ajuste->itens().linhas(), 2);
 }
 
+// A balance whose stock moved after the count: the review finds the line,
+// and the rule chosen applies to what the posting reads under its lock, even
+// when the tills sell again between the review and the transaction.
+TEST_F(Lancamento, RegraDoQueMoveuDesdeAContagem) {
+    struct Caso {
+        const char* nome;
+        std::vector<RegraMovimento> regras;
+        double depoisE;  // counted 6 against 20; 2 sold before the review, 1 after it
+    };
+    const Caso casos[] = {
+        {"manter_a_contagem", {RegraMovimento::ManterContagem}, 6},
+        {"manter_a_diferenca", {RegraMovimento::ManterDiferenca}, 3},
+        {"sem_regra_mantem_a_contagem", {}, 6},
+    };
+    const auto vender = [&](double n) {
+        auto outra = teste::abrirBanco(arquivo);
+        db::Consulta venda(*outra);
+        venda.setSql(S("update Produto set nrQtdContab = nrQtdContab - %1 where cdProduto = 3").arg(n));
+        venda.executar();
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        teste::definirQuantidades(*c, 3, 20, 30);
+        incluir(3, S("6,000"));
+        incluir(1, S("1,000"));  // a line whose stock did not move
+        vender(2);
+        const std::vector<LinhaAjuste> linhas = ajuste->linhasParaLancar();
+        const auto movidos = lanc->movimentosDesdeContagem({SIM, E, SOMA}, linhas);
+        ASSERT_EQ(movidos.size(), 1u);
+        EXPECT_EQ(movidos[0], (MovimentoDesdeContagem{0, 3, 6, 20, 18}));
+        EXPECT_TRUE(lanc->movimentosDesdeContagem({NAO, E, SOMA}, linhas).empty());
+
+        vender(1);  // between the review and the transaction
+        DadosLancamento d = dados(SIM, E, SOMA);
+        d.regras = k.regras;
+        if (!d.regras.empty()) d.regras.push_back(RegraMovimento::ManterDiferenca);
+        const LancamentoAjuste::Postado p = lanc->postar(d, linhas);
+        EXPECT_DOUBLE_EQ(teste::quantidades(*c, 3).first, k.depoisE);
+        const QString n = LancamentoAjuste::numeroTexto(p.numero);
+        const auto item = [&](const char* col) {
+            return valor(S("select %1 from IteLcto where dsLancamento = '%2' and cdProduto = 3").arg(S(col), n)).toDouble();
+        };
+        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms"), 17);
+        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), k.depoisE);
+        // The line whose stock did not move: either rule, the count.
+        EXPECT_DOUBLE_EQ(teste::quantidades(*c, 1).first, 1);
+    }
+}
+
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
