@@ -377,8 +377,9 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
             return erros;
         };
         // The error may come from a timer the handler started.
-        if (k.erro)
+        if (k.erro) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !errosMostrados().isEmpty(); }, 30000)) << "no error box";
+        }
         QCoreApplication::processEvents();
         vigia.stop();
         const QStringList erros = errosMostrados();

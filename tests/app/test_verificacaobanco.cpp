@@ -59,7 +59,7 @@ int semIncluirLancto(void*, int acao, const char* tabela, const char*, const cha
                                                                                                             : SQLITE_OK;
 }
 
-struct Caso {
+struct Estrago {
     const char* nome;
     std::function<void(db::Conexao&)> estragar;  // on the connection checked
     bool pode;
@@ -69,7 +69,7 @@ struct Caso {
 };
 
 TEST(VerificacaoBanco, CadaFaltaDoBancoDaLoja) {
-    const std::vector<Caso> casos = {
+    const std::vector<Estrago> casos = {
         {"intacto", {}, true, {}, {}},
         {"coluna_ausente", [](db::Conexao& c) { executar(c, S("ALTER TABLE Produto DROP COLUMN dsPrateleira")); }, false,
          {S("Tabela Produto: falta a coluna dsPrateleira."),
@@ -97,7 +97,7 @@ TEST(VerificacaoBanco, CadaFaltaDoBancoDaLoja) {
     };
     for (const teste::CaminhoBanco& caminho : teste::kCaminhosBanco) {
         const bool embutido = QLatin1String(caminho.nome) == QLatin1String("SQLite");
-        for (const Caso& k : casos) {
+        for (const Estrago& k : casos) {
             if (k.soEmbutido && !embutido) continue;
             SCOPED_TRACE(std::string(caminho.nome) + " " + k.nome);
             teste::PastaTemporaria pasta;
