@@ -45,7 +45,7 @@ const QString kQtdAntes =
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
 // What the review compares with the count: the stock as it stands, committed.
-const QString kQtdAgora = QStringLiteral("Select nrQtdReal, nrQtdContab From Produto Where cdProduto = :CDPRODUTO");
+const QString kQtdAgora = QStringLiteral("Select cdProduto, nrQtdReal, nrQtdContab From Produto Where cdProduto In (%1)");
 // Settling reads committed rows only: no NOLOCK.
 const QString kCabecalhoLancado = QStringLiteral(
     "Select count(*) as n From Lancto Where dsLancamento = :DSLANCAMENTO and cdPessoa = :CDPESSOA and dsStatus = :DSSTATUS");
@@ -64,6 +64,16 @@ void montar(db::Consulta& q, const QStringList& linhas) {
 }  // namespace
 
 LancamentoAjuste::LancamentoAjuste(db::Conexao& conexao) : c_(conexao) {}
+
+QString LancamentoAjuste::textoRevisao(const std::vector<RegraMovimento>& regras) {
+    const bool todasDiferenca =
+        std::all_of(regras.begin(), regras.end(), [](RegraMovimento r) { return r == RegraMovimento::ManterDiferenca; });
+    const bool todasContagem =
+        std::all_of(regras.begin(), regras.end(), [](RegraMovimento r) { return r == RegraMovimento::ManterContagem; });
+    return todasDiferenca  ? mensagens::kRevisaoDiferenca
+           : todasContagem ? mensagens::kRevisaoContagem
+                           : mensagens::kRevisaoPorLinha;
+}
 
 QString LancamentoAjuste::numeroTexto(int numero) { return formatarNumero(numero, kPadraoLancamento); }
 
@@ -331,6 +341,8 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
     }
 
     registrarLogEvento(textoEvento(e), hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
+    if (!dados.revisao.isEmpty())
+        registrarLogEvento(dados.revisao, hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
 
     // From here a death of the process leaves the journal knowing which
     // posting to look for.
@@ -367,24 +379,31 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
 std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDesdeContagem(const Escolhas& e,
                                                                               const std::vector<LinhaAjuste>& linhas) {
     std::vector<MovimentoDesdeContagem> r;
-    if (!e.balanco()) return r;
+    if (!e.balanco() || linhas.empty()) return r;
+    // A few statements for thousands of lines: the products read in blocks.
+    // The codes are the lines' own integers, never text from outside.
+    QHash<qint64, std::pair<double, double>> agora;  // Estoque, Pedido
+    constexpr size_t kBloco = 500;
     db::Consulta q(c_);
-    q.setSql(kQtdAgora);
+    for (size_t ini = 0; ini < linhas.size(); ini += kBloco) {
+        QStringList codigos;
+        for (size_t i = ini; i < std::min(linhas.size(), ini + kBloco); ++i) codigos << QString::number(linhas[i].cdProduto);
+        q.setSql(kQtdAgora.arg(codigos.join(QLatin1Char(','))));
+        q.abrir();
+        for (; !q.eof(); q.proximo())
+            agora.insert(q.campo(QStringLiteral("cdProduto")).inteiro(),
+                         {q.campo(QStringLiteral("nrQtdContab")).real(), q.campo(QStringLiteral("nrQtdReal")).real()});
+        q.fechar();
+    }
+    const bool pedido = e.RGAjustar == kAlterarPedido;
     for (size_t i = 0; i < linhas.size(); ++i) {
         const LinhaAjuste& l = linhas[i];
-        q.parametro(QStringLiteral("CDPRODUTO")).setInteiro(l.cdProduto);
-        q.abrir();
-        // A product gone is for the posting to refuse; here nothing moved.
-        if (!q.vazia()) {
-            const bool pedido = e.RGAjustar == kAlterarPedido;
-            const double naContagem = pedido ? l.pedidoAntes : l.estoqueAntes;
-            const double agora = q.campo(pedido ? QStringLiteral("nrQtdReal") : QStringLiteral("nrQtdContab")).real();
-            const bool outroMudou = e.RGAjustar == kAlterarEstoquePedido &&
-                                    !mesmaQuantidade(q.campo(QStringLiteral("nrQtdReal")).real(), l.pedidoAntes);
-            if (!mesmaQuantidade(agora, naContagem) || outroMudou)
-                r.push_back({int(i), l.cdProduto, l.quantidade, naContagem, agora});
-        }
-        q.fechar();
+        const auto a = agora.constFind(l.cdProduto);
+        if (a == agora.constEnd()) continue;  // a product gone is for the posting to refuse
+        const double naContagem = pedido ? l.pedidoAntes : l.estoqueAntes;
+        const double atual = pedido ? a->second : a->first;
+        const bool pedidoMudou = e.RGAjustar == kAlterarEstoquePedido && !mesmaQuantidade(a->second, l.pedidoAntes);
+        if (!mesmaQuantidade(atual, naContagem) || pedidoMudou) r.push_back({int(i), l.cdProduto, l.quantidade, naContagem, atual});
     }
     return r;
 }
@@ -457,6 +476,29 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
         r.situacao = S::SemItens;
         return r;
     }
+    // A balance whose stock moved since the count: the operator says, per
+    // line, whether the sales since stay deducted.
+    DadosLancamento postarCom = dados;
+    if (dados.escolhas.balanco()) {
+        std::vector<MovimentoDesdeContagem> movidos;
+        try {
+            movidos = movimentosDesdeContagem(dados.escolhas, ajuste.linhasParaLancar());
+        } catch (const db::ErroBanco& ex) {
+            plataforma.relatarErro(ex.mensagem(), dono);
+            r.erro = ex.mensagem();
+            return r;
+        }
+        if (!movidos.empty()) {
+            const std::optional<std::vector<RegraMovimento>> escolhidas = tela.revisarMovimentos(movidos);
+            if (!escolhidas || escolhidas->size() != movidos.size()) {
+                r.situacao = S::NaoConfirmado;
+                return r;
+            }
+            postarCom.regras.assign(size_t(ajuste.itens().linhas()), RegraMovimento::ManterDiferenca);
+            for (size_t i = 0; i < movidos.size(); ++i) postarCom.regras[size_t(movidos[i].linha)] = (*escolhidas)[i];
+            postarCom.revisao = textoRevisao(*escolhidas);
+        }
+    }
     if (!plataforma.pergunta(mensagens::kConfirmarAjuste, dono)) {
         r.situacao = S::NaoConfirmado;
         return r;
@@ -481,7 +523,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
 
     std::optional<Postado> p;
     try {
-        p = postar(dados, ajuste.linhasParaLancar());
+        p = postar(postarCom, ajuste.linhasParaLancar());
     } catch (const db::ErroBanco& ex) {
         r.erro = ex.mensagem();
     } catch (const std::exception& ex) {

@@ -29,6 +29,14 @@ inline const QString kConfirmarAjuste = QStringLiteral("Confirmar o ajuste digit
 inline const QString kSemItens = QStringLiteral("Não há itens para lançar.");
 inline const QString kFalhaLancamento = QStringLiteral("Não foi possível efetuar lançamentos!");
 inline const QString kSucesso = QStringLiteral("Lançamento efetuado com sucesso!");
+// The review of a balance whose stock moved since the count.
+inline const QString kEstoqueAlterado = QStringLiteral("Estoque alterado durante a contagem");
+inline const QString kManterDiferenca = QStringLiteral("Manter a diferença");
+inline const QString kManterContagem = QStringLiteral("Manter a contagem");
+// The event texts that record it (at most 50 characters).
+inline const QString kRevisaoDiferenca = QStringLiteral("Ajuste Estq REVISAO: MANTER A DIFERENCA");
+inline const QString kRevisaoContagem = QStringLiteral("Ajuste Estq REVISAO: MANTER A CONTAGEM");
+inline const QString kRevisaoPorLinha = QStringLiteral("Ajuste Estq REVISAO: REGRA POR LINHA");
 // A posting whose commit went unanswered, found in the database afterwards.
 inline QString jaLancado(const QString& numero) { return QStringLiteral("O ajuste %1 já foi lançado.").arg(numero); }
 }  // namespace mensagens
@@ -50,6 +58,8 @@ struct DadosLancamento {
     // Applied to the stock read under the posting's lock, so a line that
     // keeps the difference stays right if the stock moves again meanwhile.
     std::vector<RegraMovimento> regras;
+    // The review of what moved, as the log records it (empty: none happened).
+    QString revisao;
 };
 
 // A balance line whose product's stock is no longer what it was counted against.
@@ -102,6 +112,12 @@ public:
     virtual void focarCodigo() = 0;                             // EdtCodigo gets the focus
     virtual void limparTela() = 0;                              // limparTela: grid, entry, product lists
     virtual QWidget* dono() { return nullptr; }                 // owner of the message boxes
+    // "Estoque alterado durante a contagem": the operator's rule for each
+    // moved line (in the order given), or nothing when they cancel. The
+    // default keeps the difference for every line.
+    virtual std::optional<std::vector<RegraMovimento>> revisarMovimentos(const std::vector<MovimentoDesdeContagem>& m) {
+        return std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterDiferenca);
+    }
 };
 
 struct ResultadoLancamento {
@@ -110,7 +126,7 @@ struct ResultadoLancamento {
         SemOperador,        // CbCdFuncio empty
         OpcoesIncompletas,  // a choice without a selected item
         SemItens,           // nothing to post
-        NaoConfirmado,      // the operator answered No
+        NaoConfirmado,      // the operator answered No (or cancelled the review of what moved)
         JaLancado,          // an earlier posting, unanswered, was found committed: nothing posted again
         Falhou,             // rolled back (or the number could not be read, or the outcome is unknown)
     };
@@ -183,6 +199,9 @@ public:
     // next number. The lines are merged in place; on failure they stay as they are.
     ResultadoLancamento BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                           plataforma::Plataforma& plataforma);
+
+    // The log's event text for the rules chosen in the review.
+    static QString textoRevisao(const std::vector<RegraMovimento>& regras);
 
     // The balance lines whose adjusted stock moved since they were counted
     // (empty outside a balance): what the review before posting shows.

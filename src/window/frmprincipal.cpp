@@ -1,4 +1,5 @@
 #include "window/frmprincipal.h"
+#include "window/revisaomovimentos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -655,6 +656,15 @@ void TfrmSaida::mostrarLancamento(const QString& numero) {
 }
 
 void TfrmSaida::focarCodigo() { EdtCodigo->setFocus(); }
+
+std::optional<std::vector<RegraMovimento>> TfrmSaida::revisarMovimentos(const std::vector<MovimentoDesdeContagem>& m) {
+    QStringList descricoes;
+    for (const MovimentoDesdeContagem& x : m) descricoes << ItensAjuste1->celula(x.linha, ColDescricao);
+    common::SemEnterTab semEnter(ganchoEnter);
+    TFrmEstoqueAlterado d(m, descricoes, this);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return d.regras();
+}
 
 // ---------------------------------------------------------------- item entry
 

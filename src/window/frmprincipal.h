@@ -212,6 +212,7 @@ public:
     void mostrarLancamento(const QString& numero) override;
     void focarCodigo() override;
     QWidget* dono() override { return this; }
+    std::optional<std::vector<RegraMovimento>> revisarMovimentos(const std::vector<MovimentoDesdeContagem>& m) override;
 
     ListasProdutos& listas() { return *listas_; }
     QDialog* dialogoLogin() const { return login_; }

@@ -55,6 +55,15 @@ public:
         ++limpezas;
         if (grade) grade->limpar();
     }
+    // The review of what moved: the default's answer unless a test scripts one.
+    std::vector<std::vector<adjust::MovimentoDesdeContagem>> revisoes;
+    std::function<std::optional<std::vector<adjust::RegraMovimento>>(const std::vector<adjust::MovimentoDesdeContagem>&)>
+        aoRevisar;
+    std::optional<std::vector<adjust::RegraMovimento>> revisarMovimentos(
+        const std::vector<adjust::MovimentoDesdeContagem>& m) override {
+        revisoes.push_back(m);
+        return aoRevisar ? aoRevisar(m) : TelaLancamento::revisarMovimentos(m);
+    }
 };
 
 }  // namespace brelmok::teste

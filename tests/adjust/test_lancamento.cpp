@@ -720,6 +720,10 @@ TEST_F(Lancamento, VendaEntreAContagemEOLancamento) {
         {"somar_estoque", NAO, E, SOMA, 24, 28},
         {"subtrair_estoque_pedido", NAO, EP, SUB, 12, 22},
     };
+    // The review keeps the count here: what moved since is the next test's.
+    tela.aoRevisar = [](const std::vector<MovimentoDesdeContagem>& m) {
+        return std::optional(std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterContagem));
+    };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         ajuste->limpar();
@@ -809,6 +813,59 @@ TEST_F(Lancamento, RegraDoQueMoveuDesdeAContagem) {
         // The line whose stock did not move: either rule, the count.
         EXPECT_DOUBLE_EQ(teste::quantidades(*c, 1).first, 1);
     }
+}
+
+// "Confirmar" on a balance whose stock moved since the count: the review
+// comes before the question; its rule is posted and logged; "Cancelar" posts
+// nothing and keeps the lines. A balance whose stock did not move is not
+// reviewed.
+TEST_F(Lancamento, RevisaoAntesDeConfirmar) {
+    using R = RegraMovimento;
+    struct Caso {
+        const char* nome;
+        bool vendeu;
+        std::optional<std::vector<R>> resposta;
+        Situacao situacao;
+        double depoisE;
+        QString log;  // the review's event, empty when none
+    };
+    const Caso casos[] = {
+        {"manter_a_diferenca", true, std::vector<R>{R::ManterDiferenca}, Situacao::Lancado, 4, mensagens::kRevisaoDiferenca},
+        {"manter_a_contagem", true, std::vector<R>{R::ManterContagem}, Situacao::Lancado, 6, mensagens::kRevisaoContagem},
+        {"cancelar", true, std::nullopt, Situacao::NaoConfirmado, 18, {}},
+        {"nada_moveu", false, std::vector<R>{R::ManterContagem}, Situacao::Lancado, 6, {}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        tela.revisoes.clear();
+        plataforma.limpar();
+        teste::definirQuantidades(*c, 3, 20, 30);
+        incluir(3, S("6,000"));
+        if (k.vendeu) executarSql(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));
+        tela.aoRevisar = [&](const std::vector<MovimentoDesdeContagem>&) { return k.resposta; };
+        const int logsAntes = valor(S("select count(*) from LogEventos")).toInt();
+
+        const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA), k.situacao == Situacao::Lancado ? std::optional(Botao::Sim) : std::nullopt);
+
+        EXPECT_EQ(r.situacao, k.situacao) << r.erro.toStdString();
+        ASSERT_EQ(tela.revisoes.size(), k.vendeu ? 1u : 0u);
+        if (k.vendeu) EXPECT_EQ(tela.revisoes[0], (std::vector<MovimentoDesdeContagem>{{0, 3, 6, 20, 18}}));
+        EXPECT_DOUBLE_EQ(teste::quantidades(*c, 3).first, k.depoisE);
+        // Cancelled before the question: no box at all.
+        EXPECT_EQ(plataforma.textos().contains(mensagens::kConfirmarAjuste), k.situacao == Situacao::Lancado);
+        EXPECT_EQ(ajuste->vazia(), k.situacao == Situacao::Lancado);
+        const int logs = valor(S("select count(*) from LogEventos")).toInt() - logsAntes;
+        EXPECT_EQ(logs, k.situacao != Situacao::Lancado ? 0 : k.log.isEmpty() ? 1 : 2);
+        if (!k.log.isEmpty())
+            EXPECT_EQ(valor(S("select count(*) from LogEventos where dsEvento = '%1' and dsLancamento = '%2'")
+                                .arg(k.log, LancamentoAjuste::numeroTexto(r.numero)))
+                          .toInt(),
+                      1);
+    }
+    EXPECT_EQ(LancamentoAjuste::textoRevisao({R::ManterDiferenca, R::ManterContagem}), mensagens::kRevisaoPorLinha);
+    for (const QString& t : {mensagens::kRevisaoDiferenca, mensagens::kRevisaoContagem, mensagens::kRevisaoPorLinha})
+        EXPECT_LE(t.size(), 50);
 }
 
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {

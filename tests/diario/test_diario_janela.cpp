@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <random>
 #include <QThread>
@@ -29,6 +30,7 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "adjust/lancamento.h"
 #include "banco_demo_teste.h"
 #include "diario_linhas.h"
 #include "maos_operador.h"
@@ -549,6 +551,60 @@ TEST_F(DiarioJanela, ConexaoPerdidaNoMeioDaContagem) {
     EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
     EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 1);
+}
+
+// The tills sell between the count and "Confirmar": the real review dialog
+// lists the line; "Cancelar" posts nothing and the grid and the journal keep
+// it; "Manter a contagem" then "Confirmar" posts the count.
+TEST_F(DiarioJanela, RevisaoDoEstoqueAlteradoNaJanela) {
+    entrar("MARIA");
+    frm->RgBalanco->item(adjust::kBalancoSim)->click();
+    frm->RGAjustar->item(adjust::kAlterarEstoque)->click();
+    teste::lancarLinha(*frm, S("3"), S("6"));
+    ASSERT_EQ(grade().size(), 1u);
+    const double estoque = valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble();
+    executar(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));
+    const QString diario =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
+
+    // Answers the dialog once it shows: 'regra' for all (when given), then the button.
+    const auto responder = [&](const char* regra, const char* botao) {
+        auto* vigia = new QTimer(frm.get());
+        QObject::connect(vigia, &QTimer::timeout, [vigia, regra, botao] {
+            QDialog* d = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("FrmEstoqueAlterado") && w->isVisible()) d = qobject_cast<QDialog*>(w);
+            if (!d) return;
+            vigia->stop();
+            EXPECT_EQ(d->windowTitle(), S("Estoque alterado durante a contagem"));
+            auto* tabela = d->findChild<QTableWidget*>(S("TblMovimentos"));
+            EXPECT_TRUE(tabela && tabela->rowCount() == 1 && tabela->item(0, 0)->text() == S("3"));
+            if (regra) d->findChild<QPushButton*>(S(regra))->click();
+            d->findChild<QPushButton*>(S(botao))->click();
+            vigia->deleteLater();
+        });
+        vigia->start(20);
+    };
+    plataforma.limpar();
+    responder(nullptr, "BtnCancelarRevisao");
+    frm->BtnConfirmar->click();
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(grade().size(), 1u);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 0);
+    QFile f(diario);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(adjust::diario::reproduzir(adjust::diario::ler(f.readAll()).registros).linhas.size(), 1u);
+
+    responder("BtnManterContagem", "BtnConfirmarRevisao");
+    plataforma.responder(Botao::Sim);
+    frm->BtnConfirmar->click();
+    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(valor(S("select nrBaseCalculoIcms from IteLcto where dsLancamento = '000042'")).toDouble(), estoque - 2);
+    EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000042' and dsEvento = '%1'")
+                        .arg(adjust::mensagens::kRevisaoContagem))
+                  .toInt(),
+              1);
 }
 
 // Killed at a random moment while typing, 50 times: the next window restores
