@@ -172,14 +172,16 @@ QStringList LancamentoAjuste::linhasAtualizacaoProduto(const Escolhas& e, const 
         else
             s << QStringLiteral("nrQtdReal = :NRQTDREAL, nrQtdContab = :NRQTDCONTAB");
     } else {
+        // A stock another program left NULL counts as zero: NULL plus the
+        // quantity would stay NULL, and the posting's change would be lost.
         const QChar sinal = e.subtrair() ? QLatin1Char('-') : QLatin1Char('+');
         if (e.RGAjustar == kAlterarEstoque) {
-            s << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(sinal);
+            s << QStringLiteral("nrQtdContab = isnull(nrQtdContab, 0) %1 :NRQTDCONTAB").arg(sinal);
         } else if (e.RGAjustar == kAlterarPedido) {
-            s << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL").arg(sinal);
+            s << QStringLiteral("nrQtdReal = isnull(nrQtdReal, 0) %1 :NRQTDREAL").arg(sinal);
         } else {
-            s << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL, ").arg(sinal)
-              << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(sinal);
+            s << QStringLiteral("nrQtdReal = isnull(nrQtdReal, 0) %1 :NRQTDREAL, ").arg(sinal)
+              << QStringLiteral("nrQtdContab = isnull(nrQtdContab, 0) %1 :NRQTDCONTAB").arg(sinal);
         }
     }
     s << QStringLiteral("Where cdProduto = :CDPRODUTO");

@@ -868,6 +868,40 @@ TEST_F(Lancamento, RevisaoAntesDeConfirmar) {
         EXPECT_LE(t.size(), 50);
 }
 
+// A stock another program left NULL counts as zero: the posting's change is
+// not lost, and before + change = after still holds.
+TEST_F(Lancamento, EstoqueNuloContaComoZero) {
+    struct Caso {
+        const char* nome;
+        int balanco, alterar, tipo;
+        double depoisE, depoisP;
+    };
+    const Caso casos[] = {
+        {"somar_estoque_pedido", NAO, EP, SOMA, 5, 5},
+        {"somar_estoque", NAO, E, SOMA, 5, 0},
+        {"balanco_estoque_pedido", SIM, EP, SOMA, 5, 5},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        incluir(3, S("5,000"));
+        executarSql(S("update Produto set nrQtdContab = NULL, nrQtdReal = NULL where cdProduto = 3"));
+        tela.aoRevisar = [](const std::vector<MovimentoDesdeContagem>& m) {
+            return std::optional(std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterContagem));
+        };
+        const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
+        ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+        const auto [e, p] = teste::quantidades(*c, 3);
+        EXPECT_DOUBLE_EQ(e, k.depoisE);
+        EXPECT_DOUBLE_EQ(p, k.depoisP);
+        const QString n = LancamentoAjuste::numeroTexto(r.numero);
+        const auto item = [&](const char* col) {
+            return valor(S("select %1 from IteLcto where dsLancamento = '%2'").arg(S(col), n)).toDouble();
+        };
+        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), e);
+    }
+}
+
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
     EXPECT_EQ(lanc->UltimoLancamento(), 42);

@@ -306,12 +306,12 @@ QString sqlAtualizaProduto(const Ajuste& a, const Opcoes& o) {
     } else {
         const QString s = a.somar ? S("+") : S("-");
         if (a.alterar == 'E')
-            l << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(s);
+            l << QStringLiteral("nrQtdContab = isnull(nrQtdContab, 0) %1 :NRQTDCONTAB").arg(s);
         else if (a.alterar == 'P')
-            l << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL").arg(s);
+            l << QStringLiteral("nrQtdReal = isnull(nrQtdReal, 0) %1 :NRQTDREAL").arg(s);
         else
-            l << QStringLiteral("nrQtdReal = nrQtdReal %1 :NRQTDREAL, ").arg(s)
-              << QStringLiteral("nrQtdContab = nrQtdContab %1 :NRQTDCONTAB").arg(s);
+            l << QStringLiteral("nrQtdReal = isnull(nrQtdReal, 0) %1 :NRQTDREAL, ").arg(s)
+              << QStringLiteral("nrQtdContab = isnull(nrQtdContab, 0) %1 :NRQTDCONTAB").arg(s);
     }
     l << S("Where cdProduto = :CDPRODUTO");
     return emLinhas(l);
