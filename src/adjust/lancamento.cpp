@@ -446,15 +446,6 @@ LancamentoAjuste::Desfecho LancamentoAjuste::conferir(const LancamentoEmCurso& l
     return lancado ? Desfecho::Lancado : Desfecho::NaoLancado;
 }
 
-bool LancamentoAjuste::assentarPendente() {
-    if (!registro_) return false;
-    const std::optional<LancamentoEmCurso> p = registro_->pendente();
-    if (!p) return false;
-    const bool lancado = conferir(*p) == Desfecho::Lancado;
-    registro_->desfecho(*p, lancado);
-    return lancado;
-}
-
 ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, const DadosLancamento& dados, TelaLancamento& tela,
                                                         plataforma::Plataforma& plataforma) {
     using S = ResultadoLancamento::Situacao;
@@ -480,11 +471,12 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
     }
     // A balance whose stock moved since the count: the operator says, per
     // line, whether the sales since stay deducted.
+    const std::vector<LinhaAjuste> linhas = ajuste.linhasParaLancar();
     DadosLancamento postarCom = dados;
     if (dados.escolhas.balanco()) {
         std::vector<MovimentoDesdeContagem> movidos;
         try {
-            movidos = movimentosDesdeContagem(dados.escolhas, ajuste.linhasParaLancar());
+            movidos = movimentosDesdeContagem(dados.escolhas, linhas);
         } catch (const db::ErroBanco& ex) {
             plataforma.relatarErro(ex.mensagem(), dono);
             r.erro = ex.mensagem();
@@ -496,7 +488,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
                 r.situacao = S::NaoConfirmado;
                 return r;
             }
-            postarCom.regras.assign(size_t(ajuste.itens().linhas()), RegraMovimento::ManterDiferenca);
+            postarCom.regras.assign(linhas.size(), RegraMovimento::ManterDiferenca);
             for (size_t i = 0; i < movidos.size(); ++i) postarCom.regras[size_t(movidos[i].linha)] = (*escolhidas)[i];
             postarCom.revisao = textoRevisao(*escolhidas);
         }
@@ -507,8 +499,10 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
     }
     try {
         // A posting left unanswered goes first: its lines may be these.
-        if (const std::optional<LancamentoEmCurso> p = registro_ ? registro_->pendente() : std::nullopt;
-            p && assentarPendente()) {
+        const std::optional<LancamentoEmCurso> p = registro_ ? registro_->pendente() : std::nullopt;
+        const bool jaLancado = p && conferir(*p) == Desfecho::Lancado;
+        if (p) registro_->desfecho(*p, jaLancado);
+        if (jaLancado) {
             r.situacao = S::JaLancado;
             r.numero = p->numero;
             plataforma.informacao(mensagens::jaLancado(numeroTexto(p->numero)), dono);
@@ -525,7 +519,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
 
     std::optional<Postado> p;
     try {
-        p = postar(postarCom, ajuste.linhasParaLancar());
+        p = postar(postarCom, linhas);
     } catch (const db::ErroBanco& ex) {
         r.erro = ex.mensagem();
     } catch (const std::exception& ex) {

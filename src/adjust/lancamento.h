@@ -236,9 +236,6 @@ private:
     void passo(Passo p) {
         if (aoPasso_) aoPasso_(p);
     }
-    // The pending posting of the journal settled: true when it was committed.
-    // Throws db::ErroBanco when the database cannot say.
-    bool assentarPendente();
 
     db::Conexao& c_;
     RegistroLancamento* registro_ = nullptr;

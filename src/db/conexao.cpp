@@ -215,6 +215,15 @@ void Conexao::marcarPerdida() {
     emTransacao_ = false;
 }
 
+ErroBanco Conexao::perdida(const QString& operacao, const QString& causa, const QString& codigo) {
+    marcarPerdida();
+    return ErroBanco(operacao,
+                     QStringLiteral("A conexão com o banco de dados foi perdida (%1). A próxima operação reconecta; as "
+                                    "linhas digitadas continuam na tela.")
+                         .arg(causa),
+                     codigo);
+}
+
 void Conexao::reconectarSePerdida() {
     if (!perdida_) return;
     try {
@@ -269,13 +278,9 @@ void Conexao::executarDireto(const QString& sql, const QString& operacao) {
 
 void Conexao::iniciarTransacao() {
     reconectarSePerdida();
-    if (!aberta() && deveriaEstarAberta()) {
-        marcarPerdida();
-        throw ErroBanco(QStringLiteral("iniciar transação"),
-                        QStringLiteral("A conexão com o banco de dados foi perdida (conexão fechada pelo servidor). A próxima "
-                                       "operação reconecta; as linhas digitadas continuam na tela."),
-                        QStringLiteral("08003"));
-    }
+    if (!aberta() && deveriaEstarAberta())
+        throw perdida(QStringLiteral("iniciar transação"), QStringLiteral("conexão fechada pelo servidor"),
+                      QStringLiteral("08003"));
     if (!aberta()) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("A conexão com o banco de dados não está aberta."));
     if (emTransacao_) throw ErroBanco(QStringLiteral("iniciar transação"), QStringLiteral("Já existe uma transação em andamento nesta conexão."));
     if (dialeto_->ehSqlite()) {

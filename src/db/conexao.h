@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialeto.h"
+#include "erro.h"
 #include "stringconexao.h"
 
 #include <QSqlDatabase>
@@ -79,6 +80,9 @@ public:
     // with the same string first. A transaction open then is gone: it is
     // never resumed, and emTransacao() turns false.
     void marcarPerdida();
+    // marcarPerdida, and the error the statement that found the link gone
+    // fails with ('causa': what the driver said).
+    ErroBanco perdida(const QString& operacao, const QString& causa, const QString& codigo);
     bool perdida() const { return perdida_; }
     // Opens the connection again when it was found lost. Throws ErroBanco
     // (still lost) when the server does not answer.

@@ -324,22 +324,12 @@ int Consulta::executar() {
     return afetadas;
 }
 
-namespace {
-ErroBanco perdida(Conexao& c, const QString& texto, const QString& codigo) {
-    c.marcarPerdida();
-    return ErroBanco(QStringLiteral("executar"),
-                     QStringLiteral("A conexão com o banco de dados foi perdida (%1). A próxima operação reconecta; as "
-                                    "linhas digitadas continuam na tela.")
-                         .arg(texto),
-                     codigo);
-}
-}  // namespace
-
 void Consulta::executarInterno(bool comResultado, int* afetadas) {
     fechar();
     c_.reconectarSePerdida();
     if (!c_.aberta()) {
-        if (c_.deveriaEstarAberta()) throw perdida(c_, QStringLiteral("conexão fechada pelo servidor"), QStringLiteral("08003"));
+        if (c_.deveriaEstarAberta())
+            throw c_.perdida(QStringLiteral("executar"), QStringLiteral("conexão fechada pelo servidor"), QStringLiteral("08003"));
         throw ErroBanco(QStringLiteral("executar"), QStringLiteral("A conexão com o banco de dados não está aberta."));
     }
     for (const Parametro& p : params_)
@@ -452,7 +442,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         if (sqlite ? e.nativeErrorCode() == QString::number(SQLITE_INTERRUPT) : c_.execucaoCancelada())
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Operação cancelada."), e.nativeErrorCode());
         ErroBanco erro(QStringLiteral("executar"), c_.limparSegredos(textoErro(e)), e.nativeErrorCode());
-        if (erro.conexaoPerdida()) throw perdida(c_, erro.mensagem(), erro.codigoNativo());
+        if (erro.conexaoPerdida()) throw c_.perdida(QStringLiteral("executar"), erro.mensagem(), erro.codigoNativo());
         throw erro;
     }
     q.finish();

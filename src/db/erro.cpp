@@ -14,9 +14,16 @@ ErroBanco::ErroBanco(QString operacao, QString textoServidor, QString codigoNati
       texto_(std::move(textoServidor)),
       codigo_(std::move(codigoNativo)) {}
 
+namespace {
+// A driver may join several diagnostics' codes in one text.
+QStringList codigos(const QString& codigo) {
+    static const QRegularExpression separador(QStringLiteral("[^0-9A-Za-z]+"));
+    return codigo.split(separador, Qt::SkipEmptyParts);
+}
+}  // namespace
+
 bool ErroBanco::transitoria() const {
-    // A driver may join several diagnostics' codes in one text.
-    for (const QString& parte : codigo_.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts)) {
+    for (const QString& parte : codigos(codigo_)) {
         const int n = parte.toInt();
         if (n == 1205 || n == 1222) return true;
         if (n < 1024 && ((n & 0xff) == 5 || (n & 0xff) == 6)) return true;  // SQLITE_BUSY, SQLITE_LOCKED and their extended codes
@@ -27,7 +34,7 @@ bool ErroBanco::transitoria() const {
 bool ErroBanco::conexaoPerdida() const {
     // SQLSTATE class 08 (connection exception) and FreeTDS's own numbers for a
     // dead link: read or write failed, unexpected end, a dead process.
-    for (const QString& parte : codigo_.split(QRegularExpression(QStringLiteral("[^0-9A-Za-z]+")), Qt::SkipEmptyParts)) {
+    for (const QString& parte : codigos(codigo_)) {
         if (parte.startsWith(QLatin1String("08")) && parte.size() == 5) return true;
         const int n = parte.toInt();
         if (n == 20004 || n == 20006 || n == 20017 || n == 20047) return true;

@@ -77,6 +77,28 @@ protected:
     }
 
     QVariant valor(const QString& sql) { return teste::valor(*c, sql); }
+    // Column 'coluna' of the item of product 'cdProduto' in adjustment 'numero'.
+    double item(int numero, const char* coluna, int cdProduto = 3) {
+        return valor(S("select %1 from IteLcto where dsLancamento = '%2' and cdProduto = %3")
+                         .arg(S(coluna), LancamentoAjuste::numeroTexto(numero))
+                         .arg(cdProduto))
+            .toDouble();
+    }
+    // The tills, on a connection of their own, sell product 3.
+    void vender(double estoque, double pedido = 0) {
+        auto outra = teste::abrirBanco(arquivo);
+        db::Consulta venda(*outra);
+        venda.setSql(S("update Produto set nrQtdContab = nrQtdContab - %1, nrQtdReal = nrQtdReal - %2 where cdProduto = 3")
+                         .arg(estoque)
+                         .arg(pedido));
+        venda.executar();
+    }
+    // The review of what moved keeps the count on every line it is shown.
+    void manterContagemNaRevisao() {
+        tela.aoRevisar = [](const std::vector<MovimentoDesdeContagem>& m) {
+            return std::optional(std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterContagem));
+        };
+    }
     void executarSql(const QString& sql) {
         db::Consulta q(*c);
         q.setSql(sql);
@@ -720,34 +742,22 @@ TEST_F(Lancamento, VendaEntreAContagemEOLancamento) {
         {"somar_estoque", NAO, E, SOMA, 24, 28},
         {"subtrair_estoque_pedido", NAO, EP, SUB, 12, 22},
     };
-    // The review keeps the count here: what moved since is the next test's.
-    tela.aoRevisar = [](const std::vector<MovimentoDesdeContagem>& m) {
-        return std::optional(std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterContagem));
-    };
+    manterContagemNaRevisao();  // what moved since is the next test's
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         ajuste->limpar();
         teste::definirQuantidades(*c, 3, 20, 30);
         incluir(3, S("6,000"));  // shown (and counted) against 20 / 30
-        {
-            auto outra = teste::abrirBanco(arquivo);
-            db::Consulta venda(*outra);
-            venda.setSql(S("update Produto set nrQtdContab = nrQtdContab - 2, nrQtdReal = nrQtdReal - 2 where cdProduto = 3"));
-            venda.executar();
-        }
+        vender(2, 2);
         const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
         ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
         const auto [e, p] = teste::quantidades(*c, 3);
         EXPECT_DOUBLE_EQ(e, k.depoisE);
         EXPECT_DOUBLE_EQ(p, k.depoisP);
-        const QString n = LancamentoAjuste::numeroTexto(r.numero);
-        const auto item = [&](const char* col) {
-            return valor(S("select %1 from IteLcto where dsLancamento = '%2'").arg(S(col), n)).toDouble();
-        };
-        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms"), 18);
-        EXPECT_DOUBLE_EQ(item("nrBaseIcmsSub"), 28);
-        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), e);
-        EXPECT_DOUBLE_EQ(item("nrBaseIcmsSub") + item("nrQtd"), p);
+        EXPECT_DOUBLE_EQ(item(r.numero, "nrBaseCalculoIcms"), 18);
+        EXPECT_DOUBLE_EQ(item(r.numero, "nrBaseIcmsSub"), 28);
+        EXPECT_DOUBLE_EQ(item(r.numero, "nrBaseCalculoIcms") + item(r.numero, "vlPis"), e);
+        EXPECT_DOUBLE_EQ(item(r.numero, "nrBaseIcmsSub") + item(r.numero, "nrQtd"), p);
     }
 }
 
@@ -779,12 +789,6 @@ TEST_F(Lancamento, RegraDoQueMoveuDesdeAContagem) {
         {"manter_a_diferenca", {RegraMovimento::ManterDiferenca}, 3},
         {"sem_regra_mantem_a_contagem", {}, 6},
     };
-    const auto vender = [&](double n) {
-        auto outra = teste::abrirBanco(arquivo);
-        db::Consulta venda(*outra);
-        venda.setSql(S("update Produto set nrQtdContab = nrQtdContab - %1 where cdProduto = 3").arg(n));
-        venda.executar();
-    };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         ajuste->limpar();
@@ -804,12 +808,8 @@ TEST_F(Lancamento, RegraDoQueMoveuDesdeAContagem) {
         if (!d.regras.empty()) d.regras.push_back(RegraMovimento::ManterDiferenca);
         const LancamentoAjuste::Postado p = lanc->postar(d, linhas);
         EXPECT_DOUBLE_EQ(teste::quantidades(*c, 3).first, k.depoisE);
-        const QString n = LancamentoAjuste::numeroTexto(p.numero);
-        const auto item = [&](const char* col) {
-            return valor(S("select %1 from IteLcto where dsLancamento = '%2' and cdProduto = 3").arg(S(col), n)).toDouble();
-        };
-        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms"), 17);
-        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), k.depoisE);
+        EXPECT_DOUBLE_EQ(item(p.numero, "nrBaseCalculoIcms"), 17);
+        EXPECT_DOUBLE_EQ(item(p.numero, "nrBaseCalculoIcms") + item(p.numero, "vlPis"), k.depoisE);
         // The line whose stock did not move: either rule, the count.
         EXPECT_DOUBLE_EQ(teste::quantidades(*c, 1).first, 1);
     }
@@ -842,7 +842,7 @@ TEST_F(Lancamento, RevisaoAntesDeConfirmar) {
         plataforma.limpar();
         teste::definirQuantidades(*c, 3, 20, 30);
         incluir(3, S("6,000"));
-        if (k.vendeu) executarSql(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));
+        if (k.vendeu) vender(2);
         tela.aoRevisar = [&](const std::vector<MovimentoDesdeContagem>&) { return k.resposta; };
         const int logsAntes = valor(S("select count(*) from LogEventos")).toInt();
 
@@ -850,18 +850,21 @@ TEST_F(Lancamento, RevisaoAntesDeConfirmar) {
 
         EXPECT_EQ(r.situacao, k.situacao) << r.erro.toStdString();
         ASSERT_EQ(tela.revisoes.size(), k.vendeu ? 1u : 0u);
-        if (k.vendeu) EXPECT_EQ(tela.revisoes[0], (std::vector<MovimentoDesdeContagem>{{0, 3, 6, 20, 18}}));
+        if (k.vendeu) {
+            EXPECT_EQ(tela.revisoes[0], (std::vector<MovimentoDesdeContagem>{{0, 3, 6, 20, 18}}));
+        }
         EXPECT_DOUBLE_EQ(teste::quantidades(*c, 3).first, k.depoisE);
         // Cancelled before the question: no box at all.
         EXPECT_EQ(plataforma.textos().contains(mensagens::kConfirmarAjuste), k.situacao == Situacao::Lancado);
         EXPECT_EQ(ajuste->vazia(), k.situacao == Situacao::Lancado);
         const int logs = valor(S("select count(*) from LogEventos")).toInt() - logsAntes;
         EXPECT_EQ(logs, k.situacao != Situacao::Lancado ? 0 : k.log.isEmpty() ? 1 : 2);
-        if (!k.log.isEmpty())
+        if (!k.log.isEmpty()) {
             EXPECT_EQ(valor(S("select count(*) from LogEventos where dsEvento = '%1' and dsLancamento = '%2'")
                                 .arg(k.log, LancamentoAjuste::numeroTexto(r.numero)))
                           .toInt(),
                       1);
+        }
     }
     EXPECT_EQ(LancamentoAjuste::textoRevisao({R::ManterDiferenca, R::ManterContagem}), mensagens::kRevisaoPorLinha);
     for (const QString& t : {mensagens::kRevisaoDiferenca, mensagens::kRevisaoContagem, mensagens::kRevisaoPorLinha})
@@ -886,19 +889,13 @@ TEST_F(Lancamento, EstoqueNuloContaComoZero) {
         ajuste->limpar();
         incluir(3, S("5,000"));
         executarSql(S("update Produto set nrQtdContab = NULL, nrQtdReal = NULL where cdProduto = 3"));
-        tela.aoRevisar = [](const std::vector<MovimentoDesdeContagem>& m) {
-            return std::optional(std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterContagem));
-        };
+        manterContagemNaRevisao();
         const ResultadoLancamento r = confirmar(dados(k.balanco, k.alterar, k.tipo));
         ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
         const auto [e, p] = teste::quantidades(*c, 3);
         EXPECT_DOUBLE_EQ(e, k.depoisE);
         EXPECT_DOUBLE_EQ(p, k.depoisP);
-        const QString n = LancamentoAjuste::numeroTexto(r.numero);
-        const auto item = [&](const char* col) {
-            return valor(S("select %1 from IteLcto where dsLancamento = '%2'").arg(S(col), n)).toDouble();
-        };
-        EXPECT_DOUBLE_EQ(item("nrBaseCalculoIcms") + item("vlPis"), e);
+        EXPECT_DOUBLE_EQ(item(r.numero, "nrBaseCalculoIcms") + item(r.numero, "vlPis"), e);
     }
 }
 
