@@ -899,6 +899,21 @@ TEST_F(Lancamento, EstoqueNuloContaComoZero) {
     }
 }
 
+// The review's own read fails (the database refuses it): one error box with
+// the database's text, nothing posted, the lines kept.
+TEST_F(Lancamento, RevisaoQueNaoLeOBanco) {
+    incluir(3, S("6,000"));
+    executarSql(S("ALTER TABLE Produto RENAME COLUMN nrQtdReal TO nrQtdRealFora"));
+    const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA), std::nullopt);
+    EXPECT_EQ(r.situacao, Situacao::Falhou);
+    ASSERT_EQ(plataforma.caixas().size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(plataforma.caixas().first().tipo, TipoMensagem::Erro);
+    EXPECT_TRUE(plataforma.caixas().first().texto.contains(S("nrQtdReal"))) << plataforma.caixas().first().texto.toStdString();
+    EXPECT_TRUE(tela.revisoes.empty());
+    EXPECT_EQ(ajuste->itens().linhas(), 1);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 0);
+}
+
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
