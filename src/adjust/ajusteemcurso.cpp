@@ -1,5 +1,6 @@
 #include "adjust/ajusteemcurso.h"
 
+#include <QDateTime>
 #include <cmath>
 
 #include "db/conexao.h"
@@ -163,6 +164,8 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         }
         p.numeros = *lida;
         p.numeros.unidade = e.unidade;
+        // The figures the line carries are the stock of this moment.
+        p.numeros.contadoEm = e.contadoEm ? e.contadoEm : relogio_ ? relogio_() : QDateTime::currentMSecsSinceEpoch();
         p.celulas = e.celulas;
         p.celulas[ColCodigo] = codigo;
     }
@@ -246,6 +249,10 @@ ResultadoEntrada AjusteEmCurso::lancar(const EntradaLinha& e) {
 void AjusteEmCurso::limpar() {
     itens_.limpar();
     fracaoPorUnidade_.clear();
+}
+
+void AjusteEmCurso::manterLinhas(const std::vector<std::pair<LinhaGrade, LinhaAjuste>>& linhas) {
+    for (const auto& [celulas, numeros] : linhas) itens_.incluir(celulas, numeros);
 }
 
 std::vector<LinhaAjuste> AjusteEmCurso::linhasParaLancar() const {

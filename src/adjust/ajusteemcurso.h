@@ -39,9 +39,12 @@ struct EntradaLinha {
     // The operator already said Yes to a zero line that also updates the
     // product (or the line comes back from the journal).
     bool zeroConfirmado = false;
+    // A new line's count moment (ms since the epoch, UTC); 0 is now. The
+    // journal's restore gives the moment the line was first counted.
+    qint64 contadoEm = 0;
 
     static EntradaLinha nova(const LinhaGrade& celulas, const QString& unidade) {
-        return {Forma::Nova, celulas, unidade, -1, false};
+        return {Forma::Nova, celulas, unidade, -1, false, 0};
     }
 };
 
@@ -94,6 +97,8 @@ public:
     // Whether a product may become a line: the screen's lookup list holds it.
     // Unset, every product may.
     void setNaLista(std::function<bool(qint64)> naLista) { naLista_ = std::move(naLista); }
+    // The clock that stamps a new line's count moment; unset, the system's.
+    void setRelogio(std::function<qint64()> agoraMs) { relogio_ = std::move(agoraMs); }
     // Counting by scanner: the grid's editor may correct a line's quantity.
     void setQuantidadeEditavel(bool editavel) { itens_.setQuantidadeEditavel(editavel); }
 
@@ -111,6 +116,10 @@ public:
     void agruparItensRepetidos() { itens_.agruparItensRepetidos(); }
     // limparTela: no lines. The choices and options stay.
     void limpar();
+    // Lines a posting left out (their products deleted meanwhile) put back
+    // as they were, after the screen was cleared: they passed the rules when
+    // they were entered, and the lookup lists no longer hold their products.
+    void manterLinhas(const std::vector<std::pair<LinhaGrade, LinhaAjuste>>& linhas);
     // The lines as the posting writes them.
     std::vector<LinhaAjuste> linhasParaLancar() const;
 
@@ -136,6 +145,7 @@ private:
     OpcoesAtualizacao opcoes_;
     QString bloqEstqNegativo_;
     std::function<bool(qint64)> naLista_;
+    std::function<qint64()> relogio_;
     std::function<void(const Mudanca&)> aoMudar_;
     db::Conexao& conexao_;
     std::unique_ptr<db::Consulta> unidade_;  // prepared once: a scan checks in the time of a key press

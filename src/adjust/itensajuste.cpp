@@ -106,6 +106,7 @@ int ItensAjuste::incluir(const LinhaGrade& celulas, const LinhaAjuste& numeros) 
         Mudanca m;
         m.tipo = Mudanca::Tipo::Incluida;
         m.celulas = celulas;
+        m.contadoEm = numeros.contadoEm;
         aoMudar_(m);
     }
     return alvo;
@@ -186,6 +187,7 @@ void ItensAjuste::agruparItensRepetidos() {
             Mudanca m;
             m.tipo = Mudanca::Tipo::Incluida;
             m.celulas = rows_[size_t(i)];
+            m.contadoEm = numeros_[size_t(i)].contadoEm;
             aoMudar_(m);
         }
     }

@@ -45,6 +45,9 @@ struct LinhaAjuste {
     double estoqueAntes = 0;  // "Dif Contab"
     double pedidoAntes = 0;   // "Dif Real"
     QString unidade;          // the product's dsUnidade, for the fraction rule
+    // When the product was first counted on this line (ms since the epoch,
+    // UTC): the moment "Dif Contab" and "Dif Real" were read. 0: unknown.
+    qint64 contadoEm = 0;
 
     // A product code as a line carries it: a whole number within int, above
     // zero ("02" is 2); nullopt otherwise.
@@ -73,6 +76,7 @@ struct Mudanca {
     quint8 opcoes = 0;
     QString texto;
     LinhaGrade celulas;
+    qint64 contadoEm = 0;  // Incluida: the line's count moment (LinhaAjuste::contadoEm)
 };
 
 // The rows of the adjustment grid SgDados, as a table model: the window shows

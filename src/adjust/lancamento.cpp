@@ -75,6 +75,13 @@ QString LancamentoAjuste::textoRevisao(const std::vector<RegraMovimento>& regras
                            : mensagens::kRevisaoPorLinha;
 }
 
+QString mensagens::produtosExcluidos(const std::vector<qint64>& codigos) {
+    QStringList t;
+    for (const qint64 c : codigos) t << QString::number(c);
+    return codigos.size() == 1 ? QStringLiteral("O produto %1 não existe mais no banco de dados.").arg(t.first())
+                               : QStringLiteral("Os produtos %1 não existem mais no banco de dados.").arg(t.join(QStringLiteral(", ")));
+}
+
 QString LancamentoAjuste::numeroTexto(int numero) { return formatarNumero(numero, kPadraoLancamento); }
 
 int LancamentoAjuste::UltimoLancamento() {
@@ -345,6 +352,10 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
     registrarLogEvento(textoEvento(e), hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
     if (!dados.revisao.isEmpty())
         registrarLogEvento(dados.revisao, hora, data, lancamento, QString(), 0, cdPessoa, QStringLiteral("15"));
+    // The second user who let an adjustment over the limit through.
+    if (dados.aprovador)
+        registrarLogEvento(mensagens::eventoAprovacao(dados.aprovador->nome), hora, data, lancamento, QString(),
+                           dados.valorAprovado, dados.aprovador->cdPessoa, QString::fromLatin1(kOpcaoAprovacao));
 
     // From here a death of the process leaves the journal knowing which
     // posting to look for.
@@ -378,13 +389,11 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
     return {numero, tipo};
 }
 
-std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDesdeContagem(const Escolhas& e,
-                                                                              const std::vector<LinhaAjuste>& linhas) {
-    std::vector<MovimentoDesdeContagem> r;
-    if (!e.balanco() || linhas.empty()) return r;
+EstoqueAtual LancamentoAjuste::estoqueAtual(const std::vector<LinhaAjuste>& linhas) {
     // A few statements for thousands of lines: the products read in blocks.
     // The codes are the lines' own integers, never text from outside.
-    QHash<qint64, std::pair<double, double>> agora;  // Estoque, Pedido
+    EstoqueAtual agora;
+    agora.reserve(qsizetype(linhas.size()));
     constexpr size_t kBloco = 500;
     db::Consulta q(c_);
     for (size_t ini = 0; ini < linhas.size(); ini += kBloco) {
@@ -397,11 +406,24 @@ std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDesdeContagem(co
                          {q.campo(QStringLiteral("nrQtdContab")).real(), q.campo(QStringLiteral("nrQtdReal")).real()});
         q.fechar();
     }
+    return agora;
+}
+
+std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDesdeContagem(const Escolhas& e,
+                                                                              const std::vector<LinhaAjuste>& linhas) {
+    if (!e.balanco() || linhas.empty()) return {};
+    return movimentosDe(e, linhas, estoqueAtual(linhas));
+}
+
+std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDe(const Escolhas& e, const std::vector<LinhaAjuste>& linhas,
+                                                                   const EstoqueAtual& agora) {
+    std::vector<MovimentoDesdeContagem> r;
+    if (!e.balanco()) return r;
     const bool pedido = e.RGAjustar == kAlterarPedido;
     for (size_t i = 0; i < linhas.size(); ++i) {
         const LinhaAjuste& l = linhas[i];
         const auto a = agora.constFind(l.cdProduto);
-        if (a == agora.constEnd()) continue;  // a product gone is for the posting to refuse
+        if (a == agora.constEnd()) continue;  // a product gone is not posted at all
         const double naContagem = pedido ? l.pedidoAntes : l.estoqueAntes;
         const double atual = pedido ? a->second : a->first;
         const bool pedidoMudou = e.RGAjustar == kAlterarEstoquePedido && !mesmaQuantidade(a->second, l.pedidoAntes);
@@ -469,19 +491,55 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
         r.situacao = S::SemItens;
         return r;
     }
-    // A balance whose stock moved since the count: the operator says, per
-    // line, whether the sales since stay deducted.
-    const std::vector<LinhaAjuste> linhas = ajuste.linhasParaLancar();
+    // One read of the stock as it stands: the products gone since they were
+    // counted, and what moved meanwhile.
+    const std::vector<LinhaAjuste> todas = ajuste.linhasParaLancar();
+    EstoqueAtual atual;
+    try {
+        atual = estoqueAtual(todas);
+    } catch (const db::ErroBanco& ex) {
+        plataforma.relatarErro(ex.mensagem(), dono);
+        r.erro = ex.mensagem();
+        return r;
+    }
+    // A product another program deleted is left out and its line kept on
+    // the screen: the rest of the count is not held back by it.
+    std::vector<LinhaAjuste> linhas;
+    std::vector<int> mantidas;  // indexes of the lines kept back
+    std::vector<qint64> excluidos;
+    linhas.reserve(todas.size());
+    for (size_t i = 0; i < todas.size(); ++i) {
+        if (atual.contains(todas[i].cdProduto)) {
+            linhas.push_back(todas[i]);
+        } else {
+            mantidas.push_back(int(i));
+            excluidos.push_back(todas[i].cdProduto);
+        }
+    }
+    const RevisaoAjuste revisao = RevisaoAjuste::de(dados.escolhas, ajuste.itens(), excluidos);
     DadosLancamento postarCom = dados;
     if (dados.escolhas.balanco()) {
-        std::vector<MovimentoDesdeContagem> movidos;
-        try {
-            movidos = movimentosDesdeContagem(dados.escolhas, linhas);
-        } catch (const db::ErroBanco& ex) {
-            plataforma.relatarErro(ex.mensagem(), dono);
-            r.erro = ex.mensagem();
+        if (!tela.revisarBalanco(revisao)) {
+            r.situacao = S::NaoConfirmado;
             return r;
         }
+    } else if (!excluidos.empty() && !linhas.empty() &&
+               !plataforma.pergunta(mensagens::produtosExcluidos(excluidos) +
+                                        QStringLiteral(" Essas linhas não serão lançadas e continuam na tela. "
+                                                       "Lançar os demais itens?"),
+                                    dono)) {
+        r.situacao = S::NaoConfirmado;
+        return r;
+    }
+    if (linhas.empty()) {
+        plataforma.mensagem(mensagens::produtosExcluidos(excluidos) + QStringLiteral(" Nenhum item pode ser lançado."), dono);
+        r.situacao = S::SemItens;
+        return r;
+    }
+    // A balance whose stock moved since the count: the operator says, per
+    // line, whether the sales since stay deducted.
+    if (dados.escolhas.balanco()) {
+        const std::vector<MovimentoDesdeContagem> movidos = movimentosDe(dados.escolhas, linhas, atual);
         if (!movidos.empty()) {
             const std::optional<std::vector<RegraMovimento>> escolhidas = tela.revisarMovimentos(movidos);
             if (!escolhidas || escolhidas->size() != movidos.size()) {
@@ -492,6 +550,35 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
             for (size_t i = 0; i < movidos.size(); ++i) postarCom.regras[size_t(movidos[i].linha)] = (*escolhidas)[i];
             postarCom.revisao = textoRevisao(*escolhidas);
         }
+    }
+    // Over the limit a second user approves, in at most three tries.
+    if (const std::optional<PedidoAprovacao> pedido = revisao.aprovacao(dados.limiteAprovacao, dados.limiteInvalido)) {
+        QString recusa;
+        for (int tentativa = 1; !postarCom.aprovador; ++tentativa) {
+            if (tentativa > kTentativasAprovacao) {
+                plataforma.erro(mensagens::kNaoAprovado, dono);
+                r.situacao = S::NaoAprovado;
+                return r;
+            }
+            const std::optional<TelaLancamento::Credenciais> c = tela.pedirAprovacao(*pedido, recusa, tentativa);
+            if (!c) {
+                r.situacao = S::NaoConfirmado;
+                return r;
+            }
+            try {
+                const ConferenciaAprovacao a = conferirAprovador(c_, c->usuario, c->senha, dados.baseSenha,
+                                                                 numeroTelaOuZero(dados.CbCdFuncio), dados.usuarioLogado);
+                if (a.resposta == ConferenciaAprovacao::Resposta::Aprovado)
+                    postarCom.aprovador = a.aprovador;
+                else
+                    recusa = a.mensagem();
+            } catch (const db::ErroBanco& ex) {
+                plataforma.relatarErro(ex.mensagem(), dono);
+                r.erro = ex.mensagem();
+                return r;
+            }
+        }
+        postarCom.valorAprovado = pedido->liquido;
     }
     if (!plataforma.pergunta(mensagens::kConfirmarAjuste, dono)) {
         r.situacao = S::NaoConfirmado;
@@ -536,10 +623,18 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
     r.numero = p->numero;
     r.RGTipo = p->RGTipo;
     tela.mostrarLancamento(numeroTexto(p->numero));  // the number written, while the message shows
+    // The lines of deleted products come back on the cleared screen.
+    std::vector<std::pair<LinhaGrade, LinhaAjuste>> ficam;
+    for (const int i : mantidas) ficam.emplace_back(ajuste.itens().linha(i), ajuste.itens().numeros(i));
     plataforma.mensagem(mensagens::kSucesso, dono);
     // Committed: what fails from here is shown as itself and leaves the
     // posting posted.
     plataforma::tratarEvento(plataforma, dono, [&] { tela.limparTela(); });
+    if (!ficam.empty()) {
+        plataforma::tratarEvento(plataforma, dono, [&] { ajuste.manterLinhas(ficam); });
+        plataforma.aviso(mensagens::produtosExcluidos(excluidos) + QStringLiteral(" Essas linhas não foram lançadas e continuam na tela."),
+                         dono);
+    }
     plataforma::tratarEvento(plataforma, dono, [&] { tela.mostrarLancamento(numeroTexto(UltimoLancamento())); });
     return r;
 }

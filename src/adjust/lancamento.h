@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "adjust/ajusteemcurso.h"
+#include "adjust/aprovacao.h"
 #include "adjust/itensajuste.h"
 #include "adjust/regrasentrada.h"
+#include "adjust/revisaoajuste.h"
 
 class QWidget;
 
@@ -37,6 +40,17 @@ inline const QString kManterContagem = QStringLiteral("Manter a contagem");
 inline const QString kRevisaoDiferenca = QStringLiteral("Ajuste Estq REVISAO: MANTER A DIFERENCA");
 inline const QString kRevisaoContagem = QStringLiteral("Ajuste Estq REVISAO: MANTER A CONTAGEM");
 inline const QString kRevisaoPorLinha = QStringLiteral("Ajuste Estq REVISAO: REGRA POR LINHA");
+// The review of the balance before it posts, and its approval.
+inline const QString kRevisaoBalanco = QStringLiteral("Revisão do balanço");
+inline const QString kSomenteDivergencias = QStringLiteral("Somente divergências");
+inline const QString kGerarRecontagem = QStringLiteral("Gerar recontagem");
+inline const QString kAprovacao = QStringLiteral("Aprovação do ajuste");
+inline const QString kNaoAprovado =
+    QStringLiteral("Ajuste não aprovado depois de três tentativas. Nada foi lançado; os itens continuam na tela.");
+// The event of the approval (at most 50 characters with the approver's name).
+inline QString eventoAprovacao(const QString& nome) { return QStringLiteral("Ajuste Estq APROVADO POR %1").arg(nome).left(50); }
+// Products another program deleted after they were counted.
+QString produtosExcluidos(const std::vector<qint64>& codigos);
 // A posting whose commit went unanswered, found in the database afterwards.
 inline QString jaLancado(const QString& numero) { return QStringLiteral("O ajuste %1 já foi lançado.").arg(numero); }
 }  // namespace mensagens
@@ -60,9 +74,22 @@ struct DadosLancamento {
     std::vector<RegraMovimento> regras;
     // The review of what moved, as the log records it (empty: none happened).
     QString revisao;
+    // The approval limit (R$ at cost; 0 off) and whether its setting failed
+    // to read (then every adjustment asks); the user who posts it.
+    double limiteAprovacao = 0;
+    bool limiteInvalido = false;
+    int baseSenha = 5;
+    QString usuarioLogado;
+    // Set by the approval, for the log row that names the approver.
+    std::optional<Aprovador> aprovador;
+    double valorAprovado = 0;
 };
 
 // A balance line whose product's stock is no longer what it was counted against.
+// The stock of each product as it stands, committed: Estoque, Pedido. A
+// product absent from it is gone from the database.
+using EstoqueAtual = QHash<qint64, std::pair<double, double>>;
+
 struct MovimentoDesdeContagem {
     int linha = -1;  // index among the lines
     qint64 cdProduto = 0;
@@ -118,6 +145,23 @@ public:
     virtual std::optional<std::vector<RegraMovimento>> revisarMovimentos(const std::vector<MovimentoDesdeContagem>& m) {
         return std::vector<RegraMovimento>(m.size(), RegraMovimento::ManterDiferenca);
     }
+    // The review page of a balance: true to go on, false (Cancelar) to go
+    // back to the grid with nothing lost.
+    virtual bool revisarBalanco(const RevisaoAjuste& r) {
+        (void)r;
+        return true;
+    }
+    // A second user's name and password for an adjustment over the limit;
+    // 'recusa' says why the last try was refused (empty at the first).
+    // Nothing: the operator gave up.
+    struct Credenciais {
+        QString usuario;
+        QString senha;
+    };
+    virtual std::optional<Credenciais> pedirAprovacao(const PedidoAprovacao& p, const QString& recusa, int tentativa) {
+        (void)p, (void)recusa, (void)tentativa;
+        return std::nullopt;
+    }
 };
 
 struct ResultadoLancamento {
@@ -126,7 +170,8 @@ struct ResultadoLancamento {
         SemOperador,        // CbCdFuncio empty
         OpcoesIncompletas,  // a choice without a selected item
         SemItens,           // nothing to post
-        NaoConfirmado,      // the operator answered No (or cancelled the review of what moved)
+        NaoConfirmado,      // the operator answered No (or cancelled a review or the approval)
+        NaoAprovado,        // over the approval limit, and three tries approved nothing
         JaLancado,          // an earlier posting, unanswered, was found committed: nothing posted again
         Falhou,             // rolled back (or the number could not be read, or the outcome is unknown)
     };
@@ -206,6 +251,10 @@ public:
     // The balance lines whose adjusted stock moved since they were counted
     // (empty outside a balance): what the review before posting shows.
     std::vector<MovimentoDesdeContagem> movimentosDesdeContagem(const Escolhas& e, const std::vector<LinhaAjuste>& linhas);
+    // The stock of the lines' products now, read in a few statements.
+    EstoqueAtual estoqueAtual(const std::vector<LinhaAjuste>& linhas);
+    static std::vector<MovimentoDesdeContagem> movimentosDe(const Escolhas& e, const std::vector<LinhaAjuste>& linhas,
+                                                            const EstoqueAtual& atual);
 
     // Whether a posting recorded in flight is in the database: its number
     // holds a header of its operator and movement code and exactly its items.

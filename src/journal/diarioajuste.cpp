@@ -2,6 +2,7 @@
 
 #include "platform/travaarquivo.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,15 +323,20 @@ Estado reproduzir(const std::vector<Registro>& registros) {
                 break;
             case Registro::Tipo::Incluida:
                 e.linhas.push_back(r.celulas);
+                e.contadas.push_back(r.momento);
                 break;
             case Registro::Tipo::Removida:
-                if (linhaExiste) e.linhas.erase(e.linhas.begin() + r.a);
+                if (linhaExiste) {
+                    e.linhas.erase(e.linhas.begin() + r.a);
+                    e.contadas.erase(e.contadas.begin() + r.a);
+                }
                 break;
             case Registro::Tipo::Quantidade:
                 if (linhaExiste) e.linhas[size_t(r.a)][2] = r.texto;
                 break;
             case Registro::Tipo::Limpa:
                 e.linhas.clear();
+                e.contadas.clear();
                 break;
             case Registro::Tipo::EmCurso:
                 e.emCurso = Lancamento{r.a, r.texto, r.celulas[0], r.itens};
@@ -340,6 +346,7 @@ Estado reproduzir(const std::vector<Registro>& registros) {
                 e.emCurso.reset();
                 if (r.b == 1) {
                     e.linhas.clear();
+                    e.contadas.clear();
                     e.lancado = r.a;
                 }
                 break;

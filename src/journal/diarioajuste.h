@@ -105,7 +105,8 @@ struct Estado {
     bool temOpcoes = false;
     quint8 opcoes = 0;
     std::vector<Celulas> linhas;
-    qint64 ultimo = 0;  // time of the last record (0: none)
+    std::vector<qint64> contadas;  // each line's count moment: the time its record bears
+    qint64 ultimo = 0;  // time of the latest record (0: none)
     // A posting recorded before its commit and not followed by its outcome:
     // whether the lines reached the database is the database's to say.
     std::optional<Lancamento> emCurso;

@@ -69,12 +69,14 @@ void DiarioDoAjuste::gravar(const Mudanca& m) {
     r.opcoes = m.opcoes;
     r.texto = m.texto;
     for (int i = 0; i < diario::kCelulas; ++i) r.celulas[size_t(i)] = m.celulas[size_t(i)];
+    // A line's record bears the moment it was first counted, rewritten or not.
+    if (m.tipo == Mudanca::Tipo::Incluida) r.momento = m.contadoEm;
     gravarRegistro(std::move(r));
 }
 
 void DiarioDoAjuste::gravarRegistro(diario::Registro r) {
     if (!escritor_.aberto() || restaurando_) return;
-    r.momento = plataforma_.agora().toMSecsSinceEpoch();
+    if (r.momento == 0) r.momento = plataforma_.agora().toMSecsSinceEpoch();
     try {
         escritor_.gravar(r);
     } catch (const std::exception& e) {
@@ -94,6 +96,7 @@ void DiarioDoAjuste::gravarEstado(bool comLinhas) {
         Mudanca m;
         m.tipo = Mudanca::Tipo::Incluida;
         m.celulas = itens.linha(i);
+        m.contadoEm = itens.numeros(i).contadoEm;
         gravar(m);
     }
 }
@@ -172,7 +175,10 @@ QStringList DiarioDoAjuste::abrir(const QString& codigoOperador, const QString& 
     bool assentado = false;
     if (e.emCurso) {
         try {
-            if (assentar(*e.emCurso)) e.linhas.clear();
+            if (assentar(*e.emCurso)) {
+                e.linhas.clear();
+                e.contadas.clear();
+            }
         } catch (const std::exception& ex) {
             qWarning().noquote() << QStringLiteral("Ajuste %1 gravado como em lançamento não verificado: %2")
                                         .arg(LancamentoAjuste::numeroTexto(e.emCurso->numero), QString::fromUtf8(ex.what()));
@@ -345,6 +351,7 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
     int numero = 0;
     for (const diario::Celulas& c : e.linhas) {
         ++numero;
+        const qint64 contadoEm = size_t(numero - 1) < e.contadas.size() ? e.contadas[size_t(numero - 1)] : 0;
         LinhaGrade l;
         for (int i = 0; i < kColunasGrade; ++i) l[size_t(i)] = c[size_t(i)];
         // The product's unit as the lists know it now decides fractions;
@@ -361,6 +368,7 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         }
         EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
         pedido.zeroConfirmado = true;  // confirmed when it was typed
+        pedido.contadoEm = contadoEm;  // and counted then, against the stock its cells show
         const ResultadoEntrada r = ajuste_.lancar(pedido);
         if (!r.aceita())
             recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());

@@ -111,6 +111,8 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     filtros_ = std::make_unique<relatorio::ListasFiltro>(contexto.conexao);
     ajuste_ = std::make_unique<AjusteEmCurso>(contexto.conexao);
+    // A line's count moment on the clock the journal stamps its records with.
+    ajuste_->setRelogio([this] { return ctx_.plataforma.agora().toMSecsSinceEpoch(); });
     procura_ = std::make_unique<ProcuraProduto>(contexto.conexao, *listas_);
     procura_->descricaoDe = [this](qint64 cd) {
         const ModeloListaConsulta* nomes = dblDescricao->modelo();

@@ -64,6 +64,25 @@ public:
         revisoes.push_back(m);
         return aoRevisar ? aoRevisar(m) : TelaLancamento::revisarMovimentos(m);
     }
+    // The balance's review page: every page shown; going on unless told.
+    std::vector<adjust::RevisaoAjuste> balancos;
+    bool seguirNoBalanco = true;
+    std::function<bool(const adjust::RevisaoAjuste&)> aoRevisarBalanco;
+    bool revisarBalanco(const adjust::RevisaoAjuste& r) override {
+        balancos.push_back(r);
+        return aoRevisarBalanco ? aoRevisarBalanco(r) : seguirNoBalanco;
+    }
+    // The approval: the credentials typed at each try, in turn; past the
+    // list the operator gives up. Each refusal shown is kept.
+    std::vector<Credenciais> aprovadores;
+    QStringList recusas;
+    std::vector<adjust::PedidoAprovacao> pedidos;
+    std::optional<Credenciais> pedirAprovacao(const adjust::PedidoAprovacao& p, const QString& recusa, int tentativa) override {
+        pedidos.push_back(p);
+        if (!recusa.isEmpty()) recusas << recusa;
+        if (size_t(tentativa) > aprovadores.size()) return std::nullopt;
+        return aprovadores[size_t(tentativa - 1)];
+    }
 };
 
 }  // namespace brelmok::teste

@@ -761,18 +761,57 @@ TEST_F(Lancamento, VendaEntreAContagemEOLancamento) {
     }
 }
 
-// A product another program deleted after it was counted: nothing is posted,
-// the operator is told, the lines stay.
+// A product another program deleted after it was counted: the review lists
+// it, the rest posts, and its line stays on the cleared screen (with the
+// moment it was counted) for the operator to see to. Deleted between the
+// review and the transaction, the posting refuses as a whole.
 TEST_F(Lancamento, ProdutoApagadoDepoisDeContado) {
+    tela.grade = ajuste.get();
+    const struct {
+        const char* nome;
+        int balanco;
+        int apagado;
+    } casos[] = {{"balanco", SIM, 4}, {"somar", NAO, 5}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        incluir(1, S("1,000"));
+        incluir(k.apagado, S("2,000"));
+        const qint64 contado = ajuste->itens().numeros(1).contadoEm;
+        executarSql(S("delete from Produto where cdProduto = %1").arg(k.apagado));
+        tela.balancos.clear();
+        if (k.balanco == NAO) plataforma.responder(Botao::Sim);  // "Lançar os demais itens?"
+        const ResultadoLancamento r = confirmar(dados(k.balanco, E, SOMA));
+        ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
+        EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '%1'").arg(LancamentoAjuste::numeroTexto(r.numero)))
+                      .toInt(),
+                  1);
+        ASSERT_EQ(ajuste->itens().linhas(), 1);
+        EXPECT_EQ(ajuste->itens().numeros(0).cdProduto, k.apagado);
+        EXPECT_EQ(ajuste->itens().numeros(0).contadoEm, contado);
+        EXPECT_TRUE(plataforma.textos().join(S("\n")).contains(S("O produto %1 não existe mais no banco de dados.").arg(k.apagado)));
+        if (k.balanco == SIM) {
+            ASSERT_EQ(tela.balancos.size(), 1u);
+            const auto& ls = tela.balancos[0].linhas();
+            EXPECT_TRUE(std::any_of(ls.begin(), ls.end(), [&](const LinhaRevisao& l) { return l.cdProduto == k.apagado && l.excluido; }));
+            EXPECT_EQ(tela.balancos[0].totais().linhas, 1);
+        }
+    }
+
+    // Gone after the review: nothing posted, every line kept.
+    ajuste->limpar();
     incluir(1, S("1,000"));
-    incluir(4, S("2,000"));
-    executarSql(S("delete from Produto where cdProduto = 4"));
-    const QStringList antes = teste::copiaTabelas(*c);
+    incluir(6, S("2,000"));
+    tela.aoRevisarBalanco = [this](const RevisaoAjuste&) {
+        executarSql(S("delete from Produto where cdProduto = 6"));
+        return true;
+    };
+    const int ajustes = valor(S("select count(*) from Lancto")).toInt();
     const ResultadoLancamento r = confirmar(dados(SIM, E, SOMA));
     EXPECT_EQ(r.situacao, Situacao::Falhou);
-    EXPECT_TRUE(r.erro.contains(S("O produto 4 não existe mais no banco de dados."))) << r.erro.toStdString();
-    EXPECT_EQ(teste::copiaTabelas(*c), antes);
+    EXPECT_TRUE(r.erro.contains(S("O produto 6 não existe mais no banco de dados."))) << r.erro.toStdString();
     EXPECT_EQ(ajuste->itens().linhas(), 2);
+    EXPECT_EQ(valor(S("select count(*) from Lancto")).toInt(), ajustes);
 }
 
 // A balance whose stock moved after the count: the review finds the line,
