@@ -36,7 +36,9 @@ ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel) {
     return {common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_IMP"), QStringLiteral("Mostra")),
             common::LeIni(pastaExecutavel, QStringLiteral("AJUSTE_QUINTAVERELOS"), QStringLiteral("flag")),
             common::LeIni(pastaExecutavel, estacao, QStringLiteral("EtiquetaBalanca")),
-            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemPorLeitura"))};
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemPorLeitura")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("LimiteAprovacaoAjuste")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemCega"))};
 }
 
 RelogioServidor converterRelogioServidor(const QString& data, const QString& hora) {

@@ -1,5 +1,6 @@
 #include "entry/configuracaoprincipal.h"
 
+#include "adjust/revisaoajuste.h"
 #include "db/consulta.h"
 
 namespace brelmok::adjust {
@@ -20,6 +21,17 @@ ConfiguracaoPrograma ConfiguracaoPrograma::ler(db::Consulta& q, const Configurac
     c.flag = local.flag.left(50);
     if (const auto regras = RegrasEtiqueta::ler(local.etiquetaBalanca, &c.erroEtiquetas)) c.etiquetas = *regras;
     c.contagemPorLeitura = configuracaoLigada(local.contagemPorLeitura);
+    c.contagemCega = configuracaoLigada(local.contagemCega);
+    if (const std::optional<double> limite = lerLimiteAprovacao(local.limiteAprovacaoAjuste)) {
+        c.limiteAprovacao = *limite;
+    } else {
+        c.limiteAprovacaoInvalido = true;
+        c.erroLimiteAprovacao =
+            QStringLiteral("A configuração LimiteAprovacaoAjuste (seção BRELMOK de Vostrel.ini) é inválida: \"%1\". "
+                           "Use um valor em reais, como 1500 ou 1.500,00 (0 desliga). Até que seja corrigida, "
+                           "todo ajuste precisará da aprovação de outro usuário.")
+                .arg(local.limiteAprovacaoAjuste.trimmed());
+    }
     return c;
 }
 

@@ -17,6 +17,8 @@ struct ConfiguracaoLocal {
     QString flag;    // AJUSTE_QUINTAVERELOS / flag
     QString etiquetaBalanca = {};     // BRELMOK / EtiquetaBalanca: "peso", "preco", prefix rules or empty
     QString contagemPorLeitura = {};  // BRELMOK / ContagemPorLeitura: "S" turns it on
+    QString limiteAprovacaoAjuste = {};  // BRELMOK / LimiteAprovacaoAjuste: R$ at cost; empty or 0 off
+    QString contagemCega = {};           // BRELMOK / ContagemCega: "S" hides the stock while counting
 };
 
 // Program-wide settings, read once when the main window is created and kept
@@ -31,6 +33,14 @@ struct ConfiguracaoPrograma {
     RegrasEtiqueta etiquetas;            // scale labels read by EdtCodigo, by prefix
     QString erroEtiquetas;               // EtiquetaBalanca does not parse: shown at start, labels off
     bool contagemPorLeitura = false;     // counting by scanner under "Balanço" "Sim"
+    // Over this value (R$ at cost, 0 off) an adjustment needs a second
+    // user's approval. A setting that does not read asks it of every
+    // adjustment, and says why at start: a typing slip never switches the
+    // control off.
+    double limiteAprovacao = 0;
+    bool limiteAprovacaoInvalido = false;
+    QString erroLimiteAprovacao;
+    bool contagemCega = false;  // Estoque, Pedido and the figures before hidden while counting
 
     // Reads the configuration row through the query (it is left holding it).
     // A table without rows leaves the database settings empty.

@@ -1,5 +1,7 @@
 #include "plataforma.h"
 
+#include <QDialog>
+
 #include <QDebug>
 
 #include <cstdio>
@@ -75,5 +77,7 @@ void relatarExcecaoAtual(Plataforma& plataforma, QWidget* dono) noexcept {
         std::fprintf(stderr, "brelmok: %s\n", texto.toLocal8Bit().constData());
     }
 }
+
+int Plataforma::executar(QDialog& dialogo) { return dialogo.exec(); }
 
 }  // namespace brelmok::plataforma

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -69,6 +70,10 @@ public:
     // The print dialog: sets the chosen printer (and page range, copies...)
     // on impressora; false when cancelled.
     virtual bool escolherImpressora(QPrinter& impressora, QWidget* dono = nullptr) = 0;
+
+    // A dialog of the program's own (the balance's review page, the
+    // approval), shown modally; its result (QDialog::Accepted or Rejected).
+    virtual int executar(QDialog& dialogo);
 
     virtual void bipe() = 0;
 

@@ -1,5 +1,7 @@
 #include "plataformateste.h"
 
+#include <QDialog>
+
 #include <versao.h>
 
 #include <QCoreApplication>
@@ -177,6 +179,27 @@ void PlataformaTeste::setBuscarUrl(BuscaUrl busca) {
 void PlataformaTeste::aoMostrar(std::function<void(const Caixa&)> f) {
     std::lock_guard l(mutex_);
     aoMostrar_ = std::move(f);
+}
+
+void PlataformaTeste::aoDialogo(const QString& nome, std::function<int(QDialog&)> f) {
+    std::lock_guard l(mutex_);
+    aoDialogo_[nome] = std::move(f);
+}
+
+QStringList PlataformaTeste::dialogosProprios() const {
+    std::lock_guard l(mutex_);
+    return dialogosProprios_;
+}
+
+int PlataformaTeste::executar(QDialog& dialogo) {
+    std::function<int(QDialog&)> f;
+    {
+        std::lock_guard l(mutex_);
+        dialogosProprios_ << dialogo.objectName();
+        const auto it = aoDialogo_.find(dialogo.objectName());
+        if (it != aoDialogo_.end()) f = it->second;
+    }
+    return f ? f(dialogo) : int(QDialog::Accepted);
 }
 
 Botao PlataformaTeste::mostrar(const Caixa& caixa, QWidget*) {

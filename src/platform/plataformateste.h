@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <variant>
 
@@ -108,6 +109,12 @@ public:
     // Called while a box is "open", before it is answered, on the calling
     // thread; it may inspect the windows and may script the answer.
     void aoMostrar(std::function<void(const Caixa&)> f);
+    // The program's own dialogs: the handler set for the dialog's object
+    // name runs it (it may show it, click it, fill it) and gives its result;
+    // without one the dialog is accepted unseen. Every one is recorded.
+    void aoDialogo(const QString& nome, std::function<int(QDialog&)> f);
+    QStringList dialogosProprios() const;  // their object names, in order
+    int executar(QDialog& dialogo) override;
 
     Botao mostrar(const Caixa& caixa, QWidget* dono = nullptr) override;
     QString entrada(const QString& titulo, const QString& rotulo, const QString& proposta, QWidget* dono = nullptr) override;
@@ -149,6 +156,8 @@ private:
     bool resultadoRelogio_ = true;
     BuscaUrl busca_;
     std::function<void(const Caixa&)> aoMostrar_;
+    std::map<QString, std::function<int(QDialog&)>> aoDialogo_;
+    QStringList dialogosProprios_;
 };
 
 }  // namespace brelmok::plataforma

@@ -500,6 +500,7 @@ void TFormBuscaProduto::executarConsulta() {
     const bool ostevin = nomeEmpresa == QLatin1String("OSTEVIN");
     DBGrid1->setColumnHidden(kColBarras, ostevin);
     DBGrid1->setColumnHidden(kColRefInterna, !ostevin);
+    if (semEstoque_) ocultarEstoque();
     if (nomeEmpresa == QLatin1String("RAFELIQ")) {
         DBGrid1->setColumnWidth(kColDescricao, DBGrid1->fontMetrics().averageCharWidth() * 100);
         DBGrid1->setColumnWidth(kColRefFabrica, 100);
@@ -732,11 +733,19 @@ bool TFormBuscaProduto::eventFilter(QObject* alvo, QEvent* e) {
 
 void TFormBuscaProduto::contextMenuEvent(QContextMenuEvent* e) { PopupMenu1->popup(e->globalPos()); }
 
+void TFormBuscaProduto::ocultarEstoque() {
+    semEstoque_ = true;
+    DBGrid1->setColumnHidden(kColPedido, true);
+    DBGrid1->setColumnHidden(kColEstoque, true);
+}
+
 std::optional<TDOMProduto> TBuscaObjeto::BuscaProduto(common::Contexto& ctx, const QString& cdOperador,
-                                                      const QString& tipoComposicao, bool somenteProdutos, QWidget* dono) {
+                                                      const QString& tipoComposicao, bool somenteProdutos, QWidget* dono,
+                                                      bool semEstoque) {
     std::optional<TDOMProduto> produto;
     {
         TFormBuscaProduto frm(ctx, produto, cdOperador, tipoComposicao, somenteProdutos, dono);
+        if (semEstoque) frm.ocultarEstoque();
         frm.exec();
     }
     return produto;

@@ -113,6 +113,8 @@ public:
     void produtosSimilares();    // F8
     void registrarPerdaVenda();  // F10
     void escolherChave(int indice);
+    // A blind count: neither stock column shows, whatever the search.
+    void ocultarEstoque();
     void consultarEspecificacao();              // F12, for the current row
     TFrmEspecificacao2* especificacao() const;  // the one open, or null
 
@@ -160,14 +162,17 @@ private:
     common::GanchoEnter* ganchoEnter_ = nullptr;  // after the first lost sale
     bool mostrada_ = false;
     bool fechada_ = false;
+    bool semEstoque_ = false;
     QPointer<TFrmEspecificacao2> especificacao_;
     void passoEspecificacao(int delta);
 };
 
 // Opens the search modally; the chosen product, or nothing.
 struct TBuscaObjeto {
+    // 'semEstoque' (a blind count): the stock columns are not shown.
     static std::optional<TDOMProduto> BuscaProduto(common::Contexto& ctx, const QString& cdOperador,
-                                                   const QString& tipoComposicao, bool somenteProdutos, QWidget* dono = nullptr);
+                                                   const QString& tipoComposicao, bool somenteProdutos, QWidget* dono = nullptr,
+                                                   bool semEstoque = false);
 };
 
 }  // namespace brelmok::adjust

@@ -6,6 +6,7 @@
 #include "db/erro.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -79,8 +80,14 @@ int coluna(const db::Consulta& q, const char* nome) {
 
 }  // namespace
 
-QStringList sqlExportacao(const OpcoesExportacao& o) {
+QStringList sqlExportacao(const OpcoesExportacao& o, const std::vector<qint64>& bloco) {
     QStringList l{QString::fromLatin1(kSelecao)};
+    // The codes are integers of the program's own lines, never outside text.
+    if (!bloco.empty()) {
+        QStringList codigos;
+        for (const qint64 c : bloco) codigos << QString::number(c);
+        l << QStringLiteral("and p.cdproduto In (%1) ").arg(codigos.join(QLatin1Char(',')));
+    }
     if (o.somenteComCodigoDeBarras) l << QStringLiteral("and cdFabricante <> ''  ");
     if (o.todosAtivosInativos == 1) l << QStringLiteral("and p.dsAtivo = 'S' ");
     else if (o.todosAtivosInativos == 2) l << QStringLiteral("and p.dsAtivo = 'N' ");
@@ -90,9 +97,15 @@ QStringList sqlExportacao(const OpcoesExportacao& o) {
 QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& o,
                                   const std::function<void(int, int)>& progresso) {
     QStringList linhas;
-    {
+    // A recount's products in blocks: one statement never lists thousands.
+    std::vector<std::vector<qint64>> blocos;
+    constexpr size_t kBloco = 500;
+    for (size_t i = 0; i < o.produtos.size(); i += kBloco)
+        blocos.emplace_back(o.produtos.begin() + qsizetype(i), o.produtos.begin() + qsizetype(std::min(o.produtos.size(), i + kBloco)));
+    if (o.produtos.empty()) blocos.emplace_back();
+    for (const std::vector<qint64>& bloco : blocos) {
         db::Consulta q(conexao);
-        for (const QString& l : sqlExportacao(o)) q.adicionarLinha(l);
+        for (const QString& l : sqlExportacao(o, bloco)) q.adicionarLinha(l);
         q.abrir();
         const int total = q.quantidade();
         if (progresso) progresso(0, total);
@@ -136,7 +149,7 @@ QStringList gerarLinhasExportacao(db::Conexao& conexao, const OpcoesExportacao& 
             l += QLatin1Char('|');
             texto(cFornecedor);
             l += QLatin1Char('|');
-            numero(cQtd, escreverNumeroGeral);
+            if (!o.semQuantidade) numero(cQtd, escreverNumeroGeral);
             l += QLatin1Char('|');
             numero(cPreco, escreverPreco);
             if (o.comReferencia) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace brelmok::db {
 class Conexao;
@@ -19,10 +20,14 @@ struct OpcoesExportacao {
     int todosAtivosInativos = 0;  // 0 all, 1 active only, 2 inactive only
     bool somenteComCodigoDeBarras = false;
     bool comReferencia = true;
+    // A recount: only these products (empty: every one), and under a blind
+    // count with the stock field left empty, so the counters never see it.
+    std::vector<qint64> produtos;
+    bool semQuantidade = false;
 };
 
-// The statement, line by line.
-QStringList sqlExportacao(const OpcoesExportacao& o);
+// The statement, line by line; 'bloco' narrows it to those products.
+QStringList sqlExportacao(const OpcoesExportacao& o, const std::vector<qint64>& bloco = {});
 
 // Reads the export's rows into the file's lines (no line ends). Creates and
 // frees its own query on 'conexao'. 'progresso' (may be empty) is called with

@@ -1,4 +1,6 @@
 #include "window/frmprincipal.h"
+#include "window/aprovacaoajuste.h"
+#include "window/revisaobalanco.h"
 #include "window/revisaomovimentos.h"
 
 #include <QAction>
@@ -103,7 +105,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     ganchoEnter = new common::GanchoEnter(this);
     ganchoEnter->setObjectName(QStringLiteral("ganchoEnter"));
     buscaProduto = [](TfrmSaida& f) {
-        return TBuscaObjeto::BuscaProduto(f.ctx_, f.CodigoOperador, QString(), false, &f);
+        return TBuscaObjeto::BuscaProduto(f.ctx_, f.CodigoOperador, QString(), false, &f, f.contagemCega());
     };
     // Single border with system menu and minimise button; the size fits a
     // 1280 x 800 screen.
@@ -255,6 +257,9 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         tela_->atualizar();
         // A label setting that does not parse reads no labels, and says why.
         if (!configuracao_.erroEtiquetas.isEmpty()) ctx_.plataforma.erro(configuracao_.erroEtiquetas, this);
+        // An approval limit that does not read asks approval of everything, and says so.
+        if (!configuracao_.erroLimiteAprovacao.isEmpty()) ctx_.plataforma.erro(configuracao_.erroLimiteAprovacao, this);
+        aplicarContagemCega();
         // 3-4. Installation presets of the first page; print option.
         const PresetsInstalacao p = PresetsInstalacao::de(configuracao_);
         GroupBox1->setVisible(p.atualizarCodigoBarras);
@@ -636,6 +641,10 @@ void TfrmSaida::BtnConfirmarClick() {
     dados.opcoes = opcoes();
     dados.CbCdFuncio = CbCdFuncio->text();
     dados.EdtTotal = EdtTotal->text();
+    dados.limiteAprovacao = configuracao_.limiteAprovacao;
+    dados.limiteInvalido = configuracao_.limiteAprovacaoInvalido;
+    dados.baseSenha = common::ConfiguracaoEstacao::ler(ctx_.pastaPrograma).baseSenha;
+    dados.usuarioLogado = edtLogin->text();
     // Screen and model agree on what is posted.
     tela_->mostrar();
     sincronizarEscolhas();
@@ -666,6 +675,28 @@ std::optional<std::vector<RegraMovimento>> TfrmSaida::revisarMovimentos(const st
     TFrmEstoqueAlterado d(m, descricoes, this);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.regras();
+}
+
+bool TfrmSaida::revisarBalanco(const RevisaoAjuste& r) {
+    common::SemEnterTab semEnter(ganchoEnter);
+    TFrmRevisaoBalanco d(r, [this](const std::vector<qint64>& p) { tratar([&] { gerarRecontagem(p); }); }, this);
+    return ctx_.plataforma.executar(d) == QDialog::Accepted;
+}
+
+std::optional<TelaLancamento::Credenciais> TfrmSaida::pedirAprovacao(const PedidoAprovacao& p, const QString& recusa,
+                                                                     int tentativa) {
+    common::SemEnterTab semEnter(ganchoEnter);
+    TFrmAprovacaoAjuste d(p, recusa, tentativa, this);
+    if (ctx_.plataforma.executar(d) != QDialog::Accepted) return std::nullopt;
+    return Credenciais{d.EdtUsuarioAprovador->text(), d.EdtSenhaAprovador->text()};
+}
+
+void TfrmSaida::aplicarContagemCega() {
+    const bool cega = configuracao_.contagemCega;
+    for (const char* nome : {"Label11", "LblEstoque", "LblTitPedido", "LblPedido"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->setVisible(!cega);
+    SgDados->setColumnHidden(ColDifContab, cega);
+    SgDados->setColumnHidden(ColDifReal, cega);
 }
 
 // ---------------------------------------------------------------- item entry

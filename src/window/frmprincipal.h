@@ -213,6 +213,14 @@ public:
     void focarCodigo() override;
     QWidget* dono() override { return this; }
     std::optional<std::vector<RegraMovimento>> revisarMovimentos(const std::vector<MovimentoDesdeContagem>& m) override;
+    bool revisarBalanco(const RevisaoAjuste& r) override;
+    std::optional<Credenciais> pedirAprovacao(const PedidoAprovacao& p, const QString& recusa, int tentativa) override;
+    // "Gerar recontagem": the collector's product file of these products
+    // only, in the format of "Gerar Texto", through the save dialog.
+    void gerarRecontagem(const std::vector<qint64>& produtos);
+    // A blind count: the stock figures hidden on the entry page (fields and
+    // grid columns) and in the search.
+    bool contagemCega() const { return configuracao_.contagemCega; }
 
     ListasProdutos& listas() { return *listas_; }
     QDialog* dialogoLogin() const { return login_; }
@@ -374,6 +382,7 @@ private:
     void aplicarPresets();
     void preencherListasConsulta();
     void titulosGrade();
+    void aplicarContagemCega();
     void recarregarListasNaTela();
     void FormShow();
     void pedirNovoLogin();

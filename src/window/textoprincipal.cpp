@@ -144,6 +144,22 @@ void TfrmSaida::BtnGerarTextoClick() {
     gravarArquivoExportacao(caminho, bytesArquivoExportacao(linhas));
 }
 
+void TfrmSaida::gerarRecontagem(const std::vector<qint64>& produtos) {
+    if (produtos.empty()) return;
+    OpcoesExportacao o;
+    o.produtos = produtos;
+    o.semQuantidade = configuracao_.contagemCega;
+    const QStringList linhas = gerarLinhasExportacao(ctx_.conexao, o);
+    const QString caminho = ctx_.plataforma.salvarArquivo(SaveDialog1, this);
+    if (caminho.isEmpty()) return;
+    SaveDialog1.nomeInicial = caminho;
+    gravarArquivoExportacao(caminho, bytesArquivoExportacao(linhas));
+    ctx_.plataforma.informacao(linhas.size() == 1 ? QStringLiteral("Arquivo de recontagem gravado com 1 produto.")
+                                                  : QStringLiteral("Arquivo de recontagem gravado com %1 produtos.")
+                                                        .arg(linhas.size()),
+                               this);
+}
+
 // ---------------------------------------------------------------- import
 
 Botao TfrmSaida::dialogoCodigoOuBarras(const QString& mensagem, const QString& titulo, plataforma::TipoMensagem tipo,

@@ -953,6 +953,158 @@ TEST_F(Lancamento, RevisaoQueNaoLeOBanco) {
     EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 0);
 }
 
+// A line at a cost, for what its difference is worth.
+LinhaGrade comCusto(LinhaGrade l, const char* custo, const char* venda = "0,00") {
+    l[ColPrecoCompra] = S(custo);
+    l[ColPrecoVenda] = S(venda);
+    return l;
+}
+
+// The review of a balance: the largest value first, the totals over the
+// lines it posts, each line's count moment, kept through a grouping.
+TEST_F(Lancamento, RevisaoDoBalancoOrdenaPeloValorESoma) {
+    qint64 agora = 1000;
+    ajuste->setRelogio([&] { return agora; });
+    teste::definirQuantidades(*c, 1, 10, 10);
+    teste::definirQuantidades(*c, 2, 4, 4);
+    teste::definirQuantidades(*c, 3, 20, 30);
+    incluirLinha(comCusto(teste::linhaProduto(*c, 3, S("6,000")), "2,00", "3,00"));  // -14 units, -28,00
+    agora = 2000;
+    incluirLinha(comCusto(teste::linhaProduto(*c, 1, S("10,000")), "5,00"));  // no difference
+    agora = 3000;
+    incluirLinha(comCusto(teste::linhaProduto(*c, 2, S("7,000")), "50,00", "80,00"));  // +3 units, +150,00
+    agora = 4000;
+    incluirLinha(comCusto(teste::linhaProduto(*c, 3, S("1,000")), "2,00", "3,00"));  // a second count of 3
+    ajuste->agruparItensRepetidos();  // 3 counted 7: -13 units, -26,00
+
+    const RevisaoAjuste r = RevisaoAjuste::de({SIM, E, SOMA}, ajuste->itens());
+    ASSERT_EQ(r.linhas().size(), 3u);
+    const std::vector<qint64> ordem = {r.linhas()[0].cdProduto, r.linhas()[1].cdProduto, r.linhas()[2].cdProduto};
+    EXPECT_EQ(ordem, (std::vector<qint64>{2, 3, 1}));
+    EXPECT_DOUBLE_EQ(r.linhas()[1].antes, 20);
+    EXPECT_DOUBLE_EQ(r.linhas()[1].diferenca, -13);
+    EXPECT_DOUBLE_EQ(r.linhas()[1].valorCusto, -26);
+    EXPECT_DOUBLE_EQ(r.linhas()[1].valorVenda, -39);
+    EXPECT_EQ(r.linhas()[1].contadoEm, 1000);  // the first count's moment
+    EXPECT_EQ(r.linhas()[0].contadoEm, 3000);
+    EXPECT_FALSE(r.linhas()[2].divergente());
+    const TotaisRevisao& t = r.totais();
+    EXPECT_EQ(t.linhas, 3);
+    EXPECT_EQ(t.divergentes, 2);
+    EXPECT_DOUBLE_EQ(t.unidadesMais, 3);
+    EXPECT_DOUBLE_EQ(t.unidadesMenos, 13);
+    EXPECT_DOUBLE_EQ(t.valorMais, 150);
+    EXPECT_DOUBLE_EQ(t.valorMenos, 26);
+    EXPECT_DOUBLE_EQ(t.liquido(), 124);
+
+    // Only Pedido adjusted: the difference is against the Pedido counted.
+    const RevisaoAjuste p = RevisaoAjuste::de({SIM, 1, SOMA}, ajuste->itens());
+    const auto l3 = std::find_if(p.linhas().begin(), p.linhas().end(), [](const LinhaRevisao& l) { return l.cdProduto == 3; });
+    ASSERT_NE(l3, p.linhas().end());
+    EXPECT_DOUBLE_EQ(l3->antes, 30);  // 7 against 30
+    EXPECT_DOUBLE_EQ(l3->diferenca, -23);
+}
+
+TEST(LimiteAprovacao, LeOValorComoALojaEscreve) {
+    const struct {
+        const char* texto;
+        std::optional<double> valor;
+    } casos[] = {{"", 0.0},          {"  ", 0.0},         {"0", 0.0},         {"1500", 1500.0},     {"1500,5", 1500.5},
+                 {"1.500,00", 1500}, {"1.500", 1500.0},   {"1500.50", 1500.5}, {"12.345.678", 12345678.0},
+                 {"abc", std::nullopt}, {"-10", std::nullopt}, {"1,2,3", std::nullopt}, {"1.50.0", std::nullopt},
+                 {"R$ 100", std::nullopt}, {"1e9", std::nullopt}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.texto);
+        const std::optional<double> v = lerLimiteAprovacao(S(k.texto));
+        ASSERT_EQ(v.has_value(), k.valor.has_value());
+        if (v) EXPECT_DOUBLE_EQ(*v, *k.valor);
+    }
+}
+
+// Over the limit a second user approves: the limit off, under, equal, over by
+// the net value or by one line; the setting unreadable; a wrong password three
+// times; the operator, or the user logged in, as their own approver; a user
+// without the right; the operator giving up. The approver is logged.
+TEST_F(Lancamento, AprovacaoAcimaDoLimite) {
+    using C = TelaLancamento::Credenciais;
+    const C adm{S("ADM"), S("1234")}, joao{S("JOAO"), S("1234")}, maria{S("MARIA"), S("1234")}, errada{S("ADM"), S("4321")};
+    struct Caso {
+        const char* nome;
+        const char* contado1;  // product 1 against 10 at 20,00: "15" +100,00, "5" -100,00
+        double limite;
+        bool invalido;
+        const char* operador;
+        const char* logado;
+        std::vector<C> aprovadores;
+        Situacao esperada;
+        int pedidos;       // times the approval was asked
+        QStringList recusas;
+        const char* aprovador;  // the name logged; "" none
+    };
+    const QString semDireito = ConferenciaAprovacao{ConferenciaAprovacao::Resposta::SemDireito, {}}.mensagem();
+    const QString proprio = ConferenciaAprovacao{ConferenciaAprovacao::Resposta::ProprioOperador, {}}.mensagem();
+    const QString senha = ConferenciaAprovacao{ConferenciaAprovacao::Resposta::SenhaIncorreta, {}}.mensagem();
+    // Product 3 counted 6 against 20 at 10,00: -140,00.
+    const std::vector<Caso> casos = {
+        {"desligado", "15", 0, false, "2", "MARIA", {}, Situacao::Lancado, 0, {}, ""},
+        {"abaixo", "15", 200, false, "2", "MARIA", {}, Situacao::Lancado, 0, {}, ""},
+        {"igual_a_maior_linha", "15", 140, false, "2", "MARIA", {}, Situacao::Lancado, 0, {}, ""},
+        {"acima_por_uma_linha", "15", 139.99, false, "2", "MARIA", {adm}, Situacao::Lancado, 1, {}, "ADM"},
+        {"acima_pelo_liquido", "5", 200, false, "2", "MARIA", {adm}, Situacao::Lancado, 1, {}, "ADM"},
+        {"configuracao_invalida", "15", 0, true, "2", "MARIA", {adm}, Situacao::Lancado, 1, {}, "ADM"},
+        {"senha_errada_tres_vezes", "15", 100, false, "2", "MARIA", {errada, errada, errada}, Situacao::NaoAprovado, 3,
+         {senha, senha}, ""},
+        {"operador_aprova_a_si_mesmo", "15", 100, false, "2", "MARIA", {maria, adm}, Situacao::Lancado, 2, {proprio}, "ADM"},
+        {"usuario_logado_aprova_a_si_mesmo", "15", 100, false, "7", "ADM", {adm, joao}, Situacao::Lancado, 2, {proprio},
+         "JOAO"},
+        {"usuario_sem_o_direito", "15", 100, false, "1", "ADM", {maria, joao}, Situacao::Lancado, 2, {semDireito}, "JOAO"},
+        {"operador_desiste", "15", 100, false, "2", "MARIA", {}, Situacao::NaoConfirmado, 1, {}, ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        ajuste->limpar();
+        teste::definirQuantidades(*c, 1, 10, 10);
+        teste::definirQuantidades(*c, 3, 20, 30);
+        incluirLinha(comCusto(teste::linhaProduto(*c, 3, S("6,000")), "10,00"));
+        incluirLinha(comCusto(teste::linhaProduto(*c, 1, S(k.contado1)), "20,00"));
+        tela.aprovadores = k.aprovadores;
+        tela.recusas.clear();
+        tela.pedidos.clear();
+        DadosLancamento d = dados(SIM, E, SOMA);
+        d.limiteAprovacao = k.limite;
+        d.limiteInvalido = k.invalido;
+        d.CbCdFuncio = S(k.operador);
+        d.usuarioLogado = S(k.logado);
+        const int ajustes = valor(S("select count(*) from Lancto")).toInt();
+        const ResultadoLancamento r = confirmar(d);
+        ASSERT_EQ(r.situacao, k.esperada) << r.erro.toStdString();
+        EXPECT_EQ(int(tela.pedidos.size()), k.pedidos);
+        EXPECT_EQ(tela.recusas, k.recusas);
+        if (k.esperada != Situacao::Lancado) {
+            EXPECT_EQ(valor(S("select count(*) from Lancto")).toInt(), ajustes);
+            EXPECT_EQ(ajuste->itens().linhas(), 2);
+            if (k.esperada == Situacao::NaoAprovado) EXPECT_TRUE(plataforma.textos().contains(mensagens::kNaoAprovado));
+            continue;
+        }
+        const QString numero = LancamentoAjuste::numeroTexto(r.numero);
+        const int aprovacoes =
+            valor(S("select count(*) from LogEventos where dsLancamento = '%1' and cdOpcao = '611'").arg(numero)).toInt();
+        if (!*k.aprovador) {
+            EXPECT_EQ(aprovacoes, 0);
+            continue;
+        }
+        ASSERT_EQ(aprovacoes, 1);
+        const auto campo = [&](const char* col) {
+            return valor(S("select %1 from LogEventos where dsLancamento = '%2' and cdOpcao = '611'").arg(S(col), numero));
+        };
+        EXPECT_EQ(campo("dsEvento").toString(), mensagens::eventoAprovacao(S(k.aprovador)));
+        EXPECT_EQ(campo("cdUsuario").toInt(), QString::fromLatin1(k.aprovador) == QLatin1String("ADM") ? 1 : 3);
+        EXPECT_DOUBLE_EQ(campo("vlValor").toDouble(), QString::fromLatin1(k.contado1) == QLatin1String("15") ? -40 : -240);
+        ASSERT_FALSE(tela.pedidos.empty());
+        EXPECT_EQ(tela.pedidos[0].configuracaoInvalida, k.invalido);
+    }
+}
+
 TEST_F(Lancamento, UltimoLancamentoMostraOProximoSemSubirOContador) {
     EXPECT_EQ(lanc->UltimoLancamento(), 42);
     EXPECT_EQ(lanc->UltimoLancamento(), 42);

@@ -373,10 +373,10 @@ TEST_F(BancoDemo, VerificaPermissaoComAsLinhasDeMaria) {
     q.setSql(QString::fromUtf8(kSqlPermissoes));
     q.parametro("NOME").setTexto("MARIA");
     EXPECT_EQ(tabela.preencher(q), 2);
-    // MARIA: 611 with include, change, view, print; 25 with view only.
+    // MARIA: 611 with include, view, print (not change: she approves no adjustment); 25 with view only.
     conferir(tabela, {
                          {"611", "N", "S"},
-                         {"611", "A", "S"},
+                         {"611", "A", "N"},
                          {"611", "E", "N"},
                          {"611", "V", "S"},
                          {"611", "I", "S"},

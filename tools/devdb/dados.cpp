@@ -172,10 +172,12 @@ void gerarUsuarios(Gravador& g) {
              "dsSemAcesso"});
     const ValorDado X = T("X");
     for (int tag : {15, 25, 611, 612, 613, 620, 621}) lp({T("ADM"), T(senha), I(tag), X, X, X, X, X, X, N});
-    // MARIA: admitted (611 include); holds option 25, so her first login adds 621.
-    lp({T("MARIA"), T(senha), I(611), X, X, N, X, X, N, N});
+    // MARIA: admitted (611 include) without the change right, so she cannot
+    // approve an adjustment; holds option 25, so her first login adds 621.
+    lp({T("MARIA"), T(senha), I(611), X, N, N, X, X, N, N});
     lp({T("MARIA"), T(senha), I(25), N, N, N, X, N, N, N});
-    // JOAO: has option 611 but not its include right, so he is refused.
+    // JOAO: has option 611 but not its include right, so he is refused; he
+    // holds its change right, so he may approve another's adjustment.
     lp({T("JOAO"), T(senha), I(611), N, X, N, X, X, N, N});
     lp({T("JOAO"), T(senha), I(15), X, X, X, X, X, N, N});
     // ANA: her rows carry an old password ("senha"): they give her no rights.
