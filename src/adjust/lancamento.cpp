@@ -45,7 +45,8 @@ const QString kQtdAntes =
 const QString kDataServidor = QStringLiteral("SELECT convert(varchar, getdate(), 103) as data");
 const QString kHoraServidor = QStringLiteral("Select CONVERT(CHAR(8),GETDATE(),14) as hora");
 // What the review compares with the count: the stock as it stands, committed.
-const QString kQtdAgora = QStringLiteral("Select cdProduto, nrQtdReal, nrQtdContab From Produto Where cdProduto In (%1)");
+const QString kQtdAgora =
+    QStringLiteral("Select cdProduto, nrQtdReal, nrQtdContab, vlCompra, vlPreco From Produto Where cdProduto In (%1)");
 // Settling reads committed rows only: no NOLOCK.
 const QString kCabecalhoLancado = QStringLiteral(
     "Select count(*) as n From Lancto Where dsLancamento = :DSLANCAMENTO and cdPessoa = :CDPESSOA and dsStatus = :DSSTATUS");
@@ -403,7 +404,8 @@ EstoqueAtual LancamentoAjuste::estoqueAtual(const std::vector<LinhaAjuste>& linh
         q.abrir();
         for (; !q.eof(); q.proximo())
             agora.insert(q.campo(QStringLiteral("cdProduto")).inteiro(),
-                         {q.campo(QStringLiteral("nrQtdContab")).real(), q.campo(QStringLiteral("nrQtdReal")).real()});
+                         {q.campo(QStringLiteral("nrQtdContab")).real(), q.campo(QStringLiteral("nrQtdReal")).real(),
+                          q.campo(QStringLiteral("vlCompra")).real(), q.campo(QStringLiteral("vlPreco")).real()});
         q.fechar();
     }
     return agora;
@@ -425,8 +427,8 @@ std::vector<MovimentoDesdeContagem> LancamentoAjuste::movimentosDe(const Escolha
         const auto a = agora.constFind(l.cdProduto);
         if (a == agora.constEnd()) continue;  // a product gone is not posted at all
         const double naContagem = pedido ? l.pedidoAntes : l.estoqueAntes;
-        const double atual = pedido ? a->second : a->first;
-        const bool pedidoMudou = e.RGAjustar == kAlterarEstoquePedido && !mesmaQuantidade(a->second, l.pedidoAntes);
+        const double atual = pedido ? a->pedido : a->estoque;
+        const bool pedidoMudou = e.RGAjustar == kAlterarEstoquePedido && !mesmaQuantidade(a->pedido, l.pedidoAntes);
         if (!mesmaQuantidade(atual, naContagem) || pedidoMudou) r.push_back({int(i), l.cdProduto, l.quantidade, naContagem, atual});
     }
     return r;
@@ -516,7 +518,7 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
             excluidos.push_back(todas[i].cdProduto);
         }
     }
-    const RevisaoAjuste revisao = RevisaoAjuste::de(dados.escolhas, ajuste.itens(), excluidos);
+    const RevisaoAjuste revisao = RevisaoAjuste::de(dados.escolhas, ajuste.itens(), &atual);
     DadosLancamento postarCom = dados;
     if (dados.escolhas.balanco()) {
         if (!tela.revisarBalanco(revisao)) {

@@ -86,9 +86,9 @@ struct DadosLancamento {
 };
 
 // A balance line whose product's stock is no longer what it was counted against.
-// The stock of each product as it stands, committed: Estoque, Pedido. A
-// product absent from it is gone from the database.
-using EstoqueAtual = QHash<qint64, std::pair<double, double>>;
+// Each product as it stands, committed: its stock, and the prices that value
+// its differences. A product absent from it is gone from the database.
+using EstoqueAtual = QHash<qint64, ProdutoAtual>;
 
 struct MovimentoDesdeContagem {
     int linha = -1;  // index among the lines

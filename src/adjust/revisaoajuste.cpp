@@ -1,7 +1,6 @@
 #include "adjust/revisaoajuste.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -25,9 +24,8 @@ QString PedidoAprovacao::motivo() const {
         .arg(produtoMaior);
 }
 
-RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, const std::vector<qint64>& excluidos) {
+RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos) {
     RevisaoAjuste r;
-    const QSet<qint64> fora(excluidos.begin(), excluidos.end());
     const bool pedido = e.RGAjustar == kAlterarPedido;
     r.linhas_.reserve(size_t(itens.linhas()));
     for (int i = 0; i < itens.linhas(); ++i) {
@@ -39,10 +37,14 @@ RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, con
         l.antes = pedido ? n.pedidoAntes : n.estoqueAntes;
         l.diferenca = e.balanco() ? n.quantidade - l.antes : (e.subtrair() ? -std::abs(n.quantidade) : n.quantidade);
         l.contado = e.balanco() ? n.quantidade : l.antes + l.diferenca;
-        l.valorCusto = l.diferenca * n.precoCompra;
-        l.valorVenda = l.diferenca * n.precoVenda;
+        const auto p = produtos ? produtos->constFind(n.cdProduto) : QHash<qint64, ProdutoAtual>::const_iterator();
+        l.excluido = produtos && p == produtos->constEnd();
+        // The price the line will write, else the product's own.
+        const double custo = n.precoCompra != 0 || !produtos || l.excluido ? n.precoCompra : p->custo;
+        const double venda = n.precoVenda != 0 || !produtos || l.excluido ? n.precoVenda : p->venda;
+        l.valorCusto = l.diferenca * custo;
+        l.valorVenda = l.diferenca * venda;
         l.contadoEm = n.contadoEm;
-        l.excluido = fora.contains(n.cdProduto);
         r.linhas_.push_back(std::move(l));
 
         const LinhaRevisao& x = r.linhas_.back();

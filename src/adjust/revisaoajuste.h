@@ -4,6 +4,7 @@
 // the threshold over which a second user must approve it. No widgets, no
 // database: built from the lines as the grid holds them.
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -13,6 +14,14 @@
 
 namespace brelmok::adjust {
 
+// A product as the database holds it when the adjustment is reviewed.
+struct ProdutoAtual {
+    double estoque = 0;  // nrQtdContab
+    double pedido = 0;   // nrQtdReal
+    double custo = 0;    // vlCompra
+    double venda = 0;    // vlPreco
+};
+
 struct LinhaRevisao {
     int linha = -1;  // index among the lines
     qint64 cdProduto = 0;
@@ -20,8 +29,8 @@ struct LinhaRevisao {
     double antes = 0;      // the stock the line was counted against (Pedido when only Pedido is adjusted)
     double contado = 0;    // what the stock becomes by this line: the count, or before ± the quantity
     double diferenca = 0;  // contado - antes
-    double valorCusto = 0;  // diferenca x "Preço Compra"
-    double valorVenda = 0;  // diferenca x "Preço Venda"
+    double valorCusto = 0;  // diferenca x the line's "Preço Compra", or the product's vlCompra when it has none
+    double valorVenda = 0;  // diferenca x the line's "Preço Venda", or the product's vlPreco
     qint64 contadoEm = 0;   // ms since the epoch, UTC; 0 unknown
     bool excluido = false;  // the product is no longer in the database: not posted, kept on the screen
     bool divergente() const;
@@ -48,9 +57,10 @@ struct PedidoAprovacao {
 class RevisaoAjuste {
 public:
     // Every line of the adjustment, largest absolute value at cost first
-    // (then the largest absolute difference, then grid order). 'excluidos':
-    // products gone from the database, listed but left out of the totals.
-    static RevisaoAjuste de(const Escolhas& e, const ItensAjuste& itens, const std::vector<qint64>& excluidos = {});
+    // (then the largest absolute difference, then grid order). 'produtos':
+    // the products as they stand; a line's product absent from it (when it
+    // is given) is gone from the database: listed, left out of the totals.
+    static RevisaoAjuste de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos = nullptr);
 
     const std::vector<LinhaRevisao>& linhas() const { return linhas_; }
     const TotaisRevisao& totais() const { return totais_; }

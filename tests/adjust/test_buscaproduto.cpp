@@ -584,6 +584,79 @@ TEST_F(BuscaProduto, EspecificacaoCodigosEFoto) {
 
 // ---------------------------------------------------------------- main window
 
+// A blind count hides every stock figure while entering: the entry page's
+// fields, the grid's columns (whatever way a line came in: keyed, searched,
+// imported, scanned, all land there) and the search's stock columns; the
+// review page shows them, and the line still carries them for the posting.
+TEST_F(BuscaProduto, ContagemCegaEscondeOEstoque) {
+    adjust::ConfiguracaoLocal local;
+    local.contagemCega = S("S");
+    auto principal = std::make_unique<adjust::TfrmSaida>(ctx);
+    principal->fabricaLogin = [](adjust::TfrmSaida& f) { return new QDialog(&f); };
+    principal->FormCreate(local);
+    principal->show();
+    QApplication::setActiveWindow(principal.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+    teste::confirmarOperador(*principal, S("MARIA"), S("1234"));
+    principal->RgBalanco->item(adjust::kBalancoSim)->click();
+    principal->RGAjustar->item(adjust::kAlterarEstoque)->click();
+    plataforma.limpar();
+
+    auto* codigo = principal->EdtCodigo;
+    codigo->setFocus();
+    codigo->setText(S("3"));
+    QTest::keyClick(codigo, Qt::Key_Return);
+    const QString estoque = adjust::formatarNumero(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(),
+                                                   principal->entrada().formatoQuantidade());
+    EXPECT_EQ(principal->LblEstoque->text(), estoque);  // read, for the line, but not shown
+    for (const char* nome : {"Label11", "LblEstoque", "LblTitPedido", "LblPedido"}) {
+        SCOPED_TRACE(nome);
+        auto* w = principal->findChild<QWidget*>(S(nome));
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_TRUE(principal->SgDados->isColumnHidden(adjust::ColDifContab));
+    EXPECT_TRUE(principal->SgDados->isColumnHidden(adjust::ColDifReal));
+
+    // The search, from the main window's "*".
+    bool vista = false;
+    auto* relogio = new QTimer;
+    relogio->setInterval(10);
+    QObject::connect(relogio, &QTimer::timeout, [relogio, &vista] {
+        auto* b = qobject_cast<TFormBuscaProduto*>(QApplication::activeModalWidget());
+        if (!b || !b->isVisible()) return;
+        relogio->stop();
+        relogio->deleteLater();
+        QApplication::setActiveWindow(b);
+        QTest::keyClick(b->EdtConsulta, Qt::Key_F2);
+        QTest::keyClicks(b->EdtConsulta, S("2"));
+        b->executarConsulta();
+        vista = b->modelo->rowCount() > 0;
+        EXPECT_TRUE(b->DBGrid1->isColumnHidden(adjust::kColEstoque));
+        EXPECT_TRUE(b->DBGrid1->isColumnHidden(adjust::kColPedido));
+        b->reject();
+    });
+    relogio->start();
+    codigo->setFocus();
+    codigo->clear();
+    QTest::keyClick(codigo, Qt::Key_Asterisk);
+    EXPECT_TRUE(vista);
+
+    // The review page shows the figure the line was counted against.
+    QApplication::setActiveWindow(principal.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+    teste::lancarLinha(*principal, S("3"), S("6"));
+    ASSERT_EQ(principal->ItensAjuste1->linhas(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(principal->ItensAjuste1->celula(0, adjust::ColDifContab), estoque);
+    QString antes;
+    plataforma.aoDialogo(S("FrmRevisaoBalanco"), [&](QDialog& d) {
+        antes = d.findChild<QTableView*>(S("TblRevisao"))->model()->index(0, 2).data().toString();
+        return int(QDialog::Rejected);
+    });
+    principal->BtnConfirmar->click();
+    EXPECT_EQ(antes, estoque);
+}
+
 TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
     executar(S("update Produto set dsReferencia = 'FAB-21', CDCODIGODIC = 'INT-21' where cdProduto = 21"));
     auto principal = std::make_unique<adjust::TfrmSaida>(ctx);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "adjust/lancamento.h"
+#include "textfiles/exportacaotexto.h"
 #include "banco_demo_teste.h"
 #include "diario_linhas.h"
 #include "maos_operador.h"
@@ -605,6 +608,130 @@ TEST_F(DiarioJanela, RevisaoDoEstoqueAlteradoNaJanela) {
                         .arg(adjust::mensagens::kRevisaoContagem))
                   .toInt(),
               1);
+}
+
+// The review page of a balance in the window: every line, the largest value
+// first; "Somente divergências" shows the two that differ; "Gerar recontagem"
+// writes the collector file of the row chosen, as "Gerar Texto" writes it;
+// "Cancelar" posts nothing and the grid and the journal keep the lines;
+// "Confirmar" posts every line, the one without a difference too.
+TEST_F(DiarioJanela, RevisaoDoBalancoNaJanela) {
+    entrar("MARIA");
+    frm->RgBalanco->item(adjust::kBalancoSim)->click();
+    frm->RGAjustar->item(adjust::kAlterarEstoque)->click();
+    executar(S("update Produto set nrQtdContab = 10, vlCompra = 2 where cdProduto = 1"));
+    executar(S("update Produto set nrQtdContab = 20, vlCompra = 10 where cdProduto = 3"));
+    executar(S("update Produto set nrQtdContab = 5, vlCompra = 1 where cdProduto = 2"));
+    teste::lancarLinha(*frm, S("1"), S("13"));  // +3 x 2,00 = +6,00
+    teste::lancarLinha(*frm, S("3"), S("6"));   // -14 x 10,00 = -140,00
+    teste::lancarLinha(*frm, S("2"), S("5"));   // no difference
+    ASSERT_EQ(grade().size(), 3u);
+    const QString diario =
+        adjust::diario::caminhoDiario(plataforma.pastaDados(), plataforma.nomeComputador(), S("2"), conexao.identidadeBanco());
+    const QString recontagem = QDir(pasta.caminho()).filePath(S("recontagem.txt"));
+
+    int resultado = QDialog::Rejected;
+    plataforma.aoDialogo(S("FrmRevisaoBalanco"), [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), S("Revisão do balanço"));
+        auto* tabela = d.findChild<QTableView*>(S("TblRevisao"));
+        const auto texto = [&](int l, int col) { return tabela->model()->index(l, col).data().toString(); };
+        EXPECT_EQ(tabela->model()->rowCount(), 3);
+        EXPECT_EQ(texto(0, 0), S("3"));
+        EXPECT_EQ(texto(0, 2), S("20,000"));
+        EXPECT_EQ(texto(0, 4), S("-14,000"));
+        EXPECT_EQ(texto(0, 5), S("-140,00"));
+        EXPECT_EQ(texto(1, 0), S("1"));
+        EXPECT_EQ(texto(1, 5), S("+6,00"));
+        EXPECT_EQ(texto(0, 7), S("14/12 09:30"));
+        EXPECT_TRUE(d.findChild<QLabel*>(S("LblTotaisRevisao"))->text().contains(S("Líquido: R$ -134,00")))
+            << d.findChild<QLabel*>(S("LblTotaisRevisao"))->text().toStdString();
+        d.findChild<QCheckBox*>(S("ChkSomenteDivergencias"))->setChecked(true);
+        EXPECT_EQ(tabela->model()->rowCount(), 2);
+        tabela->selectRow(1);  // product 1
+        plataforma.responder(recontagem);
+        d.findChild<QPushButton*>(S("BtnGerarRecontagem"))->click();
+        return resultado;
+    });
+    plataforma.limpar();
+    frm->BtnConfirmar->click();
+    EXPECT_EQ(plataforma.dialogosProprios(), QStringList{S("FrmRevisaoBalanco")});
+    EXPECT_EQ(grade().size(), 3u);
+    EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 0);
+    {
+        QFile f(diario);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(adjust::diario::reproduzir(adjust::diario::ler(f.readAll()).registros).linhas.size(), 3u);
+    }
+    {
+        QFile f(recontagem);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        adjust::OpcoesExportacao so1;
+        so1.produtos = {1};
+        EXPECT_EQ(f.readAll(), adjust::bytesArquivoExportacao(adjust::gerarLinhasExportacao(conexao, so1)));
+        EXPECT_TRUE(plataforma.textos().contains(S("Arquivo de recontagem gravado com 1 produto.")));
+    }
+
+    resultado = QDialog::Accepted;
+    plataforma.limpar();
+    plataforma.responder(recontagem + S(".2"));
+    plataforma.responder(Botao::Sim);
+    frm->BtnConfirmar->click();
+    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 5);
+}
+
+// Over the approval limit in the window: the operator's own name is refused
+// with the reason on the dialog, another user with the right approves, and
+// the log names them. An unreadable limit says so at start and asks always.
+TEST_F(DiarioJanela, AprovacaoNaJanela) {
+    const struct {
+        const char* nome;
+        const char* limite;
+        const char* aviso;  // a text the start shows; "" none
+    } casos[] = {{"limite", "100,00", ""}, {"limite_ilegivel", "cem reais", "LimiteAprovacaoAjuste"}};
+    int numero = 42;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        adjust::ConfiguracaoLocal local;
+        local.limiteAprovacaoAjuste = S(k.limite);
+        plataforma.limpar();
+        frm.reset();
+        frm = teste::janelaAtiva(ctx, local);
+        const QStringList inicio = plataforma.textos();
+        EXPECT_EQ(inicio.join('\n').contains(S(k.aviso)) && !inicio.isEmpty(), *k.aviso != 0) << inicio.join('\n').toStdString();
+        teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+        frm->RgBalanco->item(adjust::kBalancoSim)->click();
+        frm->RGAjustar->item(adjust::kAlterarEstoque)->click();
+        executar(S("update Produto set nrQtdContab = 20, vlCompra = 10 where cdProduto = 3"));
+        teste::lancarLinha(*frm, S("3"), S("6"));  // -140,00
+
+        QStringList recusas;
+        int tentativa = 0;
+        plataforma.aoDialogo(S("FrmAprovacaoAjuste"), [&](QDialog& d) {
+            ++tentativa;
+            auto* usuario = d.findChild<QLineEdit*>(S("EdtUsuarioAprovador"));
+            auto* senha = d.findChild<QLineEdit*>(S("EdtSenhaAprovador"));
+            EXPECT_EQ(senha->echoMode(), QLineEdit::Password);
+            EXPECT_TRUE(d.windowTitle().contains(S("tentativa %1 de 3").arg(tentativa))) << d.windowTitle().toStdString();
+            auto* recusa = d.findChild<QLabel*>(S("LblRecusaAprovacao"));
+            if (!recusa->isHidden()) recusas << recusa->text();
+            usuario->setText(tentativa == 1 ? S("MARIA") : S("ADM"));
+            senha->setText(S("1234"));
+            d.findChild<QPushButton*>(S("BtnAprovar"))->click();
+            return d.result();
+        });
+        plataforma.limpar();
+        plataforma.responder(Botao::Sim);
+        frm->BtnConfirmar->click();
+        EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+        EXPECT_EQ(tentativa, 2);
+        EXPECT_EQ(recusas, QStringList{S("Quem lança o ajuste não pode aprová-lo: chame outro usuário.")});
+        const QString n = adjust::LancamentoAjuste::numeroTexto(numero++);
+        EXPECT_EQ(valor(S("select dsEvento from LogEventos where dsLancamento = '%1' and cdOpcao = '611'").arg(n)).toString(),
+                  S("Ajuste Estq APROVADO POR ADM"));
+        EXPECT_EQ(valor(S("select cdUsuario from LogEventos where dsLancamento = '%1' and cdOpcao = '611'").arg(n)).toInt(), 1);
+    }
 }
 
 // Killed at a random moment while typing, 50 times: the next window restores
