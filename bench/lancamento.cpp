@@ -17,6 +17,7 @@
 #include "db/conexao.h"
 #include "db/dialeto.h"
 #include "platform/plataformateste.h"
+#include "window/revisaobalanco.h"
 
 using namespace brelmok;
 using namespace brelmok::adjust;
@@ -183,6 +184,71 @@ void posting(const QString& grande, const char* nome, int balanco) {
         for (const QString& sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(f + sufixo);
 }
 
+// A 5,000-line balance on 100,000 products posted after everything
+// "Confirmar" does first (the stock read back for the deleted and the moved,
+// the review page's figures, the approval's check), against the posting alone
+// of the same lines with the same rule, in one run; and the review page of
+// those lines opened and painted.
+void revisao(const QString& grande) {
+    constexpr int kLinhasRevisao = 5000;
+    const QString nosso = copia(grande, QStringLiteral("brelmok-bench-revisao.db"));
+    db::Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(nosso));
+    c.abrir();
+    AjusteEmCurso ajuste(c);
+    ajuste.setVerificarRegras(false);
+    std::mt19937 rnd(17);
+    std::set<int> usados;
+    while (int(usados.size()) < kLinhasRevisao) {
+        const int cd = 1 + int(rnd() % kProdutos);
+        if (!usados.insert(cd).second) continue;
+        LinhaGrade l;
+        l[ColCodigo] = QString::number(cd);
+        l[ColDescricao] = QStringLiteral("PRODUTO %1").arg(cd);
+        l[ColQuantidade] = formatarNumero(double(1 + rnd() % 40) / 4, kPadraoQuantidade);
+        l[ColPrecoCompra] = l[ColPrecoVenda] = QStringLiteral("0,00");
+        l[ColDesconto] = l[ColValor] = QStringLiteral("9,90");
+        l[ColDifContab] = QStringLiteral("10,000");
+        l[ColDifReal] = QStringLiteral("8,000");
+        ajuste.lancar(EntradaLinha::nova(l, QStringLiteral("UN")));
+    }
+    DadosLancamento d;
+    d.escolhas = {kBalancoSim, kAlterarEstoque, kTipoSomar};
+    d.CbCdFuncio = QStringLiteral("2");
+    const std::vector<LinhaAjuste> numeros = ajuste.linhasParaLancar();
+    LancamentoAjuste lanc(c);
+    lanc.postar(d, numeros);  // warm the page cache: one untimed run
+    RevisaoAjuste ultima;
+    const auto comRevisao = [&] {
+        const EstoqueAtual atual = lanc.estoqueAtual(numeros);
+        ultima = RevisaoAjuste::de(d.escolhas, ajuste.itens(), &atual);
+        DadosLancamento com = d;
+        const auto movidos = LancamentoAjuste::movimentosDe(d.escolhas, numeros, atual);
+        com.regras.assign(numeros.size(), RegraMovimento::ManterDiferenca);
+        (void)ultima.aprovacao(1000);
+        lanc.postar(com, numeros);
+        (void)movidos;
+    };
+    // Both sides keep the difference (the review's default), so both write
+    // a stock that changes from run to run.
+    DadosLancamento so = d;
+    so.regras.assign(numeros.size(), RegraMovimento::ManterDiferenca);
+    const double soMs = bench::medianaMs(5, [&] { lanc.postar(so, numeros); });
+    const double comMs = bench::medianaMs(5, comRevisao);
+    std::fprintf(stderr, "posting 5,000 lines: alone %.1f ms, with the review %.1f ms\n", soMs, comMs);
+    bench::figura("posting-balance-5000-with-review-vs-alone", comMs / soMs, "x", "<= 1.3x");
+
+    const double paginaMs = bench::medianaMs(5, [&] {
+        TFrmRevisaoBalanco pagina(ultima, {});
+        pagina.show();
+        QCoreApplication::processEvents();
+        pagina.grab();  // painted, as the operator sees it
+    });
+    bench::figura("review-page-5000-lines-open", paginaMs / 1000, "s", "<= 0.3s");
+    c.fechar();
+    for (const QString& sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(nosso + sufixo);
+}
+
 // Adds 5,000 lines through the quantity exit (repeated-code check and all),
 // the model shown in a table view; the cost per line of the last 1,000
 // against the first 1,000. The view paints once per block: painting a
@@ -233,6 +299,7 @@ int main(int argc, char** argv) {
     const QString grande = bench::bancoGrande(kProdutos);
     posting(grande, "posting-balance-2000-lines-100k", kBalancoSim);
     posting(grande, "posting-2000-lines-100k", kBalancoNao);
+    revisao(grande);
     grade();
     return 0;
 }

@@ -1,0 +1,175 @@
+// A balance counted blind while the tills sell, on the real program under X:
+// the stock never shows while entering, a sale lands between the count and
+// "Confirmar", the review page (painted, within a 1024x768 screen) shows the
+// figures, the moved line keeps the difference, the adjustment over the
+// limit waits for a second user, and every item adds up.
+#include "adjust/itensajuste.h"
+#include "adjust/lancamento.h"
+#include "common/grupoopcoes.h"
+#include "db/conexao.h"
+#include "db/consulta.h"
+#include "maos_operador.h"
+#include "platform/plataformateste.h"
+#include "programa_real.h"
+#include "app/inicializacao.h"
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace brelmok;
+using teste::EditorNunca;
+using teste::entrar;
+using teste::janelaAtiva;
+using teste::Operador;
+using teste::visivel;
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+QDialog* movido() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FrmEstoqueAlterado") && w->isVisible()) return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
+
+class BalancoReal : public teste::ProgramaReal {
+protected:
+    QVariant valor(const QString& sql) {
+        db::Conexao c;
+        c.setStringConexao("Provider=SQLite;Data Source=" + banco);
+        c.abrir();
+        db::Consulta q(c);
+        q.setSql(sql);
+        q.abrir();
+        return q.eof() ? QVariant() : q.campo(0).variante();
+    }
+    void executarSql(const QString& sql) {
+        db::Conexao c;
+        c.setStringConexao("Provider=SQLite;Data Source=" + banco);
+        c.abrir();
+        db::Consulta q(c);
+        q.setSql(sql);
+        q.executar();
+    }
+};
+
+TEST_F(BalancoReal, ContagemCegaComVendaNoMeioEAprovacao) {
+    {
+        QFile ini(pasta.filePath("Vostrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[BRELMOK]\r\nContagemCega=S\r\nLimiteAprovacaoAjuste=50\r\n");
+    }
+    executarSql(S("update Produto set nrQtdContab = 20, nrQtdReal = 30, vlCompra = 10 where cdProduto = 3"));
+    executarSql(S("update Produto set nrQtdContab = 10, nrQtdReal = 10, vlCompra = 2 where cdProduto = 1"));
+
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    bool cega = false, lancado = false, paginaVista = false, movidoVisto = false;
+    QStringList pagina;
+    QSize tamanhoPagina;
+    int corDoTexto = 0;
+    plataforma.aoDialogo(S("FrmRevisaoBalanco"), [&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        tamanhoPagina = d.frameGeometry().size();
+        auto* t = d.findChild<QTableView*>(S("TblRevisao"));
+        for (int l = 0; l < t->model()->rowCount(); ++l)
+            pagina << t->model()->index(l, 0).data().toString() + ' ' + t->model()->index(l, 2).data().toString() + ' ' +
+                          t->model()->index(l, 4).data().toString() + ' ' + t->model()->index(l, 5).data().toString();
+        // Painted: the table's first row holds dark text on a light ground.
+        const QImage img = t->viewport()->grab(t->visualRect(t->model()->index(0, 5))).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) corDoTexto += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+        paginaVista = true;
+        d.hide();
+        return int(QDialog::Accepted);
+    });
+    plataforma.aoDialogo(S("FrmAprovacaoAjuste"), [&](QDialog& d) {
+        d.findChild<QLineEdit*>(S("EdtUsuarioAprovador"))->setText(S("ADM"));
+        d.findChild<QLineEdit*>(S("EdtSenhaAprovador"))->setText(S("1234"));
+        return int(QDialog::Accepted);
+    });
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+
+    Operador op(
+        {
+            {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+            janelaAtiva(),
+            {"contar e confirmar",
+             [&] { return principal() && principal()->isActiveWindow(); },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 j.RgBalanco->item(adjust::kBalancoSim)->click();
+                 j.RGAjustar->item(adjust::kAlterarEstoque)->click();
+                 teste::lancarLinha(j, S("3"), S("6"));
+                 teste::lancarLinha(j, S("1"), S("13"));
+                 ASSERT_EQ(j.ItensAjuste1->linhas(), 2);
+                 cega = !j.LblEstoque->isVisible() && !j.LblPedido->isVisible() &&
+                        j.SgDados->isColumnHidden(adjust::ColDifContab) && j.SgDados->isColumnHidden(adjust::ColDifReal);
+                 // The tills sell 2 of product 3 meanwhile.
+                 executarSql(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));
+                 plataforma.responder(plataforma::Botao::Sim);
+                 // From the event loop: the steps below run while it waits.
+                 QTimer::singleShot(0, j.BtnConfirmar, &QPushButton::click);
+             }},
+            {"estoque alterado",
+             [] {
+                 return movido() != nullptr;
+             },
+             [&] {
+                 QDialog& d = *movido();
+                 auto* t = d.findChild<QTableWidget*>(S("TblMovimentos"));
+                 movidoVisto = t->rowCount() == 1 && t->item(0, 0)->text() == S("3") && t->item(0, 5)->text() == S("-2,000");
+                 d.findChild<QPushButton*>(S("BtnConfirmarRevisao"))->click();
+             }},
+            {"lançado",
+             [&] {
+                 return plataforma.textos().contains(S("Lançamento efetuado com sucesso!")) && !QApplication::activeModalWidget();
+             },
+             [&] {
+                 lancado = true;
+                 teste::sair(*principal(), plataforma);
+             }},
+        },
+        120000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    ASSERT_EQ(op.feitos(), 5u) << plataforma.textos().join('\n').toStdString() << " | "
+                               << plataforma.dialogosProprios().join(' ').toStdString();
+    EXPECT_TRUE(cega) << "a stock figure showed while counting";
+    EXPECT_TRUE(paginaVista);
+    EXPECT_TRUE(movidoVisto);
+    EXPECT_TRUE(lancado) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(pagina, (QStringList{S("3 20,000 -14,000 -140,00"), S("1 10,000 +3,000 +6,00")}));
+    EXPECT_LE(tamanhoPagina.width(), 1024);
+    EXPECT_LE(tamanhoPagina.height(), 768);
+    EXPECT_GT(corDoTexto, 10) << "the review's first value cell painted no text";
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+
+    // Sold 2 after the count: the count less the sale stays; each item adds up.
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 1")).toDouble(), 13);
+    for (const int cd : {1, 3}) {
+        SCOPED_TRACE(cd);
+        const double antes =
+            valor(S("select nrBaseCalculoIcms from IteLcto where dsLancamento = '000042' and cdProduto = %1").arg(cd)).toDouble();
+        const double mudanca =
+            valor(S("select vlPis from IteLcto where dsLancamento = '000042' and cdProduto = %1").arg(cd)).toDouble();
+        EXPECT_DOUBLE_EQ(antes + mudanca,
+                         valor(S("select nrQtdContab from Produto where cdProduto = %1").arg(cd)).toDouble());
+    }
+    EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000042' and dsEvento = '%1'")
+                        .arg(adjust::mensagens::kRevisaoDiferenca))
+                  .toInt(),
+              1);
+    EXPECT_EQ(valor(S("select cdUsuario from LogEventos where dsLancamento = '000042' and cdOpcao = '611'")).toInt(), 1);
+}
+
+}  // namespace
