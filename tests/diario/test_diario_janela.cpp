@@ -610,6 +610,25 @@ TEST_F(DiarioJanela, RevisaoDoEstoqueAlteradoNaJanela) {
               1);
 }
 
+// Each line keeps the moment it was first counted through the journal: the
+// window that restores it (after a crash) has it, not the moment of the restore.
+TEST_F(DiarioJanela, MomentoDaContagemVoltaComALinha) {
+    const QDateTime t1(QDate(2026, 12, 14), QTime(9, 30)), t2(QDate(2026, 12, 14), QTime(11, 5));
+    entrar("MARIA");
+    frm->RgBalanco->item(adjust::kBalancoSim)->click();
+    teste::lancarLinha(*frm, S("3"), S("6"));
+    plataforma.setAgora(t2);
+    teste::lancarLinha(*frm, S("1"), S("2"));
+    ASSERT_EQ(grade().size(), 2u);
+    plataforma.setAgora(t2.addSecs(3600));
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);  // the lines offered back
+    entrar("MARIA");
+    ASSERT_EQ(frm->ItensAjuste1->linhas(), 2) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(frm->ItensAjuste1->numeros(0).contadoEm, t1.toMSecsSinceEpoch());
+    EXPECT_EQ(frm->ItensAjuste1->numeros(1).contadoEm, t2.toMSecsSinceEpoch());
+}
+
 // The review page of a balance in the window: every line, the largest value
 // first; "Somente divergências" shows the two that differ; "Gerar recontagem"
 // writes the collector file of the row chosen, as "Gerar Texto" writes it;
