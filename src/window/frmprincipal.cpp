@@ -1,5 +1,7 @@
 #include "window/frmprincipal.h"
 #include "window/aprovacaoajuste.h"
+#include "window/cancelamentoajuste.h"
+#include "adjust/cancelamento.h"
 #include "window/revisaobalanco.h"
 #include "window/revisaomovimentos.h"
 
@@ -194,6 +196,7 @@ void TfrmSaida::ligarEventos() {
     ligar(btnLogoff, &QToolButton::clicked, [this] { btnLogoffClick(); });
     ligar(btnAtualizarProdutos, &QPushButton::clicked, [this] { montarListasProdutos(); });
     ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
+    ligar(BtnCancelarAjuste, &QPushButton::clicked, [this] { BtnCancelarAjusteClick(); });
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
     ligarPaginasRelatorio();
@@ -581,6 +584,7 @@ void TfrmSaida::EdtSenhaExit() {
 
     ConfirmacaoOperador::carregarPermissoes(ADOQuery1, ctx_.permissoes, usuario, senha);
     BtnGerarTexto->setEnabled(true);
+    BtnCancelarAjuste->setEnabled(podeCancelarAjuste(ctx_.permissoes));
     btnImportarTexto->setEnabled(true);
 
     if (ctx_.permissoes.VerificaPermissao(QStringLiteral("611"), QStringLiteral("N"), ctx_.plataforma, this) !=
@@ -675,6 +679,21 @@ std::optional<std::vector<RegraMovimento>> TfrmSaida::revisarMovimentos(const st
     TFrmEstoqueAlterado d(m, descricoes, this);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.regras();
+}
+
+void TfrmSaida::BtnCancelarAjusteClick() {
+    if (CbCdFuncio->text().isEmpty()) {
+        ctx_.plataforma.mensagem(mensagens::kSemOperador, this);
+        return;
+    }
+    common::SemEnterTab semEnter(ganchoEnter);
+    CancelamentoAjuste modelo(ctx_.conexao);
+    TFrmCancelarAjuste d(modelo, ctx_.plataforma, ctx_.permissoes, CbCdFuncio->text().toLongLong(),
+                         configuracao_.bloqEstqNegativo, this);
+    d.carregarLista();
+    ctx_.plataforma.executar(d);
+    // What was cancelled shows in the next number's neighbours and the reports.
+    UltimoLancamento();
 }
 
 bool TfrmSaida::revisarBalanco(const RevisaoAjuste& r) {

@@ -135,6 +135,9 @@ public:
     void btnLogoffClick();
     void ExibeLogin();
     void BtnConfirmarClick();
+    // "Cancelar Ajuste...": a posted adjustment undone, for an operator who
+    // holds option 611 "Excluir" (the cancellation itself checks it too).
+    void BtnCancelarAjusteClick();
 
     // ---- report pages
     // Previews the report of the page shown; an error opening its data is
@@ -298,6 +301,7 @@ public:
     QPushButton* btnImportarTexto;
     QPushButton* btnAtualizarProdutos;
     QPushButton* BtnLista;
+    QPushButton* BtnCancelarAjuste;  // "Cancelar Ajuste...", Ctrl+F9
     QPushButton* BtnConfirmar;
     QPushButton* BtnCancelar;
     // What the last import did; hidden until then.

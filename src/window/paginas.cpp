@@ -3,6 +3,7 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "adjust/cancelamento.h"
 #include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "report/relestoque.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -528,12 +530,18 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     btnAtualizarProdutos->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     BtnLista = botao("BtnLista", QStringLiteral("&Monta Lista"), p);
     BtnLista->setEnabled(false);
+    // Enabled for an operator who holds the right to cancel.
+    BtnCancelarAjuste = botao("BtnCancelarAjuste", mensagens::kCancelarAjuste, p);
+    // A function key: the code field keeps every editing key to itself.
+    BtnCancelarAjuste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+    BtnCancelarAjuste->setToolTip(QStringLiteral("Cancelar um ajuste já lançado (Ctrl+F9)"));
+    BtnCancelarAjuste->setEnabled(false);
     BtnConfirmar = botao("BtnConfirmar", QStringLiteral("Con&firmar"), p);
     BtnConfirmar->setToolTip(QStringLiteral("Confirma ajuste"));
     BtnConfirmar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BtnCancelar = botao("BtnCancelar", QStringLiteral("&Cancelar"), p);
     BtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    for (QPushButton* b : {BtnGerarTexto, btnImportarTexto, btnAtualizarProdutos, BtnLista}) {
+    for (QPushButton* b : {BtnGerarTexto, btnImportarTexto, btnAtualizarProdutos, BtnLista, BtnCancelarAjuste}) {
         b->setMinimumWidth(140);
         direita->addWidget(b);
     }

@@ -753,6 +753,64 @@ TEST_F(DiarioJanela, AprovacaoNaJanela) {
     }
 }
 
+// "Cancelar Ajuste..." in the window: disabled for MARIA, who lacks option 611
+// "Excluir"; for ADM the dialog lists the adjustment just posted, previews
+// what cancelling does to today's stock, asks, cancels, and lists it as
+// cancelled.
+TEST_F(DiarioJanela, CancelarAjusteNaJanela) {
+    entrar("MARIA");
+    EXPECT_FALSE(frm->BtnCancelarAjuste->isEnabled());
+    executar(S("update Produto set nrQtdContab = 20, nrQtdReal = 30 where cdProduto = 3"));
+    entrar("ADM");
+    ASSERT_TRUE(frm->BtnCancelarAjuste->isEnabled());
+    frm->RgBalanco->item(adjust::kBalancoNao)->click();
+    frm->RGAjustar->item(adjust::kAlterarEstoque)->click();
+    frm->RGTipo->item(adjust::kTipoSomar)->click();
+    teste::lancarLinha(*frm, S("3"), S("5"));
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    frm->BtnConfirmar->click();
+    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    executar(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));  // a sale since
+
+    QStringList lista, previa, depois;
+    plataforma.aoDialogo(S("FrmCancelarAjuste"), [&](QDialog& d) {
+        auto* t = d.findChild<QTableWidget*>(S("TblAjustes"));
+        for (int l = 0; l < t->rowCount(); ++l) lista << t->item(l, 0)->text() + ' ' + t->item(l, 2)->text();
+        d.findChild<QLineEdit*>(S("EdtNumeroAjuste"))->setText(S("42"));
+        d.findChild<QPushButton*>(S("BtnVerAjuste"))->click();
+        auto* itens = d.findChild<QTableWidget*>(S("TblItensCancelamento"));
+        for (int l = 0; l < itens->rowCount(); ++l)
+            previa << itens->item(l, 0)->text() + ' ' + itens->item(l, 2)->text() + ' ' + itens->item(l, 4)->text() + ' ' +
+                          itens->item(l, 6)->text();
+        plataforma.responder(Botao::Sim);
+        d.findChild<QPushButton*>(S("BtnConfirmarCancelamento"))->click();
+        for (int l = 0; l < t->rowCount(); ++l)
+            if (t->item(l, 0)->text() == S("000042")) depois << t->item(l, 6)->text();
+        EXPECT_FALSE(d.findChild<QPushButton*>(S("BtnConfirmarCancelamento"))->isEnabled());
+        EXPECT_EQ(d.findChild<QLabel*>(S("LblSituacaoCancelamento"))->text(), S("O ajuste 000042 já está cancelado."));
+        return int(QDialog::Rejected);
+    });
+    plataforma.limpar();
+    QApplication::setActiveWindow(frm.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->EdtCodigo->setFocus();
+    // Through the window system, as a key press reaches the program: the
+    // focus is in the code field, where the clerk is.
+    QTest::keyClick(frm->windowHandle(), Qt::Key_F9, Qt::ControlModifier);
+    // A button's shortcut clicks it a moment later, as it shows the press.
+    QDeadlineTimer prazo(10000);
+    while (plataforma.dialogosProprios().isEmpty() && !prazo.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(plataforma.dialogosProprios().isEmpty()) << "Ctrl+F9 opened no cancellation within 10 s";
+    EXPECT_EQ(plataforma.dialogosProprios(), QStringList{S("FrmCancelarAjuste")});
+    ASSERT_FALSE(lista.isEmpty());
+    EXPECT_EQ(lista.first(), S("000042 Entrada Estoque"));
+    EXPECT_EQ(previa, QStringList{S("3 +5,000 23,000 18,000")});
+    EXPECT_TRUE(plataforma.textos().contains(S("Ajuste 000042 cancelado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(depois, QStringList{S("Cancelado")});
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(), 18);
+}
+
 // Killed at a random moment while typing, 50 times: the next window restores
 // exactly the lines typed up to the last record written, with the figures
 // they were typed with; posted, they write what the same lines typed afresh
