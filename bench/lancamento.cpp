@@ -1,6 +1,8 @@
 // Manual adjustments on a 100,000-product database: posting 2,000 lines
 // against the sqlite3 shell running the same statements (literal values) in
-// one transaction, and the entry grid's cost per line as it grows to 5,000.
+// one transaction; 5,000 lines posted after the balance's review against the
+// posting alone; cancelling 5,000 lines against posting them; the review page
+// of 5,000 lines; and the entry grid's cost per line as it grows to 5,000.
 #include "adjust/lancamento.h"
 
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <set>
 
 #include "entry/entradaitem.h"
+#include "adjust/cancelamento.h"
 #include "adjust/itensajuste.h"
+#include "common/tabelapermissoes.h"
 #include "adjust/regrasentrada.h"
 #include "comum.h"
 #include "db/conexao.h"
@@ -249,6 +253,57 @@ void revisao(const QString& grande) {
     for (const QString& sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(nosso + sufixo);
 }
 
+// Cancelling a 5,000-line adjustment on 100,000 products against posting
+// it, in one run: each posting timed, then its cancellation.
+void cancelamento(const QString& grande) {
+    constexpr int kLinhasCancelamento = 5000;
+    const QString nosso = copia(grande, QStringLiteral("brelmok-bench-cancelamento.db"));
+    db::Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(nosso));
+    c.abrir();
+    std::mt19937 rnd(23);
+    std::set<int> usados;
+    std::vector<LinhaAjuste> numeros;
+    while (int(numeros.size()) < kLinhasCancelamento) {
+        const int cd = 1 + int(rnd() % kProdutos);
+        if (!usados.insert(cd).second) continue;
+        LinhaAjuste l;
+        l.cdProduto = cd;
+        l.quantidade = double(1 + rnd() % 40) / 4;
+        numeros.push_back(l);
+    }
+    DadosLancamento d;
+    d.escolhas = {kBalancoNao, kAlterarEstoquePedido, kTipoSomar};
+    d.CbCdFuncio = QStringLiteral("2");
+    common::TabelaPermissoes direitos;
+    direitos.entrada(1).nrTag = QStringLiteral("611");
+    direitos.entrada(1).dsExcluir = QStringLiteral("X");
+    LancamentoAjuste lanc(c);
+    CancelamentoAjuste cancela(c);
+    // One untimed pair warms the page cache alike.
+    cancela.cancelar(QString::number(lanc.postar(d, numeros).numero), 2, direitos, QStringLiteral("S"));
+    std::vector<double> postar, cancelar;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const int numero = lanc.postar(d, numeros).numero;
+        postar.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const ResultadoCancelamento r = cancela.cancelar(QString::number(numero), 2, direitos, QStringLiteral("S"));
+        cancelar.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (r.situacao != ResultadoCancelamento::Situacao::Cancelado) {
+            std::fprintf(stderr, "cancelling failed: %s\n", qPrintable(r.mensagem));
+            std::exit(1);
+        }
+    }
+    std::sort(postar.begin(), postar.end());
+    std::sort(cancelar.begin(), cancelar.end());
+    std::fprintf(stderr, "5,000 lines: posting %.1f ms, cancelling %.1f ms\n", postar[2], cancelar[2]);
+    bench::figura("cancel-5000-lines-vs-posting", cancelar[2] / postar[2], "x", "<= 1.3x");
+    c.fechar();
+    for (const QString& sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(nosso + sufixo);
+}
+
 // Adds 5,000 lines through the quantity exit (repeated-code check and all),
 // the model shown in a table view; the cost per line of the last 1,000
 // against the first 1,000. The view paints once per block: painting a
@@ -300,6 +355,7 @@ int main(int argc, char** argv) {
     posting(grande, "posting-balance-2000-lines-100k", kBalancoSim);
     posting(grande, "posting-2000-lines-100k", kBalancoNao);
     revisao(grande);
+    cancelamento(grande);
     grade();
     return 0;
 }

@@ -2,7 +2,8 @@
 // the stock never shows while entering, a sale lands between the count and
 // "Confirmar", the review page (painted, within a 1024x768 screen) shows the
 // figures, the moved line keeps the difference, the adjustment over the
-// limit waits for a second user, and every item adds up.
+// limit waits for a second user, and every item adds up. Then a posting
+// cancelled from the real key press.
 #include "adjust/itensajuste.h"
 #include "adjust/lancamento.h"
 #include "common/grupoopcoes.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -170,6 +172,79 @@ TEST_F(BalancoReal, ContagemCegaComVendaNoMeioEAprovacao) {
                   .toInt(),
               1);
     EXPECT_EQ(valor(S("select cdUsuario from LogEventos where dsLancamento = '000042' and cdOpcao = '611'")).toInt(), 1);
+}
+
+// Posted, then cancelled from the real key press (Ctrl+F9 through X) on the
+// real program: the stock is back less what the tills sold meanwhile, the
+// header and the item are marked cancelled, nothing is deleted, the log says
+// who cancelled.
+TEST_F(BalancoReal, CancelamentoPelaTeclaDoX) {
+    executarSql(S("update Produto set nrQtdContab = 20, nrQtdReal = 30 where cdProduto = 3"));
+    const int itensAntes = valor(S("select count(*) from IteLcto")).toInt();
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    QStringList previa;
+    bool dialogo = false;
+    plataforma.aoDialogo(S("FrmCancelarAjuste"), [&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_LE(d.frameGeometry().width(), 1024);
+        EXPECT_LE(d.frameGeometry().height(), 768);
+        auto* numero = d.findChild<QLineEdit*>(S("EdtNumeroAjuste"));
+        numero->setFocus();
+        QTest::keyClicks(numero, S("42"));
+        QTest::keyClick(numero, Qt::Key_Return);
+        auto* itens = d.findChild<QTableWidget*>(S("TblItensCancelamento"));
+        for (int l = 0; l < itens->rowCount(); ++l)
+            previa << itens->item(l, 0)->text() + ' ' + itens->item(l, 4)->text() + ' ' + itens->item(l, 6)->text();
+        plataforma.responder(plataforma::Botao::Sim);
+        d.findChild<QPushButton*>(S("BtnConfirmarCancelamento"))->click();
+        dialogo = true;
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    auto principal = [] { return visivel<adjust::TfrmSaida>(); };
+    bool postado = false;
+    Operador op(
+        {
+            {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("ADM", "1234"); }},
+            janelaAtiva(),
+            {"lançar",
+             [&] { return principal() && principal()->isActiveWindow(); },
+             [&] {
+                 adjust::TfrmSaida& j = *principal();
+                 j.RgBalanco->item(adjust::kBalancoNao)->click();
+                 j.RGAjustar->item(adjust::kAlterarEstoque)->click();
+                 j.RGTipo->item(adjust::kTipoSomar)->click();
+                 teste::lancarLinha(j, S("3"), S("5"));
+                 postado = teste::confirmarLancamento(j, plataforma);
+                 ASSERT_TRUE(postado) << plataforma.textos().join('\n').toStdString();
+                 executarSql(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));  // a sale
+                 j.activateWindow();
+                 j.EdtCodigo->setFocus();
+             }},
+            {"Ctrl+F9",
+             [&] { return principal()->isActiveWindow() && principal()->EdtCodigo->hasFocus(); },
+             [&] {
+                 ASSERT_EQ(teste::executar(xdotool, {"getwindowfocus"}), QString::number(principal()->winId()));
+                 QProcess::startDetached(xdotool, {S("key"), S("ctrl+F9")});
+             }},
+            {"cancelado",
+             [&] { return plataforma.textos().contains(S("Ajuste 000042 cancelado com sucesso!")); },
+             [&] { teste::sair(*principal(), plataforma); }},
+        },
+        120000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    ASSERT_EQ(op.feitos(), 5u) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(dialogo);
+    EXPECT_EQ(previa, QStringList{S("3 23,000 18,000")});
+    EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(), 18);
+    EXPECT_EQ(valor(S("select dsCancelado from Lancto where dsLancamento = '000042'")).toString(), S("S"));
+    EXPECT_EQ(valor(S("select dsCancelado from IteLcto where dsLancamento = '000042'")).toString(), S("S"));
+    EXPECT_EQ(valor(S("select count(*) from IteLcto")).toInt(), itensAntes + 1);
+    EXPECT_EQ(valor(S("select cdUsuario from LogEventos where dsEvento = 'Cancelamento do ajuste 000042'")).toInt(), 1);
+    EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "access/regrasacesso.h"
+#include "adjust/aprovacao.h"
+#include "adjust/cancelamento.h"
 #include "adjust/lancamento.h"
 #include "adjust/listasprodutos.h"
 #include "adjust/operador.h"
@@ -235,6 +237,11 @@ void listasProdutos(Coletor& k) {
             for (const QString& l : adjust::sqlExportacao(o)) sql += l + QLatin1Char('\n');
             k.comandoNomeado(QStringLiteral("text-export.ativos%1-barras%2").arg(ativos).arg(int(barras)), sql);
         }
+    // The recount of the balance's review: the products chosen, as integers.
+    adjust::OpcoesExportacao recontagem;
+    QString sql;
+    for (const QString& l : adjust::sqlExportacao(recontagem, {3, 17, 42})) sql += l + QLatin1Char('\n');
+    k.comandoNomeado(S("text-export.recount"), sql);
 }
 
 // ---------------------------------------------------------------- statements the paths run
@@ -294,6 +301,29 @@ void lancamentos(db::Conexao& c, Coletor& k) {
                                          opcoes ? S("-all-options") : QString()));
                     l.postar(d, {linha});
                 }
+
+    adjust::LinhaAjuste linha;
+    linha.cdProduto = 2;
+    linha.quantidade = 3;
+    k.setOrigem(S("posting.review-stock"));
+    l.estoqueAtual({linha});
+    k.setOrigem(S("posting.approver"));
+    adjust::conferirAprovador(c, S("ADM"), S("1234"), common::kBaseSenhaPadrao, 2, S("MARIA"));
+
+    // The cancellation of the last posting, and a sale's number refused.
+    common::TabelaPermissoes direitos;
+    direitos.entrada(1).nrTag = S("611");
+    direitos.entrada(1).dsExcluir = S("X");
+    adjust::CancelamentoAjuste cancela(c);
+    k.setOrigem(S("cancel.list"));
+    cancela.recentes(30);
+    const QString ultimo = adjust::LancamentoAjuste::numeroTexto(l.UltimoLancamento() - 1);
+    k.setOrigem(S("cancel.preview"));
+    cancela.ler(ultimo);
+    k.setOrigem(S("cancel.run"));
+    cancela.cancelar(ultimo, 2, direitos, S("S"));
+    k.setOrigem(S("cancel.refused"));
+    cancela.cancelar(S("999999"), 2, direitos, S("S"));
 }
 
 void autoAtualizacao(db::Conexao& c, Coletor& k, const QString& pasta) {

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "adjust/cancelamento.h"
 #include "adjust/lancamento.h"
+#include "common/tabelapermissoes.h"
 #include "app/verificacaobanco.h"
 #include "db/conexao.h"
 #include "db/consulta.h"
@@ -195,6 +200,55 @@ TEST_F(SqlServer, ConexaoPerdidaReconecta) {
     c->simularQueda();
     EXPECT_THROW(valor(*c, S("select 1")), db::ErroBanco);
     EXPECT_EQ(valor(*c, S("select 1")), S("1"));
+}
+
+// Cancelling while a till's sale of the same product is still open: the
+// cancellation waits on the product's row and then keeps the sale; two
+// workstations cancelling the same adjustment at once cancel it once.
+TEST_F(SqlServer, CancelamentoEsperaAVendaEAconteceUmaVez) {
+    const auto q = [&](int cd) { return valor(*c, S("select nrQtdContab from Produto where cdProduto = %1").arg(cd)).toDouble(); };
+    const double antes = q(1);
+    const QString numero = adjust::LancamentoAjuste::numeroTexto(adjust::LancamentoAjuste(*c).postar(somar(), {linha(1, 5)}).numero);
+    common::TabelaPermissoes direitos;
+    direitos.entrada(1).nrTag = S("611");
+    direitos.entrada(1).dsExcluir = S("X");
+
+    auto caixa = conectar();
+    std::optional<db::Transacao> venda(std::in_place, *caixa);
+    {
+        db::Consulta v(*caixa);
+        v.setSql(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 1"));
+        v.executar();
+    }
+    std::atomic<bool> terminou{false};
+    adjust::ResultadoCancelamento r;
+    std::thread estacao([&] {
+        auto minha = conectar();
+        r = adjust::CancelamentoAjuste(*minha).cancelar(numero, 1, direitos, S("S"));
+        terminou = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the cancellation is waiting on the row, or failed
+    EXPECT_FALSE(terminou.load()) << r.mensagem.toStdString();
+    venda->confirmar();
+    venda.reset();
+    estacao.join();
+    ASSERT_EQ(r.situacao, adjust::ResultadoCancelamento::Situacao::Cancelado) << r.mensagem.toStdString();
+    EXPECT_DOUBLE_EQ(q(1), antes - 2);
+
+    // Twice at once: one cancels, the other finds it cancelled.
+    const QString outro = adjust::LancamentoAjuste::numeroTexto(adjust::LancamentoAjuste(*c).postar(somar(), {linha(2, 3)}).numero);
+    const double antes2 = q(2) - 3;
+    std::vector<adjust::ResultadoCancelamento::Situacao> s(2);
+    std::vector<std::thread> duas;
+    for (int e = 0; e < 2; ++e)
+        duas.emplace_back([&, e] {
+            auto minha = conectar();
+            s[size_t(e)] = adjust::CancelamentoAjuste(*minha).cancelar(outro, 1, direitos, S("S")).situacao;
+        });
+    for (auto& t : duas) t.join();
+    std::sort(s.begin(), s.end());
+    EXPECT_EQ(s, (std::vector{adjust::ResultadoCancelamento::Situacao::Cancelado, adjust::ResultadoCancelamento::Situacao::JaCancelado}));
+    EXPECT_DOUBLE_EQ(q(2), antes2);
 }
 
 }  // namespace
