@@ -43,9 +43,11 @@ const QString kMarcarCabecalho = QStringLiteral(
 const QString kRecentes = QStringLiteral(
     "Select L.dsLancamento, L.cdPessoa, L.dsStatus, L.dsFlag, L.dtEmissao, L.dsCancelado, P.nmPessoa, "
     "count(I.cdIteLcto) as linhas, "
-    "sum((case when isnull(I.vlPis, 0) <> 0 then I.vlPis else isnull(I.nrQtd, 0) end) * isnull(I.vlUnitario, 0)) as valor "
+    "sum((case when isnull(I.vlPis, 0) <> 0 then I.vlPis else isnull(I.nrQtd, 0) end) * "
+    "isnull(nullif(I.vlUnitario, 0), isnull(Pr.vlCompra, 0))) as valor "
     "From Lancto L Left Join Pessoa P On P.cdPessoa = L.cdPessoa "
     "Left Join IteLcto I On I.dsLancamento = L.dsLancamento and I.cdPessoa = L.cdPessoa and I.dsStatus = L.dsStatus "
+    "Left Join Produto Pr On Pr.cdProduto = I.cdProduto "
     "Where L.dtEmissao >= :DESDE and L.dsStatus In %1 "
     "Group By L.dsLancamento, L.cdPessoa, L.dsStatus, L.dsFlag, L.dtEmissao, L.dsCancelado, P.nmPessoa "
     "Order By L.dsLancamento Desc");

@@ -40,7 +40,7 @@ struct AjusteLancado {
     qint64 operador = 0;
     QString nomeOperador;
     int linhas = 0;
-    double valor = 0;  // the changes at the items' unit prices
+    double valor = 0;  // the changes at the items' unit prices (the product's cost where an item has none)
     bool cancelado = false;
 };
 

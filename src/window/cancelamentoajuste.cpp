@@ -65,6 +65,7 @@ TFrmCancelarAjuste::TFrmCancelarAjuste(CancelamentoAjuste& modelo, plataforma::P
                 QStringLiteral("Ajuste Pedido"), QStringLiteral("Estoque hoje"), QStringLiteral("Pedido hoje"),
                 QStringLiteral("Estoque depois"), QStringLiteral("Pedido depois")});
     TblItensCancelamento->setSelectionMode(QAbstractItemView::NoSelection);
+    TblAjustes->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
     LblSituacaoCancelamento = new QLabel(this);
     LblSituacaoCancelamento->setObjectName(QStringLiteral("LblSituacaoCancelamento"));
     LblSituacaoCancelamento->setWordWrap(true);
@@ -131,8 +132,7 @@ void TFrmCancelarAjuste::carregarLista() {
         celula(TblAjustes, l, 5, formatarNumero(a.valor, kPadraoDinheiro), true);
         celula(TblAjustes, l, 6, a.cancelado ? QStringLiteral("Cancelado") : QString(), false);
     }
-    TblAjustes->resizeColumnsToContents();
-    TblAjustes->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < 6; ++c) TblAjustes->resizeColumnToContents(c);
 }
 
 void TFrmCancelarAjuste::mostrarAjuste() {
@@ -147,6 +147,8 @@ void TFrmCancelarAjuste::mostrarAjuste() {
         return;
     }
     const bool pode = recusa.situacao == ResultadoCancelamento::Situacao::Cancelado;
+    // Cancelled already: there is no "after" to show.
+    const bool semDepois = p.ajuste.cancelado;
     LblSituacaoCancelamento->setText(pode ? QString() : recusa.mensagem);
     TblItensCancelamento->setRowCount(int(p.itens.size()));
     for (int l = 0; l < int(p.itens.size()); ++l) {
@@ -158,8 +160,8 @@ void TFrmCancelarAjuste::mostrarAjuste() {
         celula(TblItensCancelamento, l, 3, comSinal(i.nrQtd), true);
         celula(TblItensCancelamento, l, 4, quantidade(i.estoqueAgora), true);
         celula(TblItensCancelamento, l, 5, quantidade(i.pedidoAgora), true);
-        celula(TblItensCancelamento, l, 6, quantidade(i.estoqueDepois()), true);
-        celula(TblItensCancelamento, l, 7, quantidade(i.pedidoDepois()), true);
+        celula(TblItensCancelamento, l, 6, semDepois ? QString() : quantidade(i.estoqueDepois()), true);
+        celula(TblItensCancelamento, l, 7, semDepois ? QString() : quantidade(i.pedidoDepois()), true);
     }
     TblItensCancelamento->resizeColumnsToContents();
     TblItensCancelamento->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -189,6 +189,11 @@ TEST_F(Cancelamento, ListaEPrevia) {
     EXPECT_EQ(lista.front().codigo, S("-"));
     EXPECT_EQ(descricaoMovimento(lista.front().codigo, lista.front().flag), S("Saída Estoque/Pedido"));
     EXPECT_EQ(lista.front().nomeOperador, valor(S("select nmPessoa from Pessoa where cdPessoa = 2")).toString());
+    // Lines posted without a price are valued at the product's cost.
+    EXPECT_NEAR(lista.front().valor,
+                -5 * valor(S("select vlCompra from Produto where cdProduto = 3")).toDouble() -
+                    2 * valor(S("select vlCompra from Produto where cdProduto = 1")).toDouble(),
+                0.005);
     for (const AjusteLancado& a : lista) EXPECT_TRUE(codigoDeAjuste(a.codigo)) << a.numero.toStdString();
 
     ResultadoCancelamento recusa;

@@ -788,6 +788,7 @@ TEST_F(DiarioJanela, CancelarAjusteNaJanela) {
         for (int l = 0; l < t->rowCount(); ++l)
             if (t->item(l, 0)->text() == S("000042")) depois << t->item(l, 6)->text();
         EXPECT_FALSE(d.findChild<QPushButton*>(S("BtnConfirmarCancelamento"))->isEnabled());
+        EXPECT_EQ(itens->item(0, 6)->text(), QString());  // cancelled: no "after" any more
         EXPECT_EQ(d.findChild<QLabel*>(S("LblSituacaoCancelamento"))->text(), S("O ajuste 000042 já está cancelado."));
         return int(QDialog::Rejected);
     });
