@@ -9,7 +9,8 @@ EntradaItem::EntradaItem(AjusteEmCurso& ajuste, plataforma::Plataforma& platafor
 
 bool EntradaItem::confirmarAlteracaoOpcoes() {
     if (ajuste_.vazia()) return true;
-    return plataforma_.pergunta(mensagens::kDescartarItens, dono_);
+    // Destructive: "Não" is the default.
+    return plataforma_.pergunta(mensagens::kDescartarItens, dono_, {}, plataforma::Botao::Nao);
 }
 
 EntradaLinha EntradaItem::pedido(const CamposEntrada& campos) const {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,8 +188,23 @@ void TfrmSaida::ligarEventos() {
     esc->setContext(Qt::WindowShortcut);
     // Not while a dialog of its own is open: without a window manager the
     // keyboard may still reach this window, and Esc there closes the dialog.
+    // An open drop-down or a cell being edited takes the Esc for itself.
     connect(esc, &QShortcut::activated, this, [this] {
-        if (!QApplication::activeModalWidget()) BtnSair->click();
+        if (QApplication::activeModalWidget()) return;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        // A cell's editor lives on its view's viewport.
+        QWidget* foco = QApplication::focusWidget();
+        QWidget* pai = foco ? foco->parentWidget() : nullptr;
+        auto* vista = pai ? qobject_cast<QAbstractItemView*>(pai->parentWidget()) : nullptr;
+        if (vista && pai == vista->viewport()) {
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(foco, &tecla);
+            return;
+        }
+        BtnSair->click();
     });
     ligar(BtnSair, &QPushButton::clicked, [this] { BtnSairClick(); });
     ligar(BtnCancelar, &QPushButton::clicked, [this] { BtnCancelarClick(); });
@@ -520,7 +536,8 @@ void TfrmSaida::limparTela() {
 }
 
 void TfrmSaida::BtnCancelarClick() {
-    if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Sim,
+    // Destructive: "Não" is the default, so an Enter too many loses nothing.
+    if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Nao,
                                  plataforma::TipoMensagem::Aviso)) {
         limparTela();
         diario_->esvaziar();
@@ -533,8 +550,12 @@ void TfrmSaida::closeEvent(QCloseEvent* event) {
     event->ignore();
     bool sair = false;
     tratar([&] {
-        sair = ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente sair do sistema?"), this, {}, plataforma::Botao::Sim,
-                                        plataforma::TipoMensagem::Aviso);
+        QString texto = QStringLiteral("Deseja realmente sair do sistema?");
+        const int linhas = ItensAjuste1->linhas();
+        if (linhas > 0)
+            texto += linhas == 1 ? QStringLiteral("\n\nHá 1 linha ainda não lançada neste ajuste.")
+                                 : QStringLiteral("\n\nHá %1 linhas ainda não lançadas neste ajuste.").arg(linhas);
+        sair = ctx_.plataforma.pergunta(texto, this, {}, plataforma::Botao::Nao, plataforma::TipoMensagem::Aviso);
     });
     if (!sair) return;
     // Do not wait for the update worker: stop its statement and go.
@@ -991,7 +1012,12 @@ void TfrmSaida::SgDadosDblClick(int linhaModelo) {
     bool removida = false;
     {
         common::SemEnterTab semEnter(ganchoEnter);
-        removida = ctx_.plataforma.pergunta(mensagens::kExcluirLinha, this);
+        // The line named, "Não" the default: a slip of the mouse removes nothing.
+        removida = ctx_.plataforma.pergunta(mensagens::kExcluirLinha + QStringLiteral("\n\n%1 - %2 (%3)")
+                                                                           .arg(ItensAjuste1->celula(linhaModelo, ColCodigo),
+                                                                                ItensAjuste1->celula(linhaModelo, ColDescricao),
+                                                                                ItensAjuste1->celula(linhaModelo, ColQuantidade)),
+                                            this, {}, plataforma::Botao::Nao);
     }
     if (removida)
         ajuste_->remover(linhaModelo);

@@ -2,6 +2,8 @@
 // on the demo database, with the platform double answering the boxes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -376,6 +378,45 @@ TEST_F(EntradaJanela, TrocarEscolhaComLinhasPergunta) {
     EXPECT_TRUE(w("Label35")->isHidden());
 }
 
+// Every destructive question has "Não" as its default: Enter on it (the
+// unscripted answer is the default button) loses nothing. Leaving says how
+// many lines are not posted. Esc in an open drop-down closes the drop-down.
+TEST_F(EntradaJanela, PerguntasDestrutivasTemNaoComoPadrao) {
+    lancarLinha(S("1"), S("5"));
+    lancarLinha(S("2"), S("3"));
+    ASSERT_EQ(grade().linhas(), 2);
+    const struct {
+        const char* nome;
+        std::function<void()> fazer;
+        const char* inicio;
+    } casos[] = {
+        {"sair", [&] { frm->BtnSair->click(); }, "Deseja realmente sair do sistema?\n\nHá 2 linhas ainda não lançadas neste ajuste."},
+        {"cancelar_o_ajuste", [&] { frm->BtnCancelar->click(); }, "Deseja realmente cancelar o ajuste?"},
+        {"excluir_a_linha", [&] { frm->SgDadosDblClick(1); }, "Deseja excluir esta linha?"},
+        {"trocar_escolha", [&] { escolher("RGAjustar", adjust::kAlterarPedido); },
+         "Esta alteração irá descartar os itens já lançados até o momento. Deseja continuar?"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        plataforma.limpar();
+        k.fazer();
+        ASSERT_EQ(plataforma.caixas().size(), 1);
+        EXPECT_TRUE(plataforma.caixas().first().texto.startsWith(S(k.inicio))) << plataforma.caixas().first().texto.toStdString();
+        EXPECT_EQ(plataforma.caixas().first().padrao, Botao::Nao);
+        EXPECT_EQ(grade().linhas(), 2);
+        EXPECT_TRUE(frm->isVisible());
+    }
+
+    plataforma.limpar();
+    frm->dblDescricao->setFocus();
+    frm->dblDescricao->showPopup();
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(frm->isVisible());
+}
+
 TEST_F(EntradaJanela, DuploCliqueRemoveALinha) {
     lancarLinha(S("1"), S("5"));
     lancarLinha(S("2"), S("3"));
@@ -389,7 +430,11 @@ TEST_F(EntradaJanela, DuploCliqueRemoveALinha) {
 
     plataforma.responder(Botao::Nao);
     duploClique(0);
-    EXPECT_EQ(plataforma.textos(), QStringList{S("Deseja excluir esta linha?")});
+    ASSERT_EQ(plataforma.caixas().size(), 1);
+    // The question names the line, and "Não" is its default.
+    EXPECT_EQ(plataforma.caixas().first().texto,
+              S("Deseja excluir esta linha?\n\n1 - %1 (%2)").arg(grade().celula(0, adjust::ColDescricao), grade().celula(0, adjust::ColQuantidade)));
+    EXPECT_EQ(plataforma.caixas().first().padrao, Botao::Nao);
     EXPECT_EQ(grade().linhas(), 2);
     EXPECT_EQ(foco(), w("EdtCodigo"));
 
