@@ -1,6 +1,7 @@
 #include "textfiles/importacaocontagem.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "adjust/ajusteemcurso.h"
 #include "db/consulta.h"
@@ -13,38 +14,26 @@ namespace brelmok::adjust {
 const QString ImportacaoContagem::kArquivoInvalido =
     QStringLiteral("Arquivo inválido. Verifique se o digito separador está correto!");
 
+const QString ImportacaoContagem::kCancelada = QStringLiteral("importação cancelada pelo operador");
+
 namespace {
 
-// The lookup by product code binds the text to the int column. SQL Server
-// converts it and refuses what is not an int; SQLite would just find no row,
-// skipping the line silently. Every backend refuses it as the server does.
-void exigirInteiroComoServidor(const QString& texto) {
-    // Blanks around, a sign, decimal digits; the value within int.
-    const QString& t = texto;
-    qsizetype i = 0, fim = t.size();
-    while (i < fim && t[i] == QLatin1Char(' ')) ++i;
-    while (fim > i && t[fim - 1] == QLatin1Char(' ')) --fim;
-    const bool negativo = i < fim && t[i] == QLatin1Char('-');
-    if (i < fim && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
-    qint64 valor = 0;
-    bool estourou = false;
-    const qsizetype inicio = i;
-    for (; i < fim; ++i) {
-        const char16_t ch = t[i].unicode();
-        if (ch < u'0' || ch > u'9') break;
-        valor = valor * 10 + (ch - u'0');
-        if (valor > 2147483648LL) {
-            estourou = true;
-            valor = 2147483648LL;
-        }
+// Why a text cannot be a product code (a whole number within int, as the
+// column holds it), or empty when it can. Checked before the database sees
+// it: SQL Server would refuse the whole statement, in English, and stop the
+// import at that line.
+QString motivoCodigoInvalido(const QString& texto) {
+    const QString t = texto.trimmed();
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok) {
+        for (const QChar ch : t)
+            if (!ch.isDigit()) return QStringLiteral("código de produto inválido: não é um número");
+        return QStringLiteral("código de produto grande demais (parece um código de barras)");
     }
-    if (i == inicio || i != fim)
-        throw db::ErroBanco(QStringLiteral("consultar"),
-                            QStringLiteral("Conversion failed when converting the nvarchar value '%1' to data type int.")
-                                .arg(texto));
-    if (estourou || valor > (negativo ? 2147483648LL : 2147483647LL))
-        throw db::ErroBanco(QStringLiteral("consultar"),
-                            QStringLiteral("The conversion of the nvarchar value '%1' overflowed an int column.").arg(texto));
+    if (v <= 0) return QStringLiteral("código de produto inválido: não é maior que zero");
+    if (v > 2147483647LL) return QStringLiteral("código de produto grande demais (parece um código de barras)");
+    return {};
 }
 
 }  // namespace
@@ -75,45 +64,71 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
                                   CamposEntrada& c, AcaoEntrada& ultima) {
     using R = ResultadoEntrada::Regra;
     const std::vector<LinhaContagem> linhas = lerArquivoContagem(bytes, separador);
-    db::Consulta procura(conexao_);
-    procura.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
-    procura.adicionarLinha(resumo.porCodigo ? QStringLiteral("and cdProduto = :cdfabricante")
-                                            : QStringLiteral("and cdfabricante = :cdfabricante"));
+    db::Consulta porCodigo(conexao_), porBarras(conexao_);
+    porCodigo.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
+    porCodigo.adicionarLinha(QStringLiteral("and cdProduto = :cdfabricante"));
+    porBarras.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
+    porBarras.adicionarLinha(QStringLiteral("and cdfabricante = :cdfabricante"));
+    // The product of a line's first field, or empty; the reason it cannot be looked up in 'motivo'.
+    const auto achar = [&](const QString& campo, QString& motivo) {
+        const auto em = [&](db::Consulta& q) {
+            q.fechar();
+            q.parametro(QStringLiteral("cdfabricante")).setTexto(campo);
+            q.abrir();
+            const QString cd = q.vazia() ? QString() : q.campo(QStringLiteral("cdProduto")).texto();
+            q.fechar();
+            return cd;
+        };
+        const QString invalido = motivoCodigoInvalido(campo);
+        if (resumo.automatico) {
+            const QString cd = invalido.isEmpty() ? em(porCodigo) : QString();
+            return cd.isEmpty() ? em(porBarras) : cd;
+        }
+        if (!resumo.porCodigo) return em(porBarras);
+        motivo = invalido;
+        return invalido.isEmpty() ? em(porCodigo) : QString();
+    };
+    // No valid line at all: the separator is wrong, and the file is refused as a whole.
+    const bool algumaValida = std::any_of(linhas.begin(), linhas.end(),
+                                          [](const LinhaContagem& l) { return l.tipo == LinhaContagem::Tipo::Valida; });
     auto mostrar = [&] {
         if (mostrarCampos) mostrarCampos(c);
     };
 
     for (const LinhaContagem& l : linhas) {
         if (aoAvancar) aoAvancar(l.numero, int(linhas.size()));
+        if (cancelado && cancelado()) throw FalhaLinha(l.numero, kCancelada);
         resumo.lidas = l.numero;
         switch (l.tipo) {
             case LinhaContagem::Tipo::Vazia:
                 ++resumo.emBranco;
                 continue;
             case LinhaContagem::Tipo::SemCampos:
-                throw FalhaLinha(l.numero, kArquivoInvalido);
+                if (!algumaValida) throw FalhaLinha(l.numero, kArquivoInvalido);
+                // One line the collector wrote badly: listed, and the import goes on.
+                resumo.ignoradas.append({l.numero, l.texto.trimmed(), QStringLiteral("linha sem o separador")});
+                continue;
             case LinhaContagem::Tipo::QuantidadeInvalida:
-                // Would reach the grid as text and fail the posting later, naming no line.
-                throw FalhaLinha(l.numero,
-                                 QStringLiteral("Quantidade inválida na linha %1 do arquivo: %2").arg(l.numero).arg(l.texto));
+                // Would reach the grid as text and fail the posting later: listed instead.
+                resumo.ignoradas.append({l.numero, l.campo1, QStringLiteral("quantidade inválida: %1").arg(l.campo2)});
+                continue;
             case LinhaContagem::Tipo::Valida:
                 break;
         }
-        if (resumo.porCodigo) exigirInteiroComoServidor(l.campo1);
-        procura.fechar();
-        procura.parametro(QStringLiteral("cdfabricante")).setTexto(l.campo1);
-        procura.abrir();
-        const QString codigo = procura.vazia() ? QString() : procura.campo(QStringLiteral("cdProduto")).texto();
-        procura.fechar();
-
+        auto ignorar = [&](const QString& motivo) { resumo.ignoradas.append({l.numero, l.campo1, motivo}); };
         // The quantity field would cut a longer text short, changing the count.
         QString quantidade = l.campo2;
         if (quantidade.size() > comprimentoQuantidade) quantidade = formatarNumero(l.quantidade, QString());
-        if (quantidade.size() > comprimentoQuantidade)
-            throw FalhaLinha(l.numero, QStringLiteral("Quantidade grande demais na linha %1 do arquivo: %2")
-                                           .arg(l.numero)
-                                           .arg(l.texto));
-        auto ignorar = [&](const QString& motivo) { resumo.ignoradas.append({l.numero, l.campo1, motivo}); };
+        if (quantidade.size() > comprimentoQuantidade) {
+            ignorar(QStringLiteral("quantidade grande demais: %1").arg(l.campo2));
+            continue;
+        }
+        QString motivo;
+        const QString codigo = achar(l.campo1, motivo);
+        if (!motivo.isEmpty()) {
+            ignorar(motivo);
+            continue;
+        }
         ultima = AcaoEntrada::Nenhuma;
 
         // The code as typed and Enter: the product shown, or the message.

@@ -54,6 +54,10 @@ public:
     std::function<void()> produtoNaoEncontrado;
     // Line 'numero' of 'total' is next.
     std::function<void(int numero, int total)> aoAvancar;
+    // True once the operator cancelled: the import stops before the next
+    // line, the lines before it staying applied.
+    std::function<bool()> cancelado;
+    static const QString kCancelada;
 
     // The file's bytes, refusing a file over kLimiteArquivo. Throws
     // std::runtime_error with the operator's message.

@@ -7,7 +7,9 @@ namespace brelmok::adjust {
 QString ResumoImportacao::texto() const {
     QStringList l;
     l << QStringLiteral("Importação do arquivo %1 (pesquisa por %2)")
-             .arg(arquivo, porCodigo ? QStringLiteral("código do produto") : QStringLiteral("código de barras"));
+             .arg(arquivo, automatico ? QStringLiteral("código do produto ou código de barras")
+                           : porCodigo ? QStringLiteral("código do produto")
+                                       : QStringLiteral("código de barras"));
     l << QStringLiteral("Linhas lidas: %1%2")
              .arg(lidas)
              .arg(emBranco ? QStringLiteral(" (%1 em branco)").arg(emBranco) : QString());

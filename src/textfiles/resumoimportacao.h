@@ -16,6 +16,7 @@ struct ResumoImportacao {
 
     QString arquivo;
     bool porCodigo = true;  // "Cód Produto"; otherwise "Cód Barras"
+    bool automatico = false;  // "Automático": each line by code, then by barcode
     int lidas = 0;          // lines read, the failing one included
     int emBranco = 0;
     int incluidas = 0;

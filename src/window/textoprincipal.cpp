@@ -173,6 +173,7 @@ Botao TfrmSaida::dialogoCodigoOuBarras(const QString& mensagem, const QString& t
     c.padrao = padrao;
     c.rotulos = {{Botao::Sim, QStringLiteral("Cód Produto")},
                  {Botao::Nao, QStringLiteral("Cód Barras")},
+                 {Botao::Ok, QStringLiteral("Automático")},
                  {Botao::Cancelar, QStringLiteral("Cancelar")}};
     return ctx_.plataforma.mostrar(c, this);
 }
@@ -202,10 +203,13 @@ void TfrmSaida::btnImportarTextoClick() {
         common::SemEnterTab semEnter(ganchoEnter);
         chave = dialogoCodigoOuBarras(
             QStringLiteral("Deseja pesquisar os produtos que estão no arquivo pelo Código do Produto ou Código de Barras?"),
-            QStringLiteral("Confirmação"), plataforma::TipoMensagem::Pergunta, {Botao::Sim, Botao::Nao, Botao::Cancelar},
-            Botao::Nao, 1);
+            QStringLiteral("Confirmação"), plataforma::TipoMensagem::Pergunta,
+            {Botao::Sim, Botao::Nao, Botao::Ok, Botao::Cancelar}, Botao::Nao, 1);
     }
-    if (chave != Botao::Sim && chave != Botao::Nao) return;
+    if (chave != Botao::Sim && chave != Botao::Nao && chave != Botao::Ok) return;
+    // The previous import's panel goes: what shows is this file's.
+    PnlImportacao->hide();
+    MemoImportacao->clear();
 
     // 6. Balance mode; with lines kept, the file is merged into them.
     {
@@ -223,6 +227,7 @@ void TfrmSaida::btnImportarTextoClick() {
     ResumoImportacao resumo;
     resumo.arquivo = caminho;
     resumo.porCodigo = chave == Botao::Sim;
+    resumo.automatico = chave == Botao::Ok;  // "Automático": by code, then by barcode
     QString erro;
     // The entry fields as the operator's keying would leave them line after
     // line. The screen catches up before anything is asked or shown, at each
@@ -247,13 +252,14 @@ void TfrmSaida::btnImportarTextoClick() {
         entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));  // the quantities' pattern
         importacao.formatoQuantidade = entrada_->formatoQuantidade();
         const QByteArray bytes = ImportacaoContagem::lerArquivo(caminho);
-        common::Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"));
+        common::Progresso progresso(this, QStringLiteral("Importar Texto"), QStringLiteral("Linha %1 de %2"), 0, true);
         progresso.setAntesDePintar(mostrar);
         importacao.aoAvancar = [&](int numero, int total) {
             atrasada = true;
             progresso.setTotal(total);
             progresso.avancar(numero);
         };
+        importacao.cancelado = [&] { return progresso.cancelado(); };
         common::SemEnterTab semEnter(ganchoEnter);
         importacao.importar(bytes, separador, resumo, campos, ultima);
     } catch (const FalhaLinha& e) {

@@ -83,7 +83,9 @@ protected:
 };
 
 // Each count file on a fresh grid: what reaches the grid, the boxes shown
-// (the "Erro" box keeps the lines applied before it), and the panel.
+// (the "Erro" box keeps the lines applied before it), and the panel. One bad
+// line never stops the import: it is listed with its reason and the next
+// line is read; only a file with no readable line at all is refused.
 TEST_F(ImportacaoJanela, ArquivosDeContagem) {
     const QByteArray b1 = barras(1).toLatin1(), b2 = barras(2).toLatin1();
     struct Caso {
@@ -106,9 +108,9 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
         {"LF, a last line without an end", "1|2\n2|3", Botao::Sim, S("|"), {S("1=2"), S("2=3")}, {}, {}, {}},
         {"blank line skipped", "1|2\n\n2|3\n", Botao::Sim, S("|"), {S("1=2"), S("2=3")}, {}, {},
          {S("Linhas lidas: 3 (1 em branco)"), S("Importação concluída.")}},
-        {"a line of blanks", "1|2\n   \n2|3\n", Botao::Sim, S("|"), {S("1=2")}, kArquivoInvalido, {},
-         {S("Importação interrompida na linha 2: ") + kArquivoInvalido}},
-        {"no separator", "1|2\n2\n", Botao::Sim, S("|"), {S("1=2")}, kArquivoInvalido, {}, {}},
+        {"a line of blanks", "1|2\n   \n2|3\n", Botao::Sim, S("|"), {S("1=2"), S("2=3")}, {}, {},
+         {S("    linha 2:  (linha sem o separador)"), S("Importação concluída.")}},
+        {"no separator", "1|2\n2\n", Botao::Sim, S("|"), {S("1=2")}, {}, {}, {S("    linha 2: 2 (linha sem o separador)")}},
         {"empty quantity", "1|\n", Botao::Sim, S("|"), {}, kArquivoInvalido, {}, {}},
         {"third field ignored", "1|2|xyz\n", Botao::Sim, S("|"), {S("1=2")}, {}, {}, {}},
         {"same code twice", "1|2\n1|3\n", Botao::Sim, S("|"), {S("1=5")}, {}, {},
@@ -117,19 +119,23 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
          {S("    linha 1: 7890000000000 (produto não encontrado)")}},
         {"a barcode of 1252 letters", "CAF\xc9 \x80|4\n" + b1 + "|1\n", Botao::Nao, S("|"), {S("1=1")}, {}, {},
          {S("    linha 1: CAFÉ € (produto não encontrado)")}},
-        {"a non-numeric code by product code", "1|2\nabc|2\n", Botao::Sim, S("|"), {S("1=2")},
-         S("Conversion failed when converting the nvarchar value 'abc' to data type int."), {}, {}},
-        {"a code beyond int", "99999999999|2\n", Botao::Sim, S("|"), {},
-         S("The conversion of the nvarchar value '99999999999' overflowed an int column."), {}, {}},
-        {"a non-numeric quantity", "1|2\n2|dois\n", Botao::Sim, S("|"), {S("1=2")},
-         S("Quantidade inválida na linha 2 do arquivo: 2|dois"), {}, {}},
+        {"a non-numeric code by product code", "1|2\nabc|2\n3|1\n", Botao::Sim, S("|"), {S("1=2"), S("3=1")}, {}, {},
+         {S("    linha 2: abc (código de produto inválido: não é um número)")}},
+        {"a barcode by product code", b2 + "|2\n1|3\n", Botao::Sim, S("|"), {S("1=3")}, {}, {},
+         {S("    linha 1: ") + QString::fromLatin1(b2) + S(" (código de produto grande demais (parece um código de barras))")}},
+        {"a 20-digit code", "12345678901234567890|2\n", Botao::Sim, S("|"), {}, {}, {},
+         {S("    linha 1: 12345678901234567890 (código de produto grande demais (parece um código de barras))")}},
+        {"a non-numeric quantity", "1|2\n2|dois\n", Botao::Sim, S("|"), {S("1=2")}, {}, {},
+         {S("    linha 2: 2 (quantidade inválida: dois)")}},
+        {"automatic: codes and barcodes mixed", "1|2\n" + b2 + "|3\nxyz|1\n", Botao::Ok, S("|"), {S("1=2"), S("2=3")}, {}, {},
+         {S("    linha 3: xyz (produto não encontrado)"), S("Importação concluída.")}},
         {"separator \xe2\x82\xac in 1252", "1\x80" "2\r\n2\x80" "3\r\n", Botao::Sim, S("€"), {S("1=2"), S("2=3")}, {}, {}, {}},
         {"an inactive product is not among the screen's", "66|2\n1|3\n", Botao::Sim, S("|"), {S("1=3")}, {},
          {S("Produto não encontrado!")}, {S("    linha 1: 66 (produto fora da lista de produtos da tela)")}},
         // A product file read back by product code: its barcode would be the
         // quantity, cut short by the field.
-        {"the export file read back", "1|" + b1 + "|ARROZ|X|119|9,9|R|\r\n", Botao::Sim, S("|"), {},
-         S("Quantidade grande demais na linha 1 do arquivo: 1|") + QString::fromLatin1(b1) + S("|ARROZ|X|119|9,9|R|"), {}, {}},
+        {"the export file read back", "1|" + b1 + "|ARROZ|X|119|9,9|R|\r\n", Botao::Sim, S("|"), {}, {}, {},
+         {S("    linha 1: 1 (quantidade grande demais: ") + QString::fromLatin1(b1) + S(")")}},
         {"a long quantity in a shorter form", "21|2,50000000000\n", Botao::Sim, S("|"), {S("21=2,5")}, {}, {}, {}},
         {"an empty file", "", Botao::Sim, S("|"), {}, {}, {}, {S("Linhas lidas: 0")}},
     };
@@ -227,9 +233,11 @@ TEST_F(ImportacaoJanela, PerguntasAntesDoArquivo) {
     EXPECT_EQ(chave.texto, kPerguntaChave);
     EXPECT_EQ(chave.titulo, S("Confirmação"));
     EXPECT_EQ(chave.padrao, Botao::Nao);
-    EXPECT_EQ(chave.botoes, (QList<Botao>{Botao::Sim, Botao::Nao, Botao::Cancelar}));
-    EXPECT_EQ(chave.rotulos, (QList<QPair<Botao, QString>>{
-                                 {Botao::Sim, S("Cód Produto")}, {Botao::Nao, S("Cód Barras")}, {Botao::Cancelar, S("Cancelar")}}));
+    EXPECT_EQ(chave.botoes, (QList<Botao>{Botao::Sim, Botao::Nao, Botao::Ok, Botao::Cancelar}));
+    EXPECT_EQ(chave.rotulos, (QList<QPair<Botao, QString>>{{Botao::Sim, S("Cód Produto")},
+                                                            {Botao::Nao, S("Cód Barras")},
+                                                            {Botao::Ok, S("Automático")},
+                                                            {Botao::Cancelar, S("Cancelar")}}));
     EXPECT_TRUE(plataforma.dialogos().isEmpty());
     EXPECT_EQ(frm->RgBalanco->itemIndex(), balanco);
     EXPECT_EQ(linhas(), QStringList{S("1=4,000")});
