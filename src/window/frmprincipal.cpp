@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -154,7 +155,12 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.conexao, contexto.plataforma, this);
     diario_->setDono(this, ganchoEnter);
     ligarEventos();
-    setFixedSize(1260, 740);
+    // Laid out by its layouts: resizable and maximisable, never below what
+    // the layouts need (within a 1024x768 screen); the grid takes the room.
+    // The first size is the usual one, within the screen it opens on.
+    QSize inicial(1260, 740);
+    if (const QScreen* tela = screen()) inicial = inicial.boundedTo(tela->availableSize() - QSize(16, 40));
+    resize(inicial);
     // The file dialogs start in the operator's home folder.
     for (plataforma::FiltroArquivo* d : {&SaveDialog1, &OpenDialog1}) {
         d->filtro = QStringLiteral("Arquivo Texto (*.txt)|*.txt");
@@ -363,14 +369,20 @@ void TfrmSaida::titulosGrade() {
     }
 }
 
+QString TfrmSaida::arquivoJanela() const { return QDir(ctx_.plataforma.pastaDados()).filePath(QStringLiteral("janela.ini")); }
+
 void TfrmSaida::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (mostrada_) return;
     mostrada_ = true;
-    if (QScreen* tela = screen()) {  // centred on the screen
-        QRect r = frameGeometry();
-        r.moveCenter(tela->availableGeometry().center());
-        move(r.topLeft());
+    // Where this workstation's operator left it; the first time, centred.
+    const QByteArray geometria = QSettings(arquivoJanela(), QSettings::IniFormat).value(QStringLiteral("principal/geometria")).toByteArray();
+    if (geometria.isEmpty() || !restoreGeometry(geometria)) {
+        if (QScreen* tela = screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(tela->availableGeometry().center());
+            move(r.topLeft());
+        }
     }
     tratar([this] { FormShow(); });
 }
@@ -558,6 +570,10 @@ void TfrmSaida::closeEvent(QCloseEvent* event) {
         sair = ctx_.plataforma.pergunta(texto, this, {}, plataforma::Botao::Nao, plataforma::TipoMensagem::Aviso);
     });
     if (!sair) return;
+    {
+        QSettings s(arquivoJanela(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("principal/geometria"), saveGeometry());
+    }
     // Do not wait for the update worker: stop its statement and go.
     if (aoCancelarAtualizacao) tratar(aoCancelarAtualizacao);
     event->accept();

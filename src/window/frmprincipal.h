@@ -390,6 +390,8 @@ private:
     void recarregarListasNaTela();
     void FormShow();
     void pedirNovoLogin();
+    // The window's size and place on this workstation, kept in the user's data folder.
+    QString arquivoJanela() const;
 
     common::Contexto& ctx_;
     std::unique_ptr<ListasProdutos> listas_;

@@ -418,7 +418,11 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
         l->setBuddy(col.campo);
         entrada->addWidget(l, 0, c);
         entrada->addWidget(col.campo, 1, c);
-        if (col.largura) col.campo->setFixedWidth(col.largura);
+        // Narrower on a small screen, never wider than their usual width.
+        if (col.largura) {
+            col.campo->setMinimumWidth(col.largura * 4 / 5);
+            col.campo->setMaximumWidth(col.largura);
+        }
         entrada->setColumnStretch(c, col.largura ? 0 : 1);
         ++c;
     }
@@ -470,6 +474,8 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     LblContagemPorLeitura->setMargin(4);
     LblContagemPorLeitura->setAutoFillBackground(true);
     LblContagemPorLeitura->setVisible(false);  // shown when the workstation counts by scanner
+    // A long explanation wraps: it must never widen the window past a small screen.
+    LblContagemPorLeitura->setWordWrap(true);
     principal->addWidget(LblContagemPorLeitura);
 
     ItensAjuste1 = &ajuste_->itens();

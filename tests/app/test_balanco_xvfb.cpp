@@ -13,7 +13,9 @@
 #include "platform/plataformateste.h"
 #include "programa_real.h"
 #include "app/inicializacao.h"
+#include <QAbstractButton>
 #include <QDialog>
+#include <QScreen>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -245,6 +247,63 @@ TEST_F(BalancoReal, CancelamentoPelaTeclaDoX) {
     EXPECT_EQ(valor(S("select count(*) from IteLcto")).toInt(), itensAntes + 1);
     EXPECT_EQ(valor(S("select cdUsuario from LogEventos where dsEvento = 'Cancelamento do ajuste 000042'")).toInt(), 1);
     EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The main window on the screen the test runs on (1024x768, or 1366x768 at
+// 125% scaling, as ctest starts it): maximised, every button and field of
+// the first page lies inside the screen and shows whole; the window can
+// shrink to fit the screen; a screenshot is left in the build folder. A
+// window that cannot shrink that far stays larger than the screen, and the
+// geometry asked for is never reached.
+TEST_F(BalancoReal, JanelaCabeNaTela) {
+    plataforma::PlataformaTeste plataforma;
+    plataforma.setPastaExecutavel(pasta.path());
+    EditorNunca editor;
+    QStringList foraDaTela;
+    QSize minimo, tela;
+    Operador op(
+        {
+            {"login", [] { return visivel<access::TFrmPedeSenha>() != nullptr; }, [] { entrar("MARIA", "1234"); }},
+            janelaAtiva(),
+            // As a maximised window is, without a window manager to do it.
+            {"maximizar",
+             [] { return visivel<adjust::TfrmSaida>() != nullptr; },
+             [&] {
+                 adjust::TfrmSaida& j = *visivel<adjust::TfrmSaida>();
+                 j.setGeometry(j.screen()->availableGeometry());
+             }},
+            {"conferir",
+             [] {
+                 auto* j = visivel<adjust::TfrmSaida>();
+                 return j && j->screen() && j->geometry() == j->screen()->availableGeometry();
+             },
+             [&] {
+                 adjust::TfrmSaida& j = *visivel<adjust::TfrmSaida>();
+                 const QRect area = j.screen()->availableGeometry();
+                 tela = area.size();
+                 minimo = j.minimumSizeHint();
+                 for (QWidget* w : j.findChildren<QWidget*>()) {
+                     if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))) continue;
+                     if (w->window() != &j) continue;
+                     const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+                     // Inside the screen, and not cut by the widgets around it.
+                     if (!area.contains(r) || w->visibleRegion().boundingRect().size() != w->size())
+                         foraDaTela << w->objectName();
+                 }
+                 j.grab().save(QStringLiteral("janela-%1x%2.png").arg(area.width()).arg(area.height()));
+                 teste::sair(j, plataforma);
+             }},
+        },
+        60000);
+    EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
+    ASSERT_EQ(op.feitos(), 4u);
+    EXPECT_LE(minimo.width(), tela.width());
+    EXPECT_LE(minimo.height(), tela.height());
+    EXPECT_TRUE(foraDaTela.isEmpty()) << foraDaTela.join(' ').toStdString() << " on " << tela.width() << "x" << tela.height();
 }
 
 }  // namespace
