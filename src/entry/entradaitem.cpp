@@ -65,6 +65,14 @@ AcaoEntrada EntradaItem::incluirItemGrid(CamposEntrada& campos) {
         return AcaoEntrada::CodigoSelecionado;
     }
     EntradaLinha e = pedido(campos);
+    // A zero typed in a balance sets the stock to zero: an Enter on the
+    // proposed 0,000 must not do it unasked. "Não" goes back to the quantity.
+    if (ajuste_.escolhas().balanco() && numeroTelaOuZero(campos.EdtQtd) == 0.0 && ajuste_.verificar(e).regra == R::Aceita) {
+        if (!plataforma_.pergunta(QStringLiteral("Zerar o estoque de %1?").arg(campos.descricao.trimmed()), dono_, {},
+                                  plataforma::Botao::Nao))
+            return AcaoEntrada::FocoQuantidade;
+        e.zeroConfirmado = true;
+    }
     ResultadoEntrada r = ajuste_.lancar(e);
     if (r.regra == R::ConfirmarZero) {
         if (!confirmarZerarItem(plataforma_, itensAlterar().value(ajuste_.escolhas().RGAjustar), dono_)) {

@@ -257,6 +257,10 @@ void TfrmSaida::ligarEventos() {
     for (QLineEdit* e : {EdtQtd, EdtValorCusto, EdtValorVenda, EdtReferencia, edtCodigoBarras}) e->installEventFilter(this);
     ligar(dblDescricao, &QComboBox::activated, [this](int linha) { dblDescricaoClick(linha); });
     ligar(SgDados, &QTableView::doubleClicked, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
+    SgDados->installEventFilter(this);  // Delete removes the selected line
+    connect(ItensAjuste1, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) { acompanharGrade(i.row()); });
+    connect(ItensAjuste1, &QAbstractItemModel::modelReset, this, [this] { acompanharGrade(-1); });
+    connect(ItensAjuste1, &QAbstractItemModel::rowsRemoved, this, [this] { acompanharGrade(-1); });
     for (QCheckBox* c : {ChBVlCusto, ChBvlVenda, ChkImpressora, CkbReferencia, CkbCodigoBarras})
         ligar(c, &QCheckBox::toggled, [this] { habilitarOpcoes(); });
     // The choices as built: what a refused change returns to.
@@ -853,7 +857,31 @@ void TfrmSaida::saidaCampo(QObject* campo) {
     aplicarEntrada(c, a);
 }
 
+void TfrmSaida::acompanharGrade(int linha) {
+    linhaParaMostrar_ = linha;
+    if (acompanhamentoPendente_) return;
+    acompanhamentoPendente_ = true;
+    QTimer::singleShot(0, this, [this] {
+        acompanhamentoPendente_ = false;
+        const int n = ItensAjuste1->linhas();
+        double unidades = 0;
+        for (int i = 0; i < n; ++i) unidades += ItensAjuste1->numeros(i).quantidade;
+        LblTotaisGrade->setText(QStringLiteral("Linhas: %1    Unidades: %2").arg(n).arg(formatarNumero(unidades, kPadraoQuantidade)));
+        // While counting by scanner the grid follows at its own pace.
+        if (linhaParaMostrar_ >= 0 && linhaParaMostrar_ < n && !SgDados->congelada() && !contagemPorLeituraAtiva()) {
+            const QModelIndex i = ItensAjuste1->index(linhaParaMostrar_, ColCodigo);
+            SgDados->scrollTo(i);
+            SgDados->selectRow(linhaParaMostrar_);
+        }
+    });
+}
+
 bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == SgDados && evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Delete) {
+        const int linha = SgDados->currentIndex().row();
+        if (linha >= 0 && linha < ItensAjuste1->linhas()) tratar([&] { SgDadosDblClick(linha); });
+        return true;
+    }
     if (alvo == EdtCodigo && evento->type() == QEvent::FocusIn && selecionarCodigoAoVoltar_) {
         // Back from the search window: the activation's focus drops the
         // selection the search left, so it is made again after it.

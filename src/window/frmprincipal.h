@@ -296,6 +296,7 @@ public:
     GradeAjuste* SgDados;
     ItensAjuste* ItensAjuste1;  // the grid's rows
     QLineEdit* EdtLancto;
+    QLabel* LblTotaisGrade;  // "Linhas: N    Unidades: X" of the grid
     QLineEdit* EdtTotal;
     QPushButton* BtnGerarTexto;
     QPushButton* btnImportarTexto;
@@ -387,6 +388,11 @@ private:
     void preencherListasConsulta();
     void titulosGrade();
     void aplicarContagemCega();
+    // The grid after its lines change: the line changed last shown and
+    // selected, the totals under it; once per trip through the event loop.
+    void acompanharGrade(int linha);
+    int linhaParaMostrar_ = -1;
+    bool acompanhamentoPendente_ = false;
     void recarregarListasNaTela();
     void FormShow();
     void pedirNovoLogin();

@@ -517,6 +517,10 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     EdtTotal->setFixedWidth(110);
     base->addWidget(tLancto);
     base->addWidget(EdtLancto);
+    // How far the count has got: lines and units, kept with the grid.
+    LblTotaisGrade = rotulo("LblTotaisGrade", QStringLiteral("Linhas: 0    Unidades: 0,000"), p);
+    base->addSpacing(16);
+    base->addWidget(LblTotaisGrade);
     base->addStretch(1);
     base->addWidget(tTotal);
     base->addWidget(EdtTotal);

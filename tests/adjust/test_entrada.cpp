@@ -377,10 +377,13 @@ const SaidaQtd kSaidas[] = {
     {"fracao_em_kg", 21, "1,5", kBalancoNao, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Incluida, nullptr, "1,500"},
     {"fracao_sem_unidade_cadastrada", 72, "1,5", kBalancoNao, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Incluida,
      nullptr, "1,500"},
-    {"zero_em_balanco", 2, "0", kBalancoSim, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Incluida, nullptr, "0,000"},
+    // A zero in a balance is asked ("Não" the default, taken here): the quantity again.
+    {"zero_em_balanco", 2, "0", kBalancoSim, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::FocoQuantidade,
+     "Zerar o estoque de ARROZ INTEGRAL BOA MESA 1KG?", nullptr},
     {"zero_sem_balanco", 2, "0", kBalancoNao, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Nenhuma, nullptr, nullptr},
     {"negativa", 2, "-2", kBalancoNao, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Nenhuma, nullptr, nullptr},
-    {"texto_vira_zero", 2, "abc", kBalancoSim, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::Incluida, nullptr, "0,000"},
+    {"texto_vira_zero", 2, "abc", kBalancoSim, kAlterarEstoque, kTipoSomar, "N", {-1, -1}, AcaoEntrada::FocoQuantidade,
+     "Zerar o estoque de ARROZ INTEGRAL BOA MESA 1KG?", nullptr},
     {"negativo_proibido", 2, "3", kBalancoNao, kAlterarEstoquePedido, kTipoSubtrair, "N", {5, 2}, AcaoEntrada::Recusada,
      "A quantidade digitada é inválida! O sistema está configurado para não permitir ajustes negativos.", nullptr},
     {"negativo_permitido", 2, "3", kBalancoNao, kAlterarEstoquePedido, kTipoSubtrair, "S", {5, 2}, AcaoEntrada::Incluida, nullptr,
@@ -492,12 +495,15 @@ TEST_F(Entrada, ZeroComAtualizacaoPerguntaAntes) {
         EXPECT_EQ(cx.tipo, TipoMensagem::Pergunta);
         EXPECT_EQ(cx.padrao, Botao::Nao);
     }
-    // Only the barcode option: no question.
+    // Only the barcode option: the zero's own question, "Não" its default.
     plataforma.limpar();
     CamposEntrada f = produto(3, S("0"));
     escolher({kBalancoSim, kAlterarEstoquePedido, kTipoSomar}, {false, false, false, true});
+    plataforma.responder(Botao::Sim);
     EXPECT_EQ(entrada->incluirItemGrid(f), AcaoEntrada::Incluida);
-    EXPECT_TRUE(plataforma.textos().isEmpty());
+    ASSERT_EQ(plataforma.caixas().size(), 1);
+    EXPECT_TRUE(plataforma.caixas().first().texto.startsWith(S("Zerar o estoque de "))) << plataforma.caixas().first().texto.toStdString();
+    EXPECT_EQ(plataforma.caixas().first().padrao, Botao::Nao);
 }
 
 TEST_F(Entrada, ConfirmarAlteracaoOpcoesSoPerguntaComLinhas) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QDeadlineTimer>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -415,6 +417,34 @@ TEST_F(EntradaJanela, PerguntasDestrutivasTemNaoComoPadrao) {
     EXPECT_FALSE(QApplication::activePopupWidget());
     EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
     EXPECT_TRUE(frm->isVisible());
+}
+
+// The keyboard alone: the line just added is selected and shown, the totals
+// under the grid follow, Delete on a line asks naming it and removes it.
+TEST_F(EntradaJanela, TecladoSelecionaEApagaLinhas) {
+    lancarLinha(S("1"), S("5"));
+    lancarLinha(S("2"), S("3"));
+    auto* g = w<QTableView>("SgDados");
+    const auto esperar = [&](const std::function<bool()>& condicao) {
+        QDeadlineTimer prazo(5000);
+        while (!condicao() && !prazo.hasExpired()) QTest::qWait(5);
+        return condicao();
+    };
+    ASSERT_TRUE(esperar([&] { return g->currentIndex().row() == 1; })) << "the line added last was never selected";
+    EXPECT_EQ(w<QLabel>("LblTotaisGrade")->text(), S("Linhas: 2    Unidades: 8,000"));
+
+    g->setFocus();
+    g->setCurrentIndex(grade().index(0, 0));
+    plataforma.limpar();
+    plataforma.responder(Botao::Sim);
+    QTest::keyClick(g, Qt::Key_Delete);
+    ASSERT_EQ(plataforma.caixas().size(), 1);
+    EXPECT_TRUE(plataforma.caixas().first().texto.startsWith(S("Deseja excluir esta linha?\n\n1 - ")))
+        << plataforma.caixas().first().texto.toStdString();
+    ASSERT_EQ(grade().linhas(), 1);
+    EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("2"));
+    EXPECT_TRUE(esperar([&] { return w<QLabel>("LblTotaisGrade")->text() == S("Linhas: 1    Unidades: 3,000"); }))
+        << w<QLabel>("LblTotaisGrade")->text().toStdString();
 }
 
 TEST_F(EntradaJanela, DuploCliqueRemoveALinha) {
