@@ -180,6 +180,10 @@ access::JanelaLogin& TfrmSaida::janelaLogin() { return *janelaLogin_; }
 void TfrmSaida::ligarEventos() {
     ligar(Pagecontrol, &QTabWidget::currentChanged, [this] { PagecontrolChange(); });
     ligar(AtualizaProdutos1, &QAction::triggered, [this] { AtualizaProdutos1Click(); });
+    ligar(AjudaTeclas, &QAction::triggered, [this] {
+        common::SemEnterTab semEnter(ganchoEnter);
+        ctx_.plataforma.informacao(textoTeclas(), this, QStringLiteral("Teclas"));
+    });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
     for (QWidget* w : std::initializer_list<QWidget*>{SgDados, dblDescricao, RgBalanco, RGAjustar, RGTipo, Pagecontrol}) {
@@ -855,6 +859,26 @@ void TfrmSaida::saidaCampo(QObject* campo) {
             a = entrada_->EdtReferenciaExit(c);
     }
     aplicarEntrada(c, a);
+}
+
+QString TfrmSaida::textoTeclas() const {
+    QStringList t{QStringLiteral("Teclas desta tela:"), QString()};
+    if (Pagecontrol->currentWidget() == TabSheet1) {
+        t << QStringLiteral("*  (no código)   pesquisar o produto")
+          << QStringLiteral("Enter   passa ao próximo campo; no último, inclui a linha")
+          << QStringLiteral("Delete   exclui a linha selecionada da grade")
+          << QStringLiteral("F5   atualiza as listas de produtos");
+        if (configuracao_.contagemPorLeitura)
+            t << QStringLiteral("F2   corrige a quantidade da última linha lida")
+              << QStringLiteral("Ctrl+Z   desfaz a última leitura")
+              << QStringLiteral("12x + leitura   conta uma embalagem de 12");
+        t << QStringLiteral("Ctrl+F9   cancelar um ajuste já lançado");
+    } else {
+        t << QStringLiteral("F5   atualiza as listas de produtos");
+    }
+    t << QStringLiteral("Alt + letra sublinhada   aciona o botão") << QStringLiteral("Esc   sair do sistema")
+      << QStringLiteral("F1   esta lista");
+    return t.join(QLatin1Char('\n'));
 }
 
 void TfrmSaida::acompanharGrade(int linha) {

@@ -259,6 +259,9 @@ public:
     QPushButton* BtnSair;
     QMenu* PopupMenu1;
     QAction* AtualizaProdutos1;
+    QAction* AjudaTeclas;  // F1: the keys of the screen in front
+    // The keys of the page shown (and of counting by scanner when it is on).
+    QString textoTeclas() const;
 
     // ---- first page
     common::GrupoOpcoes* RgBalanco;

@@ -225,6 +225,10 @@ void TfrmSaida::montarTela() {
     AtualizaProdutos1->setShortcut(QKeySequence(Qt::Key_F5));
     AtualizaProdutos1->setShortcutContext(Qt::WindowShortcut);
     addAction(AtualizaProdutos1);
+    AjudaTeclas = nomear(new QAction(QStringLiteral("Teclas desta tela"), this), "AjudaTeclas");
+    AjudaTeclas->setShortcut(QKeySequence(Qt::Key_F1));
+    AjudaTeclas->setShortcutContext(Qt::WindowShortcut);
+    addAction(AjudaTeclas);
     PopupMenu1 = nomear(new QMenu(this), "PopupMenu1");
     PopupMenu1->addAction(AtualizaProdutos1);
 }

@@ -445,6 +445,15 @@ TEST_F(EntradaJanela, TecladoSelecionaEApagaLinhas) {
     EXPECT_EQ(grade().celula(0, adjust::ColCodigo), S("2"));
     EXPECT_TRUE(esperar([&] { return w<QLabel>("LblTotaisGrade")->text() == S("Linhas: 1    Unidades: 3,000"); }))
         << w<QLabel>("LblTotaisGrade")->text().toStdString();
+
+    // F1 from the code field: the keys of this page.
+    plataforma.limpar();
+    frm->EdtCodigo->setFocus();
+    QTest::keyClick(frm->EdtCodigo, Qt::Key_F1);
+    ASSERT_EQ(plataforma.caixas().size(), 1);
+    EXPECT_EQ(plataforma.caixas().first().titulo, S("Teclas"));
+    for (const char* tecla : {"pesquisar o produto", "Delete", "Ctrl+F9", "F5"})
+        EXPECT_TRUE(plataforma.caixas().first().texto.contains(S(tecla))) << tecla;
 }
 
 TEST_F(EntradaJanela, DuploCliqueRemoveALinha) {
