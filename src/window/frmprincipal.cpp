@@ -262,6 +262,7 @@ void TfrmSaida::ligarEventos() {
     ligar(dblDescricao, &QComboBox::activated, [this](int linha) { dblDescricaoClick(linha); });
     ligar(SgDados, &QTableView::doubleClicked, [this](const QModelIndex& i) { SgDadosDblClick(i.row()); });
     SgDados->installEventFilter(this);  // Delete removes the selected line
+    SgDados->viewport()->installEventFilter(this);  // the description's width follows the grid's
     connect(ItensAjuste1, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) { acompanharGrade(i.row()); });
     connect(ItensAjuste1, &QAbstractItemModel::modelReset, this, [this] { acompanharGrade(-1); });
     connect(ItensAjuste1, &QAbstractItemModel::rowsRemoved, this, [this] { acompanharGrade(-1); });
@@ -761,6 +762,7 @@ void TfrmSaida::aplicarContagemCega() {
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->setVisible(!cega);
     SgDados->setColumnHidden(ColDifContab, cega);
     SgDados->setColumnHidden(ColDifReal, cega);
+    larguraDescricao();
 }
 
 // ---------------------------------------------------------------- item entry
@@ -900,7 +902,25 @@ void TfrmSaida::acompanharGrade(int linha) {
     });
 }
 
+void TfrmSaida::larguraDescricao() {
+    // The description takes the room the other columns leave, but never
+    // shrinks below a readable width: on a narrow window the grid scrolls.
+    constexpr int kMinima = 220;
+    QHeaderView* h = SgDados->horizontalHeader();
+    int outras = 0;
+    for (int c = 0; c < kColunasGrade; ++c)
+        if (c != ColDescricao && !h->isSectionHidden(c)) outras += h->sectionSize(c);
+    const int livre = SgDados->viewport()->width() - outras;
+    if (livre >= kMinima) {
+        h->setSectionResizeMode(ColDescricao, QHeaderView::Stretch);
+    } else {
+        h->setSectionResizeMode(ColDescricao, QHeaderView::Interactive);
+        h->resizeSection(ColDescricao, kMinima);
+    }
+}
+
 bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == SgDados->viewport() && evento->type() == QEvent::Resize) larguraDescricao();
     if (alvo == SgDados && evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Delete) {
         const int linha = SgDados->currentIndex().row();
         if (linha >= 0 && linha < ItensAjuste1->linhas()) tratar([&] { SgDadosDblClick(linha); });

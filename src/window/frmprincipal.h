@@ -391,6 +391,7 @@ private:
     void preencherListasConsulta();
     void titulosGrade();
     void aplicarContagemCega();
+    void larguraDescricao();
     // The grid after its lines change: the line changed last shown and
     // selected, the totals under it; once per trip through the event loop.
     void acompanharGrade(int linha);
