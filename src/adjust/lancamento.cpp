@@ -83,6 +83,21 @@ QString mensagens::produtosExcluidos(const std::vector<qint64>& codigos) {
                                : QStringLiteral("Os produtos %1 não existem mais no banco de dados.").arg(t.join(QStringLiteral(", ")));
 }
 
+QString LancamentoAjuste::resumoPostado(const Postado& p, const Escolhas& e) {
+    const auto sinal = [](double v) {
+        const QString t = formatarNumero(v, kPadraoQuantidade);
+        return v > 0.0005 ? QLatin1Char('+') + t : t;
+    };
+    QString s = QStringLiteral("\n\nAjuste %1: %2.")
+                    .arg(numeroTexto(p.numero),
+                         p.linhas == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(p.linhas));
+    QStringList variacao;
+    if (e.alteraEstoque()) variacao << QStringLiteral("Estoque %1").arg(sinal(p.estoque));
+    if (e.alteraPedido()) variacao << QStringLiteral("Pedido %1").arg(sinal(p.pedido));
+    if (!variacao.isEmpty()) s += QStringLiteral(" Variação: %1.").arg(variacao.join(QStringLiteral(", ")));
+    return s;
+}
+
 QString LancamentoAjuste::numeroTexto(int numero) { return formatarNumero(numero, kPadraoLancamento); }
 
 int LancamentoAjuste::UltimoLancamento() {
@@ -387,7 +402,12 @@ LancamentoAjuste::Postado LancamentoAjuste::postarUmaVez(const DadosLancamento& 
         if (registro_) registro_->desfecho(emCurso, true);
     }
     passo(Passo::Concluido);
-    return {numero, tipo};
+    Postado feito{numero, tipo, int(emCurso.itens.size()), 0, 0};
+    for (const LancamentoEmCurso::Item& i : emCurso.itens) {
+        feito.estoque += i.vlPis;
+        feito.pedido += i.nrQtd;
+    }
+    return feito;
 }
 
 EstoqueAtual LancamentoAjuste::estoqueAtual(const std::vector<LinhaAjuste>& linhas) {
@@ -628,7 +648,8 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
     // The lines of deleted products come back on the cleared screen.
     std::vector<std::pair<LinhaGrade, LinhaAjuste>> ficam;
     for (const int i : mantidas) ficam.emplace_back(ajuste.itens().linha(i), ajuste.itens().numeros(i));
-    plataforma.mensagem(mensagens::kSucesso, dono);
+    // The number, the lines and the net change with the fixed message.
+    plataforma.mensagem(mensagens::kSucesso + resumoPostado(*p, dados.escolhas), dono);
     // Committed: what fails from here is shown as itself and leaves the
     // posting posted.
     plataforma::tratarEvento(plataforma, dono, [&] { tela.limparTela(); });

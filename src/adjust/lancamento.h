@@ -226,7 +226,11 @@ public:
     struct Postado {
         int numero = 0;
         int RGTipo = -1;
+        int linhas = 0;
+        double estoque = 0, pedido = 0;  // the net change written (vlPis, nrQtd summed)
     };
+    // What the result box adds after "Lançamento efetuado com sucesso!".
+    static QString resumoPostado(const Postado& p, const Escolhas& e);
     // A deadlock victim, or a lock not granted, is tried again this many times.
     static constexpr int kNovasTentativas = 3;
 

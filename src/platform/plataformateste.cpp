@@ -81,6 +81,13 @@ QStringList PlataformaTeste::textos() const {
     return t;
 }
 
+bool PlataformaTeste::mostrou(const QString& inicio) const {
+    std::lock_guard l(mutex_);
+    for (const auto& c : caixas_)
+        if (c.texto.startsWith(inicio)) return true;
+    return false;
+}
+
 QString PlataformaTeste::ultimoTexto() const {
     std::lock_guard l(mutex_);
     return caixas_.isEmpty() ? QString() : caixas_.last().texto;

@@ -82,6 +82,9 @@ public:
     QList<CaixaMostrada> caixas() const;
     QStringList textos() const;   // the texts of the boxes
     QString ultimoTexto() const;  // empty when no box was shown
+    // Whether a box was shown whose text starts with 'inicio' (a fixed
+    // message and the details after it).
+    bool mostrou(const QString& inicio) const;
     QList<EntradaMostrada> entradas() const;
     QList<DialogoMostrado> dialogos() const;
     int bipes() const;

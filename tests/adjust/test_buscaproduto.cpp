@@ -743,7 +743,7 @@ TEST_F(BuscaProduto, AsteriscoDaJanelaPrincipalAteOAjusteGravado) {
     plataforma.responder(Botao::Sim);
     const double antes = valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble();
     QTest::mouseClick(principal->BtnConfirmar, Qt::LeftButton);
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+    ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")))
         << plataforma.textos().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(), antes + 2.5);
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042' and cdProduto = 21")).toInt(), 1);

@@ -239,7 +239,7 @@ TEST_F(EntradaJanela, ModoReferenciaLancaOProdutoMostrado) {
     plataforma.limpar();
     plataforma.responder(Botao::Sim);
     QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     db::Consulta itens(conexao);
     itens.setSql(S("select cdProduto from IteLcto where dsLancamento = '000042' order by cdProduto"));
     itens.abrir();
@@ -506,7 +506,7 @@ TEST_F(EntradaJanela, DoOperadorAoAjusteGravado) {
     QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
     ASSERT_GE(plataforma.textos().size(), 1);
     EXPECT_EQ(plataforma.textos().first(), S("Confirmar o ajuste digitado?"));
-    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+    EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")))
         << plataforma.textos().join('\n').toStdString();
 
     EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento = '000042' and cdPessoa = 2")).toInt(), 1);
@@ -580,7 +580,7 @@ TEST_F(EntradaJanela, CadaCombinacaoGravadaPelaJanela) {
         ASSERT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
         plataforma.responder(Botao::Sim);
         QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
-        ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")))
+        ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")))
             << plataforma.textos().join('\n').toStdString();
 
         db::Consulta h(conexao);

@@ -334,7 +334,7 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
-                 if (caixa.texto == S("Lançamento efetuado com sucesso!")) c.renomear("Grupo");
+                 if (caixa.texto.startsWith(S("Lançamento efetuado com sucesso!"))) c.renomear("Grupo");
              });
          },
          confirmar, comGrupo, kSemTabela, Linhas::Limpas, Banco::Lancado,

@@ -344,7 +344,7 @@ TEST_F(ImportacaoJanela, ExportaImportaELanca) {
     plataforma.limpar();
     plataforma.responder(Botao::Sim);
     QTest::mouseClick(frm->BtnConfirmar, Qt::LeftButton);
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 1")).toDouble(), 33);
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 21")).toDouble(), 2.5);
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 2);

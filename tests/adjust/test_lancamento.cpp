@@ -169,7 +169,16 @@ TEST_P(Combinacoes, GravaProdutosCabecalhoItensELogComAsDatasDoServidor) {
     ASSERT_EQ(r.situacao, Situacao::Lancado) << r.erro.toStdString();
     EXPECT_EQ(r.numero, 42);
     EXPECT_EQ(r.RGTipo, k.tipoDepois);
-    EXPECT_EQ(plataforma.textos(), (QStringList{mensagens::kConfirmarAjuste, mensagens::kSucesso}));
+    ASSERT_EQ(plataforma.textos().size(), 2);
+    EXPECT_EQ(plataforma.textos().at(0), mensagens::kConfirmarAjuste);
+    // The fixed message, then the number, the lines and the net change written.
+    const double estoque = item(42, "vlPis", 2) + item(42, "vlPis", 3), pedido = item(42, "nrQtd", 2) + item(42, "nrQtd", 3);
+    const QString resultado = plataforma.textos().at(1);
+    EXPECT_TRUE(resultado.startsWith(mensagens::kSucesso + S("\n\nAjuste 000042: 2 linhas. Variação: "))) << resultado.toStdString();
+    const auto figura = [](double v) { return (v > 0 ? S("+") : QString()) + formatarNumero(v, kPadraoQuantidade); };
+    const Escolhas e = dados(k.balanco, k.alterar, k.tipo).escolhas;
+    EXPECT_EQ(resultado.contains(S("Estoque ") + figura(estoque)), e.alteraEstoque()) << resultado.toStdString();
+    EXPECT_EQ(resultado.contains(S("Pedido ") + figura(pedido)), e.alteraPedido()) << resultado.toStdString();
     EXPECT_EQ(plataforma.caixas().at(1).tipo, TipoMensagem::Simples);
     // The number read after Yes, the number written, then the next one after clearing.
     EXPECT_EQ(tela.numeros, (QStringList{S("000042"), S("000042"), S("000043")}));

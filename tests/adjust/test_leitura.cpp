@@ -608,7 +608,7 @@ TEST_F(Leitura, ContagemLancadaNoBanco) {
     plataforma.limpar();
     plataforma.responder(Botao::Sim);
     QTest::mouseClick(frm->BtnConfirmar, Qt::LeftButton);
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << textos().toStdString();
+    ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << textos().toStdString();
     const std::map<int, double> contagem = {{1, 2}, {30, 2.5}, {2, 1}};
     for (const auto& [cd, q] : contagem) {
         SCOPED_TRACE(cd);

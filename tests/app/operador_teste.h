@@ -78,7 +78,7 @@ inline void entrar(const char* usuario, const char* senha) {
 inline bool confirmarLancamento(adjust::TfrmSaida& j, plataforma::PlataformaTeste& p) {
     p.responder(plataforma::Botao::Sim);
     j.BtnConfirmar->click();
-    return p.textos().contains(QStringLiteral("Lançamento efetuado com sucesso!"));
+    return p.mostrou(QStringLiteral("Lançamento efetuado com sucesso!"));
 }
 
 // "Sair" answered Yes, from the event loop: the program's run ends.

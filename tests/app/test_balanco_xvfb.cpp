@@ -136,7 +136,7 @@ TEST_F(BalancoReal, ContagemCegaComVendaNoMeioEAprovacao) {
              }},
             {"lançado",
              [&] {
-                 return plataforma.textos().contains(S("Lançamento efetuado com sucesso!")) && !QApplication::activeModalWidget();
+                 return plataforma.mostrou(S("Lançamento efetuado com sucesso!")) && !QApplication::activeModalWidget();
              },
              [&] {
                  lancado = true;

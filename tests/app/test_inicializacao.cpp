@@ -359,7 +359,7 @@ TEST(InicioReal, LoginLogoffEOutroUsuarioPelasJanelasReais) {
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
     EXPECT_EQ(op.feitos(), 8u);
     EXPECT_EQ(recusas, 2);
-    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(QStringLiteral("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(plataforma.textos().last(), "Deseja realmente sair do sistema?");
     EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
 
@@ -436,7 +436,7 @@ TEST(InicioReal, LinhasNaoLancadasVoltamNoProximoInicio) {
     });
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
     EXPECT_EQ(segundo.feitos(), 2u);
-    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(QStringLiteral("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
 
     db::Conexao c;
@@ -507,7 +507,7 @@ TEST(InicioReal, GerarTextoEImportarContagemPelasJanelasReais) {
     });
     EXPECT_EQ(app::executarPrograma(*qApp, plataforma, editor), 0);
     EXPECT_EQ(op.feitos(), 4u);
-    EXPECT_TRUE(plataforma.textos().contains("Lançamento efetuado com sucesso!")) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(QStringLiteral("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_TRUE(plataforma.falhas().isEmpty()) << plataforma.falhas().join('\n').toStdString();
 
     QFile f(produtos);

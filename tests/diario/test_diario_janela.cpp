@@ -252,7 +252,7 @@ TEST_F(DiarioJanela, QuemVeEQuandoAcaba) {
         {"posted", [this] {
              plataforma.responder(Botao::Sim);
              frm->BtnConfirmar->click();
-             ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")));
+             ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")));
          }, "MARIA", 0},
         {"cancelled", [this] {
              plataforma.responder(Botao::Sim);
@@ -551,7 +551,7 @@ TEST_F(DiarioJanela, ConexaoPerdidaNoMeioDaContagem) {
     ASSERT_EQ(grade().size(), 3u);
     plataforma.responder(Botao::Sim);
     frm->BtnConfirmar->click();
-    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
     EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento > '000041'")).toInt(), 1);
 }
@@ -601,7 +601,7 @@ TEST_F(DiarioJanela, RevisaoDoEstoqueAlteradoNaJanela) {
     responder("BtnManterContagem", "BtnConfirmarRevisao");
     plataforma.responder(Botao::Sim);
     frm->BtnConfirmar->click();
-    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 3")).toDouble(), 6);
     EXPECT_DOUBLE_EQ(valor(S("select nrBaseCalculoIcms from IteLcto where dsLancamento = '000042'")).toDouble(), estoque - 2);
     EXPECT_EQ(valor(S("select count(*) from LogEventos where dsLancamento = '000042' and dsEvento = '%1'")
@@ -695,7 +695,7 @@ TEST_F(DiarioJanela, RevisaoDoBalancoNaJanela) {
     plataforma.responder(recontagem + S(".2"));
     plataforma.responder(Botao::Sim);
     frm->BtnConfirmar->click();
-    EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 5);
 }
@@ -743,7 +743,7 @@ TEST_F(DiarioJanela, AprovacaoNaJanela) {
         plataforma.limpar();
         plataforma.responder(Botao::Sim);
         frm->BtnConfirmar->click();
-        EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+        EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
         EXPECT_EQ(tentativa, 2);
         EXPECT_EQ(recusas, QStringList{S("Quem lança o ajuste não pode aprová-lo: chame outro usuário.")});
         const QString n = adjust::LancamentoAjuste::numeroTexto(numero++);
@@ -770,7 +770,7 @@ TEST_F(DiarioJanela, CancelarAjusteNaJanela) {
     plataforma.limpar();
     plataforma.responder(Botao::Sim);
     frm->BtnConfirmar->click();
-    ASSERT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    ASSERT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
     executar(S("update Produto set nrQtdContab = nrQtdContab - 2 where cdProduto = 3"));  // a sale since
 
     QStringList lista, previa, depois;
@@ -881,7 +881,7 @@ TEST_F(DiarioJanela, QuedaDoProcessoRecuperaAteOUltimoRegistro) {
         }
         plataforma.responder(Botao::Sim);
         frm->BtnConfirmar->click();
-        EXPECT_TRUE(plataforma.textos().contains(S("Lançamento efetuado com sucesso!")));
+        EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")));
         frm.reset();
         QStringList linhas;
         for (const char* sql : {"select cdIteLcto, cdProduto, dsStatus, vlUnitario, nrQtd, vlPis, nrBaseCalculoIcms, "

@@ -142,7 +142,7 @@ TEST(LancamentoInterrompido, CadaPassoLancaUmaVez) {
             for (size_t i = 0; i < 5; ++i) teste::lancarLinha(*e.frm, script[i].first, script[i].second);
             e.plataforma.responder(Botao::Sim);
             e.frm->BtnConfirmar->click();
-            ASSERT_TRUE(e.plataforma.textos().contains(kSucesso)) << e.plataforma.textos().join('\n').toStdString();
+            ASSERT_TRUE(e.plataforma.mostrou(kSucesso)) << e.plataforma.textos().join('\n').toStdString();
             referencia = resultado(e.conexao);
         }
 
@@ -200,7 +200,7 @@ TEST(LancamentoInterrompido, CadaPassoLancaUmaVez) {
             if (e.frm->ItensAjuste1->linhas() > 0) {
                 e.plataforma.responder(Botao::Sim);
                 e.frm->BtnConfirmar->click();
-                EXPECT_TRUE(e.plataforma.textos().contains(kSucesso)) << e.plataforma.textos().join('\n').toStdString();
+                EXPECT_TRUE(e.plataforma.mostrou(kSucesso)) << e.plataforma.textos().join('\n').toStdString();
             }
             EXPECT_EQ(resultado(e.conexao), referencia);
             EXPECT_TRUE(e.plataforma.falhas().isEmpty()) << e.plataforma.falhas().join('\n').toStdString();
