@@ -529,7 +529,9 @@ void TfrmSaida::PagecontrolChange() {
     BtnImprimir->setEnabled(!primeira);
     BtnCancelar->setEnabled(primeira);
     BtnConfirmar->setEnabled(primeira);
-    if (primeira) BtnConfirmar->setText(QStringLiteral("&Confirmar"));
+    // Its own Alt key: Alt+C is "Cancelar"'s, and two buttons on one key
+    // would only move the focus between them.
+    if (primeira) BtnConfirmar->setText(QStringLiteral("Con&firmar"));
 }
 
 void TfrmSaida::limparTela() {

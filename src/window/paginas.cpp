@@ -536,7 +536,7 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     BtnGerarTexto = botao("BtnGerarTexto", QStringLiteral("Gerar Texto"), p);
     BtnGerarTexto->setToolTip(QStringLiteral("Gerar arquivo texto com o código de barras para dispositivos externos"));
     BtnGerarTexto->setEnabled(false);
-    btnImportarTexto = botao("btnImportarTexto", QStringLiteral("&Importar Texto"), p);
+    btnImportarTexto = botao("btnImportarTexto", QStringLiteral("Importar Te&xto"), p);
     btnImportarTexto->setToolTip(QStringLiteral("Importar arquivo texto para atualização do estoque"));
     btnImportarTexto->setEnabled(false);
     btnAtualizarProdutos = botao("btnAtualizarProdutos", QStringLiteral("&Atualizar"), p);

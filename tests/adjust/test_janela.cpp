@@ -18,6 +18,9 @@
 #include "report/previa.h"
 #include "../report/leitura_planilha.h"
 
+#include <QAbstractButton>
+#include <QMap>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,7 +359,7 @@ TEST_F(Janela, F5RelêAsListasEFiltroDoRelatorio) {
 // ---------------------------------------------------------------- pages, clearing, cancelling
 
 TEST_F(Janela, TrocaDePaginaMudaOsBotoes) {
-    criar({S("S"), QString()});
+    TfrmSaida& f = criar({S("S"), QString()});
     auto* pc = w<QTabWidget>("Pagecontrol");
     struct {
         const char* pagina;
@@ -372,7 +375,31 @@ TEST_F(Janela, TrocaDePaginaMudaOsBotoes) {
         EXPECT_EQ(w("BtnConfirmar")->isEnabled(), c.primeira) << c.pagina;
         EXPECT_FALSE(w("BtnLista")->isEnabled()) << c.pagina;
     }
-    EXPECT_EQ(w<QPushButton>("BtnConfirmar")->text(), S("&Confirmar"));
+    EXPECT_EQ(w<QPushButton>("BtnConfirmar")->text(), S("Con&firmar"));  // Alt+C stays "Cancelar"'s
+
+    // On every page, no two controls of the window share an Alt key.
+    mostrar();
+    int vistos = 0;
+    for (int i = 0; i < pc->count(); ++i) {
+        if (!pc->isTabVisible(i)) continue;
+        pc->setCurrentIndex(i);
+        QMap<QChar, QStringList> teclas;
+        const auto anotar = [&](const QString& texto, const QString& quem) {
+            const qsizetype e = texto.indexOf(QRegularExpression(S("&[^&]")));
+            if (e >= 0) teclas[texto.at(e + 1).toLower()] << quem;
+        };
+        for (int t = 0; t < pc->count(); ++t)
+            if (pc->isTabVisible(t)) anotar(pc->tabText(t), S("aba ") + pc->tabText(t));
+        for (QAbstractButton* b : f.findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->window() == &f) {
+                anotar(b->text(), b->objectName());
+                ++vistos;
+            }
+        for (auto it = teclas.cbegin(); it != teclas.cend(); ++it)
+            EXPECT_EQ(it.value().size(), 1) << "Alt+" << QString(it.key()).toStdString() << " on page " << i << ": "
+                                           << it.value().join(S(", ")).toStdString();
+    }
+    EXPECT_GT(vistos, 20);  // the buttons were there to be seen
 }
 
 TEST_F(Janela, LimparTelaECancelar) {
