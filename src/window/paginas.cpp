@@ -4,6 +4,7 @@
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
 #include "adjust/cancelamento.h"
+#include "window/campodata.h"
 #include "window/listaconsulta.h"
 #include "adjust/regrasentrada.h"
 #include "report/relestoque.h"
@@ -125,7 +126,7 @@ QLabel* figura(const char* nome, const QString& texto, QWidget* pai) {
 }
 
 QDateEdit* seletorData(const char* nome, QWidget* pai) {
-    auto* d = nomear(new QDateEdit(pai), nome);
+    auto* d = nomear(new CampoData(pai), nome);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);
     d->setMinimumWidth(120);

@@ -402,6 +402,24 @@ TEST_F(Janela, TrocaDePaginaMudaOsBotoes) {
     EXPECT_GT(vistos, 20);  // the buttons were there to be seen
 }
 
+// A date typed at once, as a clerk types it: "ddmmyyyy" or "dd/mm/yyyy".
+TEST_F(Janela, DataDigitadaDeUmaVez) {
+    criar();
+    mostrar();
+    for (const char* nome : {"DateTimePicker1", "DTinicial", "DTfinal"}) {
+        for (const char* texto : {"05032027", "05/03/2027"}) {
+            SCOPED_TRACE(std::string(nome) + " " + texto);
+            auto* d = w<QDateEdit>(nome);
+            w<QTabWidget>("Pagecontrol")->setCurrentWidget(d->parentWidget());
+            d->setDate(QDate(2026, 12, 14));
+            d->setFocus();
+            d->setCurrentSection(QDateTimeEdit::DaySection);
+            QTest::keyClicks(d, S(texto));
+            EXPECT_EQ(d->date(), QDate(2027, 3, 5)) << d->text().toStdString();
+        }
+    }
+}
+
 TEST_F(Janela, LimparTelaECancelar) {
     TfrmSaida& f = criar();
     mostrar();
