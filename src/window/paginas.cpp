@@ -472,6 +472,13 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     auto* faixaLeitura = new FaixaFixa(p);
     LblEtiqueta = rotulo("LblEtiqueta", QString(), faixaLeitura);
     corTexto(LblEtiqueta, QColor(0, 0, 128));
+    {
+        // Read at arm's length, from the scanner.
+        QFont f = LblEtiqueta->font();
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        f.setBold(true);
+        LblEtiqueta->setFont(f);
+    }
     faixaLeitura->setFixedHeight(LblEtiqueta->sizeHint().height());
     principal->addWidget(faixaLeitura);
 

@@ -227,7 +227,8 @@ void TelaContagem::atualizar() {
     if (liga) {
         c_.situacao->setText(
             QStringLiteral("CONTAGEM POR LEITURA: cada leitura soma 1 à linha do produto; a etiqueta de balança soma a "
-                           "sua quantidade. F2 corrige a quantidade da última linha lida."));
+                           "sua quantidade. F2 corrige a quantidade da última linha lida.") +
+            QStringLiteral(" Ctrl+Z desfaz a última leitura; \"12x\" antes da leitura conta uma embalagem de 12."));
         p.setColor(QPalette::Window, QColor(255, 236, 150));
         p.setColor(QPalette::WindowText, QColor(90, 50, 0));
     } else {
