@@ -130,6 +130,11 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         r.unidade = atual.unidade;
         if (verificar && *q < 0) return recusa(R::QuantidadeNegativa);
         if (verificar && fracaoRecusada(*q, atual.unidade)) return recusa(R::Fracionada);
+        // A corrected line meets the rules a typed one does.
+        if (verificar && *q == 0 && !escolhas_.balanco()) return recusa(R::ZeroSemBalanco);
+        if (verificar && !escolhas_.balanco() && escolhas_.subtrair() &&
+            !isQtdAjustadaValida(escolhas_.RGAjustar, *q, atual.pedidoAntes, atual.estoqueAntes, bloqEstqNegativo_))
+            return recusa(R::SaldoNegativo);
         p.acao = Plano::Acao::Corrigir;
         p.linha = r.linha = e.linha;
         p.quantidade = *q;

@@ -923,6 +923,14 @@ void TfrmSaida::larguraDescricao() {
 
 bool TfrmSaida::eventFilter(QObject* alvo, QEvent* evento) {
     if (alvo == SgDados->viewport() && evento->type() == QEvent::Resize) larguraDescricao();
+    // F2 on any cell of a line edits that line's quantity.
+    if (alvo == SgDados && evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F2 &&
+        SgDados->currentIndex().row() >= 0 && SgDados->currentIndex().row() < ItensAjuste1->linhas()) {
+        const QModelIndex q = ItensAjuste1->index(SgDados->currentIndex().row(), ColQuantidade);
+        SgDados->setCurrentIndex(q);
+        SgDados->edit(q);
+        return true;
+    }
     if (alvo == SgDados && evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Delete) {
         const int linha = SgDados->currentIndex().row();
         if (linha >= 0 && linha < ItensAjuste1->linhas()) tratar([&] { SgDadosDblClick(linha); });

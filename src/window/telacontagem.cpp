@@ -220,9 +220,11 @@ void TelaContagem::atualizar() {
     mostrar();
     const bool liga = ativa();
     c_.situacao->setVisible(configurada);
-    ajuste_.setQuantidadeEditavel(liga);
+    // A line's quantity is corrected in place in any mode (F2); while
+    // counting, a click on the selected cell opens it too.
+    ajuste_.setQuantidadeEditavel(true);
     c_.grade->setEditTriggers(liga ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                                   : QAbstractItemView::NoEditTriggers);
+                                   : QAbstractItemView::EditKeyPressed);
     QPalette p = c_.situacao->palette();
     if (liga) {
         c_.situacao->setText(
@@ -293,6 +295,13 @@ void TelaContagem::corrigirUltimaLinha() {
 
 void TelaContagem::corrigir(int linha, const QString& texto) {
     const ContagemPorLeitura::Resultado r = contagem_.corrigir(linha, texto);
+    if (!ativa()) {
+        // A line corrected by hand, outside counting by scanner: a refusal
+        // is told, and the quantity stays as it was.
+        if (!r.contada)
+            plataforma_.aviso(QStringLiteral("Quantidade não corrigida: %1.").arg(r.motivo), c_.grade->window());
+        return;
+    }
     if (!r.contada) {
         // Refused like a scan: the beep, the flash, the line in the panel;
         // the count stays as it was.

@@ -543,6 +543,10 @@ TEST_F(Entrada, RegrasDoAjustePorFormaDeEntrada) {
         {"correcao_texto", F::Correcao, 21, "abc", "", "2", true, {}, false, R::TextoInvalido, 2.0},
         {"correcao_fracao_em_kg", F::Correcao, 21, "2,5", "", "2", true, {}, false, R::Aceita, 2.5},
         {"correcao_fracao_em_un", F::Correcao, 2, "2,5", "", "2", true, {}, false, R::Fracionada, 2.0},
+        // Outside a balance ("Subtrair" from Estoque 3): the rules of a typed line.
+        {"correcao_que_deixa_o_estoque_negativo", F::Correcao, 2, "4", "", "1", false, {}, false, R::SaldoNegativo, 1.0},
+        {"correcao_dentro_do_estoque", F::Correcao, 2, "3", "", "1", false, {}, false, R::Aceita, 3.0},
+        {"correcao_para_zero_fora_do_balanco", F::Correcao, 2, "0", "", "1", false, {}, false, R::ZeroSemBalanco, 1.0},
         {"contagem_de_nada", F::Contagem, 2, "0", "UN", nullptr, true, {}, false, R::SemQuantidade},
         {"contagem_soma_na_linha", F::Contagem, 2, "1", "", "2", true, {}, false, R::Somada, 3.0},
         // The unit is the line's, whatever the request says.

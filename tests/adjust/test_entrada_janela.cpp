@@ -446,6 +446,35 @@ TEST_F(EntradaJanela, TecladoSelecionaEApagaLinhas) {
     EXPECT_TRUE(esperar([&] { return w<QLabel>("LblTotaisGrade")->text() == S("Linhas: 1    Unidades: 3,000"); }))
         << w<QLabel>("LblTotaisGrade")->text().toStdString();
 
+    // F2 on a line edits its quantity in place, under the rules of a typed
+    // line: a fraction of a unit sold whole is refused and told.
+    {
+        g->setFocus();
+        g->setCurrentIndex(grade().index(0, adjust::ColDescricao));
+        QTest::keyClick(g, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "F2 opened no editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, S("7"));
+        QTest::keyClick(editor, Qt::Key_Return);  // the editor commits from the event loop
+        EXPECT_TRUE(esperar([&] { return grade().celula(0, adjust::ColQuantidade) == S("7,000"); }))
+            << grade().celula(0, adjust::ColQuantidade).toStdString();
+        plataforma.limpar();
+        g->setFocus();
+        g->setCurrentIndex(grade().index(0, adjust::ColCodigo));
+        QTest::keyClick(g, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, S("1,5"));  // product 2 is sold by the unit
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(esperar([&] { return !plataforma.caixas().isEmpty(); })) << "the refusal was never told";
+        EXPECT_EQ(grade().celula(0, adjust::ColQuantidade), S("7,000"));
+        ASSERT_EQ(plataforma.caixas().size(), 1);
+        EXPECT_TRUE(plataforma.caixas().first().texto.startsWith(S("Quantidade não corrigida: unidade UN")))
+            << plataforma.caixas().first().texto.toStdString();
+    }
+
     // F1 from the code field: the keys of this page.
     plataforma.limpar();
     frm->EdtCodigo->setFocus();

@@ -575,8 +575,8 @@ TEST_F(Leitura, ForaDaContagemNadaMuda) {
         teste::digitarQuantidade(*frm, S("2"));
         EXPECT_EQ(textos(), adjust::mensagens::kItemRepetido);
         EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("3,000")}}));
-        // No grid editing either.
-        EXPECT_FALSE(frm->ItensAjuste1->flags(frm->ItensAjuste1->index(0, adjust::ColQuantidade)) & Qt::ItemIsEditable);
+        // The quantity is corrected in place (F2) in any mode, through the same rules.
+        EXPECT_TRUE(frm->ItensAjuste1->flags(frm->ItensAjuste1->index(0, adjust::ColQuantidade)) & Qt::ItemIsEditable);
     }
 }
 
