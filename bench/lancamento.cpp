@@ -141,6 +141,28 @@ QString copia(const QString& origem, const QString& nome) {
     return destino;
 }
 
+// 'n' lines of distinct products drawn with a fixed seed, as the grid holds
+// them: a quarter-unit count, shown against Estoque 10 and Pedido 8.
+std::vector<LinhaGrade> linhasAleatorias(int n, unsigned semente) {
+    std::mt19937 rnd(semente);
+    std::vector<LinhaGrade> linhas;
+    std::set<int> usados;
+    while (int(linhas.size()) < n) {
+        const int cd = 1 + int(rnd() % kProdutos);
+        if (!usados.insert(cd).second) continue;
+        LinhaGrade l;
+        l[ColCodigo] = QString::number(cd);
+        l[ColDescricao] = QStringLiteral("PRODUTO %1").arg(cd);
+        l[ColQuantidade] = formatarNumero(double(1 + rnd() % 40) / 4, kPadraoQuantidade);
+        l[ColPrecoCompra] = l[ColPrecoVenda] = QStringLiteral("0,00");
+        l[ColDesconto] = l[ColValor] = QStringLiteral("9,90");
+        l[ColDifContab] = QStringLiteral("10,000");
+        l[ColDifReal] = QStringLiteral("8,000");
+        linhas.push_back(l);
+    }
+    return linhas;
+}
+
 void posting(const QString& grande, const char* nome, int balanco) {
     // Both sides post on copies of their own, in WAL mode as the program runs.
     const QString nosso = copia(grande, QStringLiteral("brelmok-bench-lancamento-nosso.db"));
@@ -155,22 +177,7 @@ void posting(const QString& grande, const char* nome, int balanco) {
         s.abrir();
     }
 
-    std::mt19937 rnd(11);
-    std::vector<LinhaGrade> linhas;
-    std::set<int> usados;
-    while (int(linhas.size()) < kLinhas) {
-        const int cd = 1 + int(rnd() % kProdutos);
-        if (!usados.insert(cd).second) continue;
-        LinhaGrade l;
-        l[ColCodigo] = QString::number(cd);
-        l[ColDescricao] = QStringLiteral("PRODUTO %1").arg(cd);
-        l[ColQuantidade] = formatarNumero(double(1 + rnd() % 40) / 4, kPadraoQuantidade);
-        l[ColPrecoCompra] = l[ColPrecoVenda] = QStringLiteral("0,00");
-        l[ColDesconto] = l[ColValor] = QStringLiteral("9,90");
-        l[ColDifContab] = QStringLiteral("10,000");
-        l[ColDifReal] = QStringLiteral("8,000");
-        linhas.push_back(l);
-    }
+    const std::vector<LinhaGrade> linhas = linhasAleatorias(kLinhas, 11);
     DadosLancamento d;
     d.escolhas = {balanco, kAlterarEstoquePedido, kTipoSomar};
     d.CbCdFuncio = QStringLiteral("2");
@@ -201,21 +208,7 @@ void revisao(const QString& grande) {
     c.abrir();
     AjusteEmCurso ajuste(c);
     ajuste.setVerificarRegras(false);
-    std::mt19937 rnd(17);
-    std::set<int> usados;
-    while (int(usados.size()) < kLinhasRevisao) {
-        const int cd = 1 + int(rnd() % kProdutos);
-        if (!usados.insert(cd).second) continue;
-        LinhaGrade l;
-        l[ColCodigo] = QString::number(cd);
-        l[ColDescricao] = QStringLiteral("PRODUTO %1").arg(cd);
-        l[ColQuantidade] = formatarNumero(double(1 + rnd() % 40) / 4, kPadraoQuantidade);
-        l[ColPrecoCompra] = l[ColPrecoVenda] = QStringLiteral("0,00");
-        l[ColDesconto] = l[ColValor] = QStringLiteral("9,90");
-        l[ColDifContab] = QStringLiteral("10,000");
-        l[ColDifReal] = QStringLiteral("8,000");
-        ajuste.lancar(EntradaLinha::nova(l, QStringLiteral("UN")));
-    }
+    for (const LinhaGrade& l : linhasAleatorias(kLinhasRevisao, 17)) ajuste.lancar(EntradaLinha::nova(l, QStringLiteral("UN")));
     DadosLancamento d;
     d.escolhas = {kBalancoSim, kAlterarEstoque, kTipoSomar};
     d.CbCdFuncio = QStringLiteral("2");
@@ -261,17 +254,8 @@ void cancelamento(const QString& grande) {
     db::Conexao c;
     c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(nosso));
     c.abrir();
-    std::mt19937 rnd(23);
-    std::set<int> usados;
     std::vector<LinhaAjuste> numeros;
-    while (int(numeros.size()) < kLinhasCancelamento) {
-        const int cd = 1 + int(rnd() % kProdutos);
-        if (!usados.insert(cd).second) continue;
-        LinhaAjuste l;
-        l.cdProduto = cd;
-        l.quantidade = double(1 + rnd() % 40) / 4;
-        numeros.push_back(l);
-    }
+    for (const LinhaGrade& l : linhasAleatorias(kLinhasCancelamento, 23)) numeros.push_back(*LinhaAjuste::deCelulas(l));
     DadosLancamento d;
     d.escolhas = {kBalancoNao, kAlterarEstoquePedido, kTipoSomar};
     d.CbCdFuncio = QStringLiteral("2");

@@ -1,18 +1,17 @@
 #include "window/cancelamentoajuste.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "adjust/regrasentrada.h"
 #include "db/erro.h"
 #include "platform/plataforma.h"
+#include "window/natela.h"
 
 namespace brelmok::adjust {
 
@@ -95,10 +94,7 @@ TFrmCancelarAjuste::TFrmCancelarAjuste(CancelamentoAjuste& modelo, plataforma::P
     raiz->addWidget(TblItensCancelamento, 2);
     raiz->addWidget(LblSituacaoCancelamento);
     raiz->addLayout(botoes);
-    QSize tamanho(940, 620);
-    if (const QScreen* tela = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        tamanho = tamanho.boundedTo(tela->availableSize() - QSize(24, 48));
-    resize(tamanho);
+    redimensionarNaTela(*this, QSize(940, 620));
 
     connect(EdtNumeroAjuste, &QLineEdit::returnPressed, this, [this] { mostrarAjuste(); });
     connect(BtnVerAjuste, &QPushButton::clicked, this, [this] { mostrarAjuste(); });

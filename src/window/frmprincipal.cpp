@@ -1,6 +1,7 @@
 #include "window/frmprincipal.h"
 #include "window/aprovacaoajuste.h"
 #include "window/cancelamentoajuste.h"
+#include "window/natela.h"
 #include "adjust/cancelamento.h"
 #include "window/revisaobalanco.h"
 #include "window/revisaomovimentos.h"
@@ -157,10 +158,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     ligarEventos();
     // Laid out by its layouts: resizable and maximisable, never below what
     // the layouts need (within a 1024x768 screen); the grid takes the room.
-    // The first size is the usual one, within the screen it opens on.
-    QSize inicial(1260, 740);
-    if (const QScreen* tela = screen()) inicial = inicial.boundedTo(tela->availableSize() - QSize(16, 40));
-    resize(inicial);
+    redimensionarNaTela(*this, QSize(1260, 740));
     // The file dialogs start in the operator's home folder.
     for (plataforma::FiltroArquivo* d : {&SaveDialog1, &OpenDialog1}) {
         d->filtro = QStringLiteral("Arquivo Texto (*.txt)|*.txt");

@@ -2,18 +2,17 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "adjust/lancamento.h"
+#include "window/natela.h"
 
 namespace brelmok::adjust {
 
@@ -142,11 +141,7 @@ TFrmRevisaoBalanco::TFrmRevisaoBalanco(const RevisaoAjuste& r, std::function<voi
     raiz->addWidget(TblRevisao, 1);
     raiz->addWidget(LblTotaisRevisao);
     raiz->addLayout(botoes);
-    // Within a 1024x768 screen.
-    QSize tamanho(1000, 640);
-    if (const QScreen* tela = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        tamanho = tamanho.boundedTo(tela->availableSize() - QSize(24, 48));
-    resize(tamanho);
+    redimensionarNaTela(*this, QSize(1000, 640));  // within a 1024x768 screen
 
     connect(ChkSomenteDivergencias, &QCheckBox::toggled, this, [this](bool s) { modelo_->setSomenteDivergencias(s); });
     connect(BtnGerarRecontagem, &QPushButton::clicked, this, [this, gerarRecontagem] {
