@@ -8,6 +8,7 @@
 #include "db/conexao.h"
 #include "db/consulta.h"
 #include "db/erro.h"
+#include "db/transacao.h"
 #include "fixtures.h"
 #include "support/bancoteste.h"
 
@@ -22,7 +23,8 @@ QString S(const char* t) { return QString::fromUtf8(t); }
 class Cancelamento : public ::testing::Test {
 protected:
     void SetUp() override {
-        c = teste::abrirBanco(teste::novoBancoDemo(pasta.caminho()));
+        arquivo = teste::novoBancoDemo(pasta.caminho());
+        c = teste::abrirBanco(arquivo);
         teste::fixarRelogioServidor(*c, QDateTime(QDate(2031, 7, 15), QTime(10, 0)));
         direitos.entrada(1).nrTag = S("611");
         direitos.entrada(1).dsExcluir = S("X");
@@ -47,6 +49,7 @@ protected:
     }
 
     teste::PastaTemporaria pasta;
+    QString arquivo;
     std::unique_ptr<db::Conexao> c;
     common::TabelaPermissoes direitos;
 };
@@ -161,6 +164,34 @@ TEST_F(Cancelamento, RecusasNaoMudamNada) {
     // A negative stock the store allows ("S") does not stop it.
     EXPECT_EQ(cancelar(aberto, S("S")).situacao, Situacao::Cancelado);
     EXPECT_DOUBLE_EQ(teste::quantidades(*c, 3).first, -2);
+}
+
+// Another workstation holding the database's write lock (an open posting):
+// the cancellation waits its time, then gives up saying nothing changed; once
+// the lock is gone it cancels.
+TEST_F(Cancelamento, OutraConexaoComOBancoTravado) {
+    teste::definirQuantidades(*c, 3, 20, 30);
+    const QString numero = LancamentoAjuste::numeroTexto(postar(kBalancoNao, kAlterarEstoque, kTipoSomar));
+    db::OpcoesConexao opcoes;
+    opcoes.esperaBloqueioMs = 200;
+    db::Conexao minha(opcoes);
+    minha.setStringConexao(c->stringConexao());
+    minha.abrir();
+    const QStringList tabelas = teste::copiaTabelas(*c);
+    {
+        auto outra = teste::abrirBanco(arquivo);
+        db::Transacao travada(*outra);
+        db::Consulta q(*outra);
+        q.setSql(S("update Sequencial set nrPedidos = nrPedidos"));
+        q.executar();
+        const ResultadoCancelamento r = CancelamentoAjuste(minha).cancelar(numero, 1, direitos, S("N"));
+        EXPECT_EQ(r.situacao, Situacao::Falhou);
+        EXPECT_TRUE(r.mensagem.endsWith(S("Nada foi alterado."))) << r.mensagem.toStdString();
+        EXPECT_FALSE(minha.emTransacao());
+    }
+    EXPECT_EQ(teste::copiaTabelas(*c), tabelas);
+    EXPECT_EQ(CancelamentoAjuste(minha).cancelar(numero, 1, direitos, S("N")).situacao, Situacao::Cancelado);
+    EXPECT_EQ(teste::quantidades(*c, 3).first, 20);
 }
 
 // A number two programs share (the suite's sale 000040 and this program's

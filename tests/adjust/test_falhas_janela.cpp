@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,16 @@ void operadorEDuasLinhas(Cena& c) {
     c.confirmarOperador(S("MARIA"));
     c.lancarLinha(S("1"), S("5"));
     c.lancarLinha(S("2"), S("3"));
+}
+// ADM holds the right to cancel an adjustment.
+void operadorAdmEUmaLinha(Cena& c) {
+    c.confirmarOperador(S("ADM"));
+    c.lancarLinha(S("1"), S("5"));
+}
+adjust::ConfiguracaoLocal limiteDeAprovacao() {
+    adjust::ConfiguracaoLocal l;
+    l.limiteAprovacaoAjuste = QStringLiteral("0,01");
+    return l;
 }
 void fecharConexao(Cena& c) { c.conexao.fechar(); }
 void abrirConexao(Cena& c) { c.conexao.abrir(); }
@@ -331,6 +342,45 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
          },
          comGrupo, kSemTabela, Linhas::MaisUma, Banco::Inalterado,
          [](Cena& c) { EXPECT_EQ(c.w<common::GrupoOpcoes>("RgBalanco")->itemIndex(), adjust::kBalancoNao); }},
+        // What "Confirmar" asks before it posts, and the cancellation.
+        {"confirmar sem poder ler o estoque", operadorEDuasLinhas, semProduto, confirmar, comProduto, kSemTabela,
+         Linhas::Mantidas},
+        {"aprovacao sem poder ler as senhas", operadorEDuasLinhas,
+         [](Cena& c) {
+             c.plataforma.aoDialogo(S("FrmAprovacaoAjuste"), [](QDialog& d) {
+                 d.findChild<QLineEdit*>(S("EdtUsuarioAprovador"))->setText(S("ADM"));
+                 d.findChild<QLineEdit*>(S("EdtSenhaAprovador"))->setText(S("1234"));
+                 return int(QDialog::Accepted);
+             });
+             c.renomear("Senha");
+         },
+         [](Cena& c) { c.clicar("BtnConfirmar"); }, comSenha, kSemTabela, Linhas::Mantidas, Banco::Inalterado, {},
+         limiteDeAprovacao()},
+        {"gerar recontagem", operadorEDuasLinhas,
+         [](Cena& c) {
+             c.plataforma.aoDialogo(S("FrmRevisaoBalanco"), [](QDialog& d) {
+                 d.findChild<QPushButton*>(S("BtnGerarRecontagem"))->click();
+                 return int(QDialog::Rejected);
+             });
+             c.renomear("Pessoa");
+         },
+         [](Cena& c) { c.clicar("BtnConfirmar"); }, comPessoa, kSemTabela, Linhas::Mantidas, Banco::Inalterado,
+         [](Cena& c) { EXPECT_TRUE(c.plataforma.dialogos().isEmpty()); }},
+        {"cancelar ajuste sem poder ler a lista", operadorAdmEUmaLinha, semIteLcto,
+         [](Cena& c) { c.clicar("BtnCancelarAjuste"); }, comIteLcto, kSemTabela, Linhas::Mantidas},
+        {"cancelar ajuste com a gravacao falhando", operadorAdmEUmaLinha,
+         [](Cena& c) {
+             c.executarOutra(S("CREATE TRIGGER falha BEFORE UPDATE ON Lancto BEGIN SELECT RAISE(ABORT, 'falha injetada'); END"));
+             c.plataforma.aoDialogo(S("FrmCancelarAjuste"), [&c](QDialog& d) {
+                 d.findChild<QLineEdit*>(S("EdtNumeroAjuste"))->setText(S("40"));
+                 d.findChild<QPushButton*>(S("BtnVerAjuste"))->click();
+                 c.plataforma.responder(Botao::Sim);
+                 d.findChild<QPushButton*>(S("BtnConfirmarCancelamento"))->click();
+                 return int(QDialog::Rejected);
+             });
+         },
+         [](Cena& c) { c.clicar("BtnCancelarAjuste"); }, [](Cena& c) { c.executarOutra(S("DROP TRIGGER falha")); },
+         "Nada foi alterado", Linhas::Mantidas},
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
