@@ -14,8 +14,10 @@ void imprimir(const Paginacao& p, QPrinter& impressora, const Acompanhamento& ac
     // The report places everything from the sheet's corner, margins included;
     // the printer's own margins would shift it twice.
     impressora.setFullPage(true);
-    impressora.setPageSize(QPageSize(QPageSize::Letter));
+    // The printer's own paper; A4, the store's, when it tells none.
+    if (!impressora.pageLayout().pageSize().isValid()) impressora.setPageSize(QPageSize(QPageSize::A4));
     impressora.setPageOrientation(QPageLayout::Portrait);
+    const QSizeF papel = impressora.pageLayout().fullRect(QPageLayout::Point).size();
     if (impressora.docName().isEmpty()) impressora.setDocName(p.relatorio().titulo);
 
     // The pages chosen in the dialog ("1-3,5"); none chosen: all of them.
@@ -40,7 +42,10 @@ void imprimir(const Paginacao& p, QPrinter& impressora, const Acompanhamento& ac
             throw Cancelado();
         }
         if (i > 0) impressora.newPage();
+        pintor.save();
+        aparPapel(pintor, papel);
         p.pintarPagina(pintor, k);
+        pintor.restore();
     }
     pintor.end();
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <tuple>
@@ -192,6 +193,16 @@ QStringList Paginacao::textos(int pagina) const {
                 lista << textoFinal(e, b.itens[i], pagina);
         }
     return lista;
+}
+
+void aparPapel(QPainter& p, const QSizeF& papel) {
+    if (!p.device() || papel.isEmpty()) return;
+    const double fator = std::min({1.0, papel.width() / larguraPagina, papel.height() / alturaPagina});
+    // pintarPagina turns points into device pixels itself; this moves and
+    // scales in device pixels.
+    const double pixel = p.device()->logicalDpiX() / 72.0;
+    p.translate((papel.width() - larguraPagina * fator) / 2 * pixel, 0);
+    p.scale(fator, fator);
 }
 
 void Paginacao::pintarPagina(QPainter& p, int pagina) const {

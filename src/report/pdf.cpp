@@ -26,7 +26,7 @@ void salvarPdf(const Paginacao& paginacao, const QString& caminho, const Acompan
         QPdfWriter pdf(&arquivo);
         pdf.setTitle(r.tituloDocumento.isEmpty() ? r.titulo.trimmed() : r.tituloDocumento);
         pdf.setCreator(QStringLiteral("Brelmok"));
-        pdf.setPageSize(QPageSize(QPageSize::Letter));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(QPageLayout::Portrait);
         // The report keeps its own margins; the writer's would shift them twice.
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -41,7 +41,10 @@ void salvarPdf(const Paginacao& paginacao, const QString& caminho, const Acompan
                 throw Cancelado();
             }
             if (k > 0) pdf.newPage();
+            p.save();
+            aparPapel(p, QPageSize(QPageSize::A4).size(QPageSize::Point));
             paginacao.pintarPagina(p, k);
+            p.restore();
         }
         p.end();
     }

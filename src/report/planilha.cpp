@@ -49,6 +49,33 @@ Estilo estiloDe(TipoBanda t) {
     }
 }
 
+// A figure as its pattern shows it: the sheet holds 89,9 and not the
+// 89.90000000000001 a product of two prices leaves.
+double arredondado(double v, const QString& formato) {
+    const qsizetype ponto = formato.indexOf(QLatin1Char('.'));
+    if (ponto < 0 && !formato.contains(QLatin1Char('0'))) return v;
+    const int casas = ponto < 0 ? 0 : int(formato.size() - ponto - 1);
+    const double escala = std::pow(10.0, casas);
+    const double r = std::round(v * escala) / escala;
+    return std::isfinite(r) ? r : v;
+}
+
+// A whole-number column (a product's code) is a number in the sheet; texts of
+// digits (barcodes, with their leading zeros) stay texts.
+bool inteiro(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool imprimeTexto(Tipo t) { return t != Tipo::Traco && t != Tipo::Caixa && t != Tipo::Pagina; }
 
 // A total as printed ("1.234,56") back to its number.
@@ -240,6 +267,7 @@ void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompa
     // Detail cells' formats, fixed per column.
     std::vector<lxw_format*> formatosDetalhe(ncol);
     for (lxw_col_t c = 0; c < ncol; ++c) formatosDetalhe[c] = x.formato(detalhe[colunas[c].elemento].formato, Estilo::Normal);
+    lxw_format* formatoInteiro = x.formato(QStringLiteral("0"), Estilo::Normal);
 
     struct Celula {
         lxw_col_t coluna;
@@ -274,9 +302,14 @@ void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompa
                     // A hook that rewrote the text wins over the number.
                     if (ok && std::isfinite(d) &&
                         (!r.aoImprimirDetalhe || b.itens[col.elemento].texto == formatarNumero(v, e.formato))) {
-                        x.numero(c, d, formatosDetalhe[c]);
+                        x.numero(c, arredondado(d, e.formato), formatosDetalhe[c]);
                         continue;
                     }
+                }
+                if (e.tipo == Tipo::Campo && e.formato.isEmpty() && inteiro(v) &&
+                    (!feitos || b.itens[col.elemento].texto == v.toString())) {
+                    x.numero(c, v.toDouble(), formatoInteiro);
+                    continue;
                 }
                 if (feitos)
                     x.texto(c, b.itens[col.elemento].texto, formatosDetalhe[c]);

@@ -31,8 +31,8 @@ namespace brelmok::relatorio {
 // pages and rows so far; false once the operator pressed "Cancelar".
 Acompanhamento acompanharCom(common::Progresso& p);
 
-// Prints the laid-out report on a printer already chosen: US Letter portrait,
-// the whole sheet (the report keeps its own margins), only the pages of the
+// Prints the laid-out report on a printer already chosen: portrait on the
+// printer's paper (A4 when it tells none), each page fitted to it, the whole sheet (the report keeps its own margins), only the pages of the
 // printer's page ranges when any were chosen (pageRanges(), from 1, which
 // fromPage/toPage also set; none = every page). Throws std::runtime_error
 // when the printer cannot be opened, Cancelado (the job dropped) when

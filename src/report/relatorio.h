@@ -5,7 +5,8 @@
 // PDF and spreadsheet export all share one layout.
 //
 // All positions and sizes are in points (1/72 inch), measured from the page's
-// margins; the page is US Letter portrait (612 x 792 pt).
+// margins; the page is laid out as US Letter portrait (612 x 792 pt) and
+// put on the paper in use scaled to fit (A4 unless the printer says otherwise).
 //
 // Declaring a report:
 //
@@ -26,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QHash>
+#include <QSizeF>
 #include <functional>
 #include <exception>
 #include <memory>
@@ -197,6 +199,12 @@ struct Cancelado : std::exception {
 // Page size in points.
 inline constexpr double larguraPagina = 612, alturaPagina = 792;
 
+// Sets p so that a page painted in its own points fills a sheet of 'papel'
+// points (the whole sheet, margins included) without being cut: scaled down
+// when the sheet is smaller (A4 is narrower than the layout), centred across,
+// from the top. Before Paginacao::pintarPagina, on a painter already begun.
+void aparPapel(QPainter& p, const QSizeF& papel);
+
 enum class TipoBanda { CabecalhoPagina, CabecalhoGrupo, Detalhe, RodapeGrupo, Resumo };
 
 // One band printed at a place: its texts are final except page numbers, which
@@ -250,7 +258,8 @@ private:
     QString quando_;
 };
 
-// Writes the whole report as a US Letter PDF at 'dpi', titled with
+// Writes the whole report as an A4 PDF at 'dpi' (each page fitted to the
+// sheet, aparPapel), titled with
 // r.tituloDocumento. The file appears whole or not at all: an existing one is
 // replaced only once the new one is complete. Throws std::runtime_error when
 // the file cannot be written, Cancelado when acompanhar says stop.

@@ -88,6 +88,46 @@ TEST(Planilha, CaminhoSemPermissaoLancaComONomeDoArquivo) {
     }
 }
 
+// What a cell holds: a figure rounded to its pattern's decimals (a product of
+// two prices leaves binary noise), a code column as a whole number, a text of
+// digits (a barcode with its leading zero) as a text.
+TEST(Planilha, NumerosArredondadosAoPadraoECodigosInteiros) {
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("precos.xlsx");
+    Relatorio r;
+    r.colunas = {"codigo", "barras", "preco", "quantidade"};
+    r.linhas = {{qlonglong(42), "0789000000017", 89.9, 3.0}, {int(7), "7891234567895", 0.1, 3.0}};
+    Elemento codigo = campo("codigo", 0, 40);
+    codigo.titulo = "Código";
+    Elemento barras = campo("barras", 50, 80);
+    barras.titulo = "Barras";
+    Elemento preco = campo("preco", 140, 60, "0.00", Qt::AlignRight);
+    preco.titulo = "Preço";
+    Elemento valor = campo({}, 210, 60, "0.00", Qt::AlignRight);
+    valor.titulo = "Valor";
+    valor.calculo = [](const Registro& l) { return QVariant(l.numero("preco") * l.numero("quantidade") / 3 * 1.0000000000000002); };
+    Elemento quantidade = campo("quantidade", 280, 60, "0.000", Qt::AlignRight);
+    quantidade.titulo = "Qtd";
+    r.detalhe.elementos = {codigo, barras, preco, valor, quantidade};
+    salvarXlsx(r, arquivo);
+    // The number as a spreadsheet reads it back: the written text can carry
+    // a 17th digit ("89.90000000000001") that reads as the same double.
+    QStringList lido;
+    static const QRegularExpression numero(QStringLiteral("=n:([^@ ]+)@"));
+    for (QString linha : lerPlanilha(arquivo).mid(1, 3)) {
+        for (auto m = numero.match(linha); m.hasMatch(); m = numero.match(linha, m.capturedStart() + 3))
+            linha.replace(m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toDouble(), 'g', 17));
+        lido << linha;
+    }
+    const QStringList esperado = {
+        "2: A=s:Código B=s:Barras C=s:Preço D=s:Valor E=s:Qtd",
+        "3: A=n:42@0 B=s:0789000000017 C=n:89.900000000000006@0.00 D=n:89.900000000000006@0.00 E=n:3@0.000",
+        "4: A=n:7@0 B=s:7891234567895 C=n:0.10000000000000001@0.00 D=n:0.10000000000000001@0.00 E=n:3@0.000",
+    };
+    EXPECT_EQ(lido, esperado);
+    EXPECT_NE(89.9 * 1.0000000000000002, 89.9);  // the product the Valor column had to round
+}
+
 TEST(Planilha, PadroesViramFormatosDaPlanilha) {
     const std::pair<const char*, const char*> casos[] = {
         {"0.00", "0.00"},         {"#,##0.000", "#,##0.000"},  {"0", "0"},

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QStandardPaths>
 #include <functional>
 #include <map>
@@ -88,6 +90,33 @@ QString pdfTexto(const QString& caminho) {
     proc.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", caminho, "-"});
     if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {};
     return QString::fromUtf8(proc.readAllStandardOutput());
+}
+
+// The sheets of a PDF and the box of every word on them, in points, as
+// pdftotext -bbox reads them.
+struct FolhaPdf {
+    QSizeF papel;
+    std::vector<std::pair<QString, QRectF>> palavras;
+};
+std::vector<FolhaPdf> pdfFolhas(const QString& caminho) {
+    QProcess proc;
+    proc.start(QStandardPaths::findExecutable("pdftotext"), {"-bbox", caminho, "-"});
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(proc.readAllStandardOutput());
+    static const QRegularExpression marca(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                       "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<FolhaPdf> folhas;
+    for (auto it = marca.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            folhas.push_back({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (!folhas.empty()) {
+            const QPointF a(m.captured(3).toDouble(), m.captured(4).toDouble()), b(m.captured(5).toDouble(), m.captured(6).toDouble());
+            folhas.back().palavras.emplace_back(m.captured(7), QRectF(a, b));
+        }
+    }
+    return folhas;
 }
 
 // Every case runs over Qt's SQLite driver and over the generic ODBC backend
@@ -550,6 +579,18 @@ TEST_P(Relatorios, PdfDeCadaRelatorio) {
         salvarPdf(k.form->QRMdRel(), caminho);
         const QString texto = pdfTexto(caminho);
         for (const QString& t : k.textos) EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        // A4, the store's paper, with every word on the sheet clear of its
+        // edges (a layout for a wider sheet is fitted, never cut).
+        const auto folhas = pdfFolhas(caminho);
+        ASSERT_FALSE(folhas.empty()) << caminho.toStdString();
+        for (const FolhaPdf& f : folhas) {
+            EXPECT_NEAR(f.papel.width(), 595.3, 0.5);
+            EXPECT_NEAR(f.papel.height(), 841.9, 0.5);
+            const QRectF dentro(10, 10, f.papel.width() - 20, f.papel.height() - 20);
+            for (const auto& [palavra, caixa] : f.palavras)
+                EXPECT_TRUE(dentro.contains(caixa)) << palavra.toStdString() << " em " << caixa.left() << "," << caixa.top() << " - "
+                                                    << caixa.right() << "," << caixa.bottom();
+        }
     }
 }
 
