@@ -53,8 +53,36 @@ int ItensAjuste::columnCount(const QModelIndex& pai) const { return pai.isValid(
 
 QVariant ItensAjuste::data(const QModelIndex& indice, int papel) const {
     if (!indice.isValid() || indice.row() >= int(rows_.size()) || indice.column() >= kColunasGrade) return {};
-    if (papel == Qt::DisplayRole || papel == Qt::EditRole) return rows_[size_t(indice.row())][size_t(indice.column())];
-    return {};
+    const size_t linha = size_t(indice.row());
+    const QString& celula = rows_[linha][size_t(indice.column())];
+    if (papel == Qt::EditRole) return celula;
+    if (papel != Qt::DisplayRole) return {};
+    if (indice.row() >= linhas_ || celula.isEmpty()) return celula;
+    const QString* padrao = nullptr;
+    switch (indice.column()) {
+        case ColQuantidade:
+        case ColDifContab:
+        case ColDifReal:
+            padrao = &padraoQuantidade_;
+            break;
+        case ColPrecoCompra:
+        case ColPrecoVenda:
+        case ColDesconto:
+        case ColValor:
+            padrao = &kPadraoDinheiro;
+            break;
+        default:
+            return celula;
+    }
+    // From the cell's own text, which is what gets posted.
+    const std::optional<double> v = numeroTela(celula);
+    return v ? formatarNumero(*v, *padrao) : celula;
+}
+
+void ItensAjuste::setPadraoQuantidade(const QString& padrao) {
+    if (padrao.isEmpty() || padrao == padraoQuantidade_) return;
+    padraoQuantidade_ = padrao;
+    if (linhas_ > 0) emit dataChanged(index(0, 0), index(linhas_ - 1, kColunasGrade - 1), {Qt::DisplayRole});
 }
 
 QVariant ItensAjuste::headerData(int secao, Qt::Orientation orientacao, int papel) const {

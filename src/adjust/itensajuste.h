@@ -132,6 +132,14 @@ public:
     // (counting by scanner); off by default.
     bool quantidadeEditavel() const { return quantidadeEditavel_; }
 
+    // What the grid shows of its figures: the quantities ("Quantidade", "Dif
+    // Contab", "Dif Real") with this pattern (the configured decimals), the
+    // money with "0.00", whatever way each line came in (typed, imported,
+    // scanned, restored). The cells themselves, which the posting and the
+    // journal read, keep their text.
+    void setPadraoQuantidade(const QString& padrao);
+    const QString& padraoQuantidade() const { return padraoQuantidade_; }
+
 private:
     friend class AjusteEmCurso;
 
@@ -153,6 +161,7 @@ private:
     void indexar(int linha) const;
     void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {});
     bool quantidadeEditavel_ = false;
+    QString padraoQuantidade_ = QStringLiteral("0.000");
     std::function<void(const Mudanca&)> aoMudar_;
     std::function<bool(int, const QString&)> aoEditar_;
 

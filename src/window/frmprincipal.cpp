@@ -285,6 +285,7 @@ bool TfrmSaida::FormCreate(const ConfiguracaoLocal& local) {
         ajuste_->setBloqEstqNegativo(configuracao_.bloqEstqNegativo);
         entrada_->setModoReferencia(configuracao_.modoReferencia == QLatin1String("S"));
         entrada_->formatoCasasDecimais(configuracao_.casasQtd.toInt());
+        ItensAjuste1->setPadraoQuantidade(entrada_->formatoQuantidade());
         tela_->configurada = configuracao_.contagemPorLeitura;
         tela_->atualizar();
         // A label setting that does not parse reads no labels, and says why.

@@ -170,6 +170,45 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
     EXPECT_EQ(grade().celula(0, adjust::ColDifReal), S("12,000"));
 }
 
+// However a line came in (typed, or read from a file as "20", "28,5" or
+// "115,000"), the grid shows its quantities with the configured decimals and
+// its money with two; the cells that get posted keep their text.
+TEST_F(ImportacaoJanela, GradeMostraOsNumerosNumSoFormato) {
+    const struct {
+        const char* casasQtd;
+        QStringList quantidades;  // shown, in grid order
+        QString difContab;        // the first line's "Dif Contab" shown
+    } casos[] = {
+        {"3", {S("5,000"), S("20,000"), S("28,500"), S("115,000")}, {}},
+        {"2", {S("5,00"), S("20,00"), S("28,50"), S("115,00")}, {}},
+        {"0", {S("5,000"), S("20,000"), S("28,500"), S("115,000")}, {}},  // outside 1..6: the usual three
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.casasQtd);
+        executar(S("update Configuracao set casasQtd = %1").arg(S(c.casasQtd)));
+        frm = teste::janelaAtiva(ctx);
+        teste::confirmarOperador(*frm, S("MARIA"), S("1234"));
+        plataforma.limpar();
+        teste::lancarLinha(*frm, S("1"), S("5"));
+        importar("2|20\n21|28,5\n3|115,000\n");
+        ASSERT_EQ(grade().linhas(), 4) << resumo().toStdString();
+        const QStringList celulas = {grade().celula(1, adjust::ColQuantidade), grade().celula(2, adjust::ColQuantidade),
+                                     grade().celula(3, adjust::ColQuantidade)};
+        EXPECT_EQ(celulas, (QStringList{S("20"), S("28,5"), S("115,000")}));
+        QStringList mostradas;
+        for (int i = 0; i < 4; ++i) mostradas << grade().index(i, adjust::ColQuantidade).data().toString();
+        EXPECT_EQ(mostradas, c.quantidades);
+        for (int i = 0; i < 4; ++i) {
+            const QString estoque = grade().index(i, adjust::ColDifContab).data().toString();
+            const int casas = c.quantidades.first().size() - c.quantidades.first().indexOf(',') - 1;
+            EXPECT_EQ(estoque.size() - estoque.indexOf(',') - 1, casas) << estoque.toStdString();
+            const QString preco = grade().index(i, adjust::ColPrecoVenda).data().toString();
+            EXPECT_TRUE(preco.isEmpty() || preco.indexOf(',') == preco.size() - 3) << preco.toStdString();
+        }
+        frm->limparTela();  // nothing left for the next window to bring back
+    }
+}
+
 // In reference mode a typed code is a reference; the file's code is the
 // product's own, even when another product carries it as its reference.
 TEST_F(ImportacaoJanela, ModoReferenciaImportaPeloCodigoDoProduto) {
