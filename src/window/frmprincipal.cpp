@@ -710,6 +710,7 @@ void TfrmSaida::BtnConfirmarClick() {
         tipoLembrado_ = r.RGTipo;
         sincronizarEscolhas();
     }
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado && r.numero > 0) oferecerRelatorio(r.numero);
 }
 
 void TfrmSaida::mostrarLancamento(const QString& numero) {

@@ -143,6 +143,9 @@ public:
     // Previews the report of the page shown; an error opening its data is
     // the caller's to report, and then no preview opens.
     void BtnImprimirClick();
+    // After a posting: the offer to preview (and print) that adjustment's
+    // movement report; "Não" is the default, Enter prints nothing.
+    void oferecerRelatorio(int numero);
     void CBnmProdutoClick();
     void cbCodigoExit();
     void CbxGrupoChange();

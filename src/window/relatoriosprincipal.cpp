@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "adjust/cancelamento.h"
 #include "common/filtroenter.h"
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
@@ -138,6 +139,29 @@ relatorio::FiltroMovimento TfrmSaida::filtroMovimento() const {
         f.escolhas.push_back(escolha(LblGruProd->text(), cd + QStringLiteral(" - ") + f.nmProduto));
     f.escolhas.push_back(escolha(Label37->text(), cbxTipoProdutoRelatorio2->currentText()));
     return f;
+}
+
+void TfrmSaida::oferecerRelatorio(int numero) {
+    const QString n = LancamentoAjuste::numeroTexto(numero);
+    common::SemEnterTab semEnter(ganchoEnter);
+    if (!ctx_.plataforma.pergunta(QStringLiteral("Imprimir o relatório do movimento do ajuste %1?").arg(n), this, {},
+                                  plataforma::Botao::Nao))
+        return;
+    // The posting is done: a report that fails says so and leaves it posted.
+    tratar([&] {
+        relatorio::FiltroMovimento f;
+        f.lancamento = n;
+        // The day the header bears (the server's), not this machine's.
+        QDate dia = CancelamentoAjuste(ctx_.conexao).ler(n).ajuste.data;
+        if (!dia.isValid()) dia = ctx_.plataforma.agora().date();
+        f.inicio = dia;
+        f.fim = dia;
+        f.escolhas = {escolha(Label27->text(), n)};
+        relatorio::TFrmRelEntSai form(ctx_.conexao);
+        form.preparar(f);
+        form.abrir();
+        relatorio::mostrarPrevia(form.QRMdRel(), ctx_.plataforma, this);
+    });
 }
 
 void TfrmSaida::BtnImprimirClick() {

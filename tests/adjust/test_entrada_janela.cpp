@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QTableView>
 #include <QtTest/QTest>
 #include <map>
@@ -31,6 +33,8 @@
 #include "platform/plataformateste.h"
 #include "maos_operador.h"
 #include "banco_demo_teste.h"
+#include "report/previa.h"
+#include "report/previa_teste.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -531,12 +535,30 @@ TEST_F(EntradaJanela, DoOperadorAoAjusteGravado) {
     ASSERT_EQ(grade().linhas(), 2);
     ASSERT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
 
+    // The posting, then the offer of its movement report: the preview holds
+    // this adjustment alone, and its PDF reads so.
+    const QString pdf = pasta.arquivo(S("ajuste42.pdf"));
     plataforma.responder(Botao::Sim);
+    plataforma.responder(Botao::Sim);
+    plataforma.responder(pdf);
+    relatorio::TFrmPrevia::aoMostrar = [](relatorio::TFrmPrevia& p) {
+        p.findChild<QToolButton*>(QStringLiteral("BtnSalvar"))->click();
+        p.reject();
+    };
     QTest::mouseClick(w("BtnConfirmar"), Qt::LeftButton);
+    relatorio::TFrmPrevia::aoMostrar = nullptr;
     ASSERT_GE(plataforma.textos().size(), 1);
     EXPECT_EQ(plataforma.textos().first(), S("Confirmar o ajuste digitado?"));
     EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!")))
         << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(plataforma.mostrou(S("Imprimir o relatório do movimento do ajuste 000042?")));
+    EXPECT_EQ(plataforma.respostasPendentes(), 0);
+    if (!previa_teste::pdftotext().isEmpty()) {
+        const QString impresso = previa_teste::paginasDoPdf(pdf).join('\n');
+        EXPECT_TRUE(impresso.contains(S("Lancto nº - > 000042"))) << impresso.toStdString();
+        const QStringList detalhe = impresso.split('\n').filter(QRegularExpression(S("^\\s*(1|21)\\s")));
+        EXPECT_EQ(detalhe.size(), 2) << impresso.toStdString();
+    }
 
     EXPECT_EQ(valor(S("select count(*) from Lancto where dsLancamento = '000042' and cdPessoa = 2")).toInt(), 1);
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 2);

@@ -669,6 +669,10 @@ TEST_F(DiarioJanela, RevisaoDoBalancoNaJanela) {
         tabela->selectRow(1);  // product 1
         plataforma.responder(recontagem);
         d.findChild<QPushButton*>(S("BtnGerarRecontagem"))->click();
+        if (resultado == QDialog::Accepted) {
+            plataforma.responder(Botao::Sim);  // "Confirma o ajuste?"
+            plataforma.responder(Botao::Nao);  // no report this time
+        }
         return resultado;
     });
     plataforma.limpar();
@@ -692,10 +696,10 @@ TEST_F(DiarioJanela, RevisaoDoBalancoNaJanela) {
 
     resultado = QDialog::Accepted;
     plataforma.limpar();
-    plataforma.responder(recontagem + S(".2"));
-    plataforma.responder(Botao::Sim);
     frm->BtnConfirmar->click();
     EXPECT_TRUE(plataforma.mostrou(S("Lançamento efetuado com sucesso!"))) << plataforma.textos().join('\n').toStdString();
+    EXPECT_EQ(plataforma.textos().last(), S("Imprimir o relatório do movimento do ajuste 000042?"));
+    EXPECT_EQ(plataforma.respostasPendentes(), 0);
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = '000042'")).toInt(), 3);
     EXPECT_DOUBLE_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 5);
 }
