@@ -153,6 +153,7 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
         return c;
     };
     tela_->formatoQuantidade = [this] { return entrada_->formatoQuantidade(); };
+    tela_->aoMostrar = [this](int linha) { mostrarLinhaLida(linha); };
     diario_ = new DiarioDoAjuste(*ajuste_, *procura_, contexto.conexao, contexto.plataforma, this);
     diario_->setDono(this, ganchoEnter);
     ligarEventos();
@@ -539,6 +540,7 @@ void TfrmSaida::limparTela() {
         // refused scans stay listed.
         tela_->limpar();
         produtoMostrado_ = -1;
+        lidoMostrado_ = -1;
         codigoMostrado_.clear();
         ajuste_->limpar();
         dblDescricao->setChave(-1);
@@ -820,6 +822,7 @@ void TfrmSaida::escreverEntrada(const CamposEntrada& c, bool manterSelecao) {
 void TfrmSaida::aplicarEntrada(const CamposEntrada& c, AcaoEntrada acao) {
     if (acao == AcaoEntrada::Incluida || acao == AcaoEntrada::Descartada) {
         produtoMostrado_ = -1;
+        lidoMostrado_ = -1;
         LblEtiqueta->clear();
     }
     escreverEntrada(c, false);
@@ -885,6 +888,35 @@ QString TfrmSaida::textoTeclas() const {
     return t.join(QLatin1Char('\n'));
 }
 
+void TfrmSaida::mostrarTotais() {
+    const int n = ItensAjuste1->linhas();
+    double unidades = 0;
+    for (int i = 0; i < n; ++i) unidades += ItensAjuste1->numeros(i).quantidade;
+    QString t = QStringLiteral("Linhas: %1    Unidades: %2").arg(n).arg(formatarNumero(unidades, ItensAjuste1->padraoQuantidade()));
+    if (contagemPorLeituraAtiva() && tela_->painelDeLeituras()) t += QStringLiteral("    Recusadas: %1").arg(tela_->recusadas());
+    if (LblTotaisGrade->text() != t) LblTotaisGrade->setText(t);
+}
+
+void TfrmSaida::mostrarLinhaLida(int linha) {
+    mostrarTotais();
+    if (linha < 0 || linha >= ItensAjuste1->linhas()) return;
+    const LinhaAjuste& l = ItensAjuste1->numeros(linha);
+    if (lidoMostrado_ == l.cdProduto) return;
+    // The code field stays empty for the next scan, and nothing here is an
+    // entry to post: the fields only show the product's line as counted.
+    const QString& fq = entrada_->formatoQuantidade();
+    dblDescricao->setChave(l.cdProduto);
+    LblUnidade->clear();  // the line keeps no unit
+    LblAliquota->setText(ItensAjuste1->celula(linha, ColAliquota));
+    LblEstoque->setText(formatarNumero(l.estoqueAntes, fq));
+    LblPedido->setText(formatarNumero(l.pedidoAntes, fq));
+    lblPrecoCompra->setText(formatarNumero(l.precoCompra, kPadraoDinheiro));
+    LblDesconto->setText(formatarNumero(l.precoVenda, kPadraoDinheiro));
+    EdtReferencia->setText(l.referencia);
+    edtCodigoBarras->setText(l.codigoBarras);
+    lidoMostrado_ = l.cdProduto;
+}
+
 void TfrmSaida::acompanharGrade(int linha) {
     linhaParaMostrar_ = linha;
     if (acompanhamentoPendente_) return;
@@ -892,9 +924,7 @@ void TfrmSaida::acompanharGrade(int linha) {
     QTimer::singleShot(0, this, [this] {
         acompanhamentoPendente_ = false;
         const int n = ItensAjuste1->linhas();
-        double unidades = 0;
-        for (int i = 0; i < n; ++i) unidades += ItensAjuste1->numeros(i).quantidade;
-        LblTotaisGrade->setText(QStringLiteral("Linhas: %1    Unidades: %2").arg(n).arg(formatarNumero(unidades, kPadraoQuantidade)));
+        mostrarTotais();
         // While counting by scanner the grid follows at its own pace.
         if (linhaParaMostrar_ >= 0 && linhaParaMostrar_ < n && !SgDados->congelada() && !contagemPorLeituraAtiva()) {
             const QModelIndex i = ItensAjuste1->index(linhaParaMostrar_, ColCodigo);
@@ -1062,6 +1092,7 @@ void TfrmSaida::sincronizarEntrada(const CamposEntrada& c) {
     if (c.produtoMostrado >= 0) {
         dblDescricao->setChave(c.produtoMostrado);
         produtoMostrado_ = c.produtoMostrado;
+        lidoMostrado_ = -1;
         codigoMostrado_ = c.EdtCodigo;
     }
 }
@@ -1091,6 +1122,7 @@ bool TfrmSaida::mostrarProdutoBuscado(const TDOMProduto& p) {
     LblDesconto->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
     if (ChkImpressora->isChecked()) EdtValorVenda->setText(formatarNumero(p.vlPreco, kPadraoDinheiro));
     produtoMostrado_ = p.cdProduto;
+    lidoMostrado_ = -1;
     codigoMostrado_ = codigo;
     return true;
 }

@@ -398,6 +398,10 @@ private:
     // The grid after its lines change: the line changed last shown and
     // selected, the totals under it; once per trip through the event loop.
     void acompanharGrade(int linha);
+    // "Linhas", "Unidades" under the grid, and "Recusadas" while counting by scanner.
+    void mostrarTotais();
+    // Counting by scanner: the fields above the grid show the line counted last.
+    void mostrarLinhaLida(int linha);
     int linhaParaMostrar_ = -1;
     bool acompanhamentoPendente_ = false;
     void recarregarListasNaTela();
@@ -462,6 +466,8 @@ private:
     // with (-1: none).
     qint64 produtoMostrado_ = -1;
     QString codigoMostrado_;
+    // Counting by scanner: the product of the line the fields show (-1: none).
+    qint64 lidoMostrado_ = -1;
 };
 
 }  // namespace brelmok::adjust

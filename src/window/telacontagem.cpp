@@ -197,6 +197,7 @@ void TelaContagem::mostrar() {
         tmrAlerta_->start();
     }
     listarRecusadas();
+    if (aoMostrar) aoMostrar(ultimaLinhaLida());
 }
 
 namespace {

@@ -66,6 +66,9 @@ public:
     // The entry fields' enabled states and the pattern of figures found by code.
     std::function<CamposEntrada()> habilitados;
     std::function<QString()> formatoQuantidade;
+    // With each update of the screen: the line counted last (-1 when none),
+    // for the fields above the grid and the running totals.
+    std::function<void(int linha)> aoMostrar;
 
     // The code field's events while counting: true when taken here.
     bool filtrarCodigo(QEvent* evento);

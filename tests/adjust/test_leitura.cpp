@@ -395,6 +395,12 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
             EXPECT_TRUE(frm->SgDados->selectionModel()->isRowSelected(linha, {}));
             EXPECT_TRUE(frm->SgDados->viewport()->updatesEnabled());
             EXPECT_TRUE(frm->LblEtiqueta->text().contains(S(c.codigo))) << frm->LblEtiqueta->text().toStdString();
+            // The fields above the grid show that product, the code field
+            // staying empty for the next scan.
+            const adjust::LinhaAjuste& n = frm->ItensAjuste1->numeros(linha);
+            EXPECT_EQ(frm->dblDescricao->currentText(), frm->ItensAjuste1->celula(linha, adjust::ColDescricao));
+            EXPECT_EQ(frm->LblEstoque->text(), adjust::formatarNumero(n.estoqueAntes, S("0.000")));
+            EXPECT_EQ(frm->edtCodigoBarras->text(), frm->ItensAjuste1->celula(linha, adjust::ColCodigoBarras));
         } else {
             recusadas << c.lido;
             // The field flashes red, then comes back to its colour.
@@ -404,6 +410,11 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
         }
         EXPECT_EQ(linhas(), esperado);
         EXPECT_EQ(plataforma.bipes(), recusadas.size());
+        double unidades = 0;
+        for (const auto& [codigo, q] : esperado) unidades += adjust::numeroTelaOuZero(q);
+        EXPECT_EQ(frm->LblTotaisGrade->text(),
+                  S("Linhas: %1    Unidades: %2").arg(esperado.size()).arg(adjust::formatarNumero(unidades, S("0.000"))) +
+                      (recusadas.isEmpty() ? QString() : S("    Recusadas: %1").arg(recusadas.size())));
     }
     // The panel lists every refused scan, with its time, in order.
     ASSERT_TRUE(esperarTela());
