@@ -56,6 +56,20 @@ QVariant ItensAjuste::data(const QModelIndex& indice, int papel) const {
     const size_t linha = size_t(indice.row());
     const QString& celula = rows_[linha][size_t(indice.column())];
     if (papel == Qt::EditRole) return celula;
+    if (papel == Qt::TextAlignmentRole) {
+        switch (indice.column()) {
+            case ColQuantidade:
+            case ColDifContab:
+            case ColDifReal:
+            case ColPrecoCompra:
+            case ColPrecoVenda:
+            case ColDesconto:
+            case ColValor:
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));  // figures line up
+            default:
+                return {};
+        }
+    }
     if (papel != Qt::DisplayRole) return {};
     if (indice.row() >= linhas_ || celula.isEmpty()) return celula;
     const QString* padrao = nullptr;
