@@ -2,6 +2,7 @@
 // built, and the rebuild of the product lists that clearing the screen does,
 // each against the sqlite3 shell running the same statements.
 #include "window/frmprincipal.h"
+#include "window/listaconsulta.h"
 #include "adjust/listasprodutos.h"
 #include "entry/configuracaoprincipal.h"
 #include "adjust/operador.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     auto criar = [&] {
         adjust::TfrmSaida frm(ctx);
         if (!frm.FormCreate({})) std::exit(1);
-        linhas = frm.listas().ADOQryProcura().quantidade() + frm.listas().qryDescricao().quantidade();
+        linhas = frm.dblDescricao->count() + frm.CBnmProduto->count();
     };
     criar();  // warm the page cache for both sides
     const QString sqlCriacao = shell(criacao);

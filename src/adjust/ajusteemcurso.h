@@ -39,6 +39,10 @@ struct EntradaLinha {
     // The operator already said Yes to a zero line that also updates the
     // product (or the line comes back from the journal).
     bool zeroConfirmado = false;
+    // A line brought back while the database cannot say whether the product
+    // is in the screen's list: it was when typed, and keeping it loses
+    // nothing (the posting reads every product again).
+    bool listaDesconhecida = false;
     // A new line's count moment (ms since the epoch, UTC); 0 is now. The
     // journal's restore gives the moment the line was first counted.
     qint64 contadoEm = 0;

@@ -1,6 +1,7 @@
 #include "adjust/listasprodutos.h"
 
 #include <QStringList>
+#include <QVariant>
 
 #include "db/conexao.h"
 #include "db/semacento.h"
@@ -48,11 +49,7 @@ QString linhas(const QStringList& l) {
 
 }  // namespace
 
-ListasProdutos::ListasProdutos(db::Conexao& conexao)
-    : conexao_(conexao), procura_(nova()), detalhe_(nova()), descricao_(nova()), relatorio_(nova()) {
-    descricao_->setSql(sqlDescricao(colacao()));
-    relatorio_->setSql(sqlRelatorioPadrao(colacao()));
-}
+ListasProdutos::ListasProdutos(db::Conexao& conexao) : conexao_(conexao), procura_(nova()), detalhe_(nova()) {}
 
 QString ListasProdutos::colacao() const { return conexao_.colacaoNomes(); }
 
@@ -117,37 +114,203 @@ QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo, const QString& colac
 }
 
 void ListasProdutos::montar(bool somenteAtivos) {
-    auto procura = nova(), detalhe = nova(), descricao = nova(descricao_.get()), relatorio = nova(relatorio_.get());
-    const QString c = colacao();
-    procura->setSql(sqlProcura(somenteAtivos, c));
-    procura->abrir();
+    auto detalhe = nova();
     detalhe->setSql(sqlDetalhe(somenteAtivos));
-    // The filter is set while the list is closed, so opening applies it once.
-    descricao->setSql(sqlDescricao(c));
-    descricao->setFiltro(somenteAtivos ? QStringLiteral("dsAtivo = 'S'") : QString());
-    relatorio->setSql(tipoRelatorio_ ? sqlRelatorioPorTipo(*tipoRelatorio_, c) : sqlRelatorioPadrao(c));
-    descricao->abrir();
-    relatorio->abrir();
-    procura_.swap(procura);
     detalhe_.swap(detalhe);
-    descricao_.swap(descricao);
-    relatorio_.swap(relatorio);
+    somenteAtivos_ = somenteAtivos;
 }
 
-void ListasProdutos::reabrir() {
-    auto descricao = nova(descricao_.get()), procura = nova(procura_.get());
-    descricao->abrir();
-    procura->abrir();
-    descricao_.swap(descricao);
-    procura_.swap(procura);
+void ListasProdutos::filtrarRelatorio(int indiceTipo) { tipoRelatorio_ = indiceTipo; }
+
+namespace {
+
+const char kExistePromocao[] =
+    "and exists (Select 1 From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto and I.dspromocao is not null) ";
+const char kExisteAliquota[] =
+    "and exists (Select 1 From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) ";
+const char kExisteGrupo[] = "and exists (Select 1 From Grupo G WITH (NOLOCK) Where G.cdgrupo = P.cdgrupo) ";
+
+QString nome(const QString& colacao, const char* coluna = "nmProduto") {
+    const QString c = QString::fromLatin1(coluna);
+    return colacao.isEmpty() ? c : c + QStringLiteral(" COLLATE ") + colacao;
 }
 
-void ListasProdutos::filtrarRelatorio(int indiceTipo) {
-    auto relatorio = nova(relatorio_.get());
-    relatorio->setSql(sqlRelatorioPorTipo(indiceTipo, colacao()));
-    relatorio->abrir();
-    relatorio_.swap(relatorio);
-    tipoRelatorio_ = indiceTipo;
+// Screen text of a code: "0012" and "12,0" name 12, as the lists always took it.
+std::optional<qint64> codigoDoTexto(const QString& texto) {
+    bool ok = false;
+    const qint64 v = texto.toLongLong(&ok);
+    if (ok) return v;
+    const double d = QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(d >= -9e15 && d <= 9e15) || d != double(qint64(d))) return std::nullopt;
+    return qint64(d);
+}
+
+// The smallest text of those that fold as the prefix does, for the range's
+// lower end: folded, then ASCII letters in capitals (they sort first).
+QString inicioDaFaixa(const QString& prefixo) {
+    QString r;
+    r.reserve(prefixo.size());
+    for (const char32_t c : prefixo.toUcs4()) {
+        char32_t d = db::dobrar(c);
+        if (d >= U'a' && d <= U'z') d = d - U'a' + U'A';
+        r += QString::fromUcs4(&d, 1);
+    }
+    return r;
+}
+
+QString padraoLike(const QString& prefixo) {
+    QString p;
+    for (const QChar c : prefixo) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
+const QString kTodos = QStringLiteral("<<Todos>>");
+
+}  // namespace
+
+QString ListasProdutos::sqlProcuraPor(const QString& coluna, bool somenteAtivos, const QString& colacao) {
+    QStringList l{QStringLiteral("Select TOP 1 P.nmProduto, P.cdProduto, P.cdFabricante From Produto P WITH (NOLOCK) "),
+                  QStringLiteral("Where P.%1 = :CHAVE ").arg(coluna), QString::fromLatin1(kExistePromocao),
+                  QString::fromLatin1(kExisteAliquota), QString::fromLatin1(kExisteGrupo)};
+    if (somenteAtivos) l << QStringLiteral("and P.dsAtivo = 'S' ");
+    l << QStringLiteral("Order By ") + nome(colacao, "P.nmProduto") + QStringLiteral(", P.cdProduto");
+    return linhas(l);
+}
+
+namespace {
+
+// What each list holds beyond a name: the report list its active products of
+// the type chosen, the description list every product or the active ones.
+QStringList condicoesDaLista(ListasProdutos::Lista lista, bool somenteAtivos, int indiceTipo) {
+    QStringList l;
+    const bool relatorio = lista == ListasProdutos::Lista::Relatorio;
+    if (relatorio || somenteAtivos) l << QStringLiteral("and dsAtivo = 'S' ");
+    if (relatorio && indiceTipo >= 0 && indiceTipo < 12)
+        l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
+    return l;
+}
+
+}  // namespace
+
+QString ListasProdutos::sqlNomeNaLista(Lista lista, bool somenteAtivos, int indiceTipo) {
+    return linhas(QStringList{QStringLiteral("Select nmProduto From Produto WITH (NOLOCK) Where cdProduto = :CDPRODUTO ")} +
+                  condicoesDaLista(lista, somenteAtivos, indiceTipo));
+}
+
+QString ListasProdutos::sqlNomes(Lista lista, bool somenteAtivos, int indiceTipo, bool comPrefixo, bool faixa,
+                                 bool depois, int limite, const QString& colacao) {
+    const QString n = nome(colacao);
+    QStringList l{QStringLiteral("Select TOP %1 nmProduto, cdProduto From Produto WITH (NOLOCK) ").arg(limite),
+                  QStringLiteral("Where nmProduto is not null ")};
+    l << condicoesDaLista(lista, somenteAtivos, indiceTipo);
+    if (comPrefixo)
+        l << (faixa ? QStringLiteral("and %1 >= :DE and %1 < :ATE ").arg(n)
+                    : QStringLiteral("and %1 LIKE :PADRAO ESCAPE '!' ").arg(n));
+    if (depois)
+        l << (faixa ? QStringLiteral("and (%1, cdProduto) > (:ULTIMO, :ULTIMOCD) ").arg(n)
+                    : QStringLiteral("and (%1 > :ULTIMO or (%1 = :ULTIMO and cdProduto > :ULTIMOCD)) ").arg(n));
+    l << QStringLiteral("Order By %1, cdProduto").arg(n);
+    return linhas(l);
+}
+
+db::Consulta& ListasProdutos::preparada(const QString& sql) {
+    for (auto& q : preparadas_)
+        if (q->sql() == sql) return *q;
+    auto q = nova();
+    q->setSql(sql);
+    preparadas_.push_back(std::move(q));
+    return *preparadas_.back();
+}
+
+std::optional<ProdutoDaLista> ListasProdutos::procurar(int, const QString& coluna, const QVariant& chave) {
+    db::Consulta& q = preparada(sqlProcuraPor(coluna, somenteAtivos_, colacao()));
+    q.fechar();
+    if (chave.typeId() == QMetaType::LongLong)
+        q.parametro(QStringLiteral("CHAVE")).setInteiro(chave.toLongLong());
+    else
+        q.parametro(QStringLiteral("CHAVE")).setTexto(chave.toString());
+    q.abrir();
+    if (q.vazia()) return std::nullopt;
+    ProdutoDaLista p;
+    p.cdProduto = q.campo(1).inteiro();
+    p.nmProduto = q.campo(0).texto();
+    p.cdFabricante = q.campo(2).texto();
+    q.fechar();
+    return p;
+}
+
+std::optional<ProdutoDaLista> ListasProdutos::procurarCodigo(const QString& texto) {
+    const std::optional<qint64> cd = codigoDoTexto(texto);
+    if (!cd) return std::nullopt;
+    return procurarCodigo(*cd);
+}
+
+std::optional<ProdutoDaLista> ListasProdutos::procurarCodigo(qint64 cdProduto) {
+    // Beyond an int no product has that code, and SQL Server would refuse the comparison.
+    if (cdProduto < -2147483648LL || cdProduto > 2147483647LL) return std::nullopt;
+    return procurar(0, QStringLiteral("cdProduto"), QVariant(cdProduto));
+}
+
+std::optional<ProdutoDaLista> ListasProdutos::procurarBarras(const QString& barras) {
+    if (barras.isEmpty()) return std::nullopt;
+    return procurar(1, QStringLiteral("cdFabricante"), QVariant(barras));
+}
+
+std::optional<ProdutoDaLista> ListasProdutos::procurarNome(const QString& nomeProduto) {
+    if (nomeProduto.isEmpty()) return std::nullopt;
+    return procurar(2, QStringLiteral("nmProduto"), QVariant(nomeProduto));
+}
+
+QString ListasProdutos::nomeNaLista(Lista lista, qint64 cdProduto) {
+    db::Consulta& q = preparada(sqlNomeNaLista(lista, somenteAtivos_, tipoRelatorio()));
+    q.fechar();
+    q.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
+    q.abrir();
+    const QString r = q.vazia() ? QString() : q.campo(0).texto();
+    q.fechar();
+    return r;
+}
+
+std::vector<NomeDaLista> ListasProdutos::nomes(Lista lista, const QString& prefixo, const std::optional<NomeDaLista>& depois,
+                                               int limite) {
+    std::vector<NomeDaLista> r;
+    if (limite <= 0) return r;
+    const bool relatorio = lista == Lista::Relatorio;
+    // "<<Todos>>" closes the report list: nothing comes after it.
+    if (relatorio && depois && depois->chave == -1) return r;
+    const QString c = colacao();
+    // SQLite orders by its CI_AI collation, which an index can hold: the
+    // prefix is a range on it. SQL Server (and an ODBC source) take a LIKE.
+    const bool faixa = conexao_.backend() == db::Backend::Sqlite && !c.isEmpty();
+    db::Consulta& q = preparada(sqlNomes(lista, somenteAtivos_, tipoRelatorio(), !prefixo.isEmpty(), faixa,
+                                         depois.has_value(), limite, c));
+    q.fechar();
+    if (!prefixo.isEmpty()) {
+        if (faixa) {
+            const QString de = inicioDaFaixa(prefixo);
+            q.parametro(QStringLiteral("DE")).setTexto(de);
+            q.parametro(QStringLiteral("ATE")).setTexto(de + QString::fromUcs4(U"\U0010FFFF", 1));
+        } else {
+            q.parametro(QStringLiteral("PADRAO")).setTexto(padraoLike(prefixo));
+        }
+    }
+    if (depois) {
+        q.parametro(QStringLiteral("ULTIMO")).setTexto(depois->nome);
+        q.parametro(QStringLiteral("ULTIMOCD")).setInteiro(depois->chave);
+    }
+    q.abrir();
+    r.reserve(size_t(q.quantidade()) + 1);
+    for (q.primeiro(); !q.eof(); q.proximo()) r.push_back({q.campo(0).texto(), q.campo(1).inteiro()});
+    q.fechar();
+    if (relatorio && int(r.size()) < limite) {
+        const QString pre = prefixo.toCaseFolded();
+        if (kTodos.toCaseFolded().startsWith(pre)) r.push_back({kTodos, -1});
+    }
+    return r;
 }
 
 }  // namespace brelmok::adjust

@@ -30,9 +30,7 @@ int ProcuraProduto::casasQuantidade() const {
     return casas >= 1 && casas <= 6 ? casas : 3;
 }
 
-bool ProcuraProduto::naLista(qint64 cdProduto) {
-    return listas_.ADOQryProcura().localizar(QStringLiteral("cdProduto"), QString::number(cdProduto));
-}
+bool ProcuraProduto::naLista(qint64 cdProduto) { return listas_.procurarCodigo(cdProduto).has_value(); }
 
 bool ProcuraProduto::ler(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {
     db::Consulta& d = listas_.adoDadosProduto();
@@ -70,7 +68,6 @@ ProcuraProduto::Referencia ProcuraProduto::produtosDaReferencia(const QString& r
 Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const QString& formatoQuantidade,
                                   const ItensAjuste* linhas) {
     Leitura r;
-    db::Consulta& procura = listas_.ADOQryProcura();
     auto lerAchado = [&](qint64 cd, const QString& padrao) {
         if (!ler(cd, padrao, c)) return false;
         r.situacao = Leitura::Situacao::Achado;
@@ -89,8 +86,8 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
         return r;
     }
     const bool porCodigo = texto.size() <= 6;
-    if (procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto)) {
-        const qint64 cd = procura.campo(QStringLiteral("cdProduto")).inteiro();
+    if (const std::optional<ProdutoDaLista> p = porCodigo ? listas_.procurarCodigo(texto) : listas_.procurarBarras(texto)) {
+        const qint64 cd = p->cdProduto;
         if (linhas && linhas->ocorrencias(QString::number(cd)) > 0) {
             // One more of a product already counted: its line holds its figures.
             r.situacao = Leitura::Situacao::Achado;
@@ -111,11 +108,11 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
     }
     // The product as the store registered it: barcode of the seven digits,
     // the whole label barcode with a zero value, or its code in digits 2-7.
-    const bool achou = procura.localizar(QStringLiteral("cdFabricante"), e->produto) ||
-                       procura.localizar(QStringLiteral("cdFabricante"), barrasCompletas(e->produto)) ||
-                       procura.localizar(QStringLiteral("cdProduto"), QString::number(e->produto.mid(1).toLongLong()));
-    if (!achou) return r;
-    const qint64 cd = procura.campo(QStringLiteral("cdProduto")).inteiro();
+    std::optional<ProdutoDaLista> p = listas_.procurarBarras(e->produto);
+    if (!p) p = listas_.procurarBarras(barrasCompletas(e->produto));
+    if (!p) p = listas_.procurarCodigo(e->produto.mid(1).toLongLong());
+    if (!p) return r;
+    const qint64 cd = p->cdProduto;
     if (!lerAchado(cd, kPadraoDinheiro)) return r;
     const int casas = casasQuantidade();
     const double preco = numeroTelaOuZero(c.LblDesconto);

@@ -369,7 +369,14 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
         pedido.zeroConfirmado = true;  // confirmed when it was typed
         pedido.contadoEm = contadoEm;  // and counted then, against the stock its cells show
-        const ResultadoEntrada r = ajuste_.lancar(pedido);
+        ResultadoEntrada r;
+        try {
+            r = ajuste_.lancar(pedido);
+        } catch (const db::ErroBanco&) {
+            // The failure is the screen's to report; the line stays.
+            pedido.listaDesconhecida = true;
+            r = ajuste_.lancar(pedido);
+        }
         if (!r.aceita())
             recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());
     }

@@ -121,14 +121,24 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     // A line's count moment on the clock the journal stamps its records with.
     ajuste_->setRelogio([this] { return ctx_.plataforma.agora().toMSecsSinceEpoch(); });
     procura_ = std::make_unique<ProcuraProduto>(contexto.conexao, *listas_);
-    procura_->descricaoDe = [this](qint64 cd) {
-        const ModeloListaConsulta* nomes = dblDescricao->modelo();
-        return nomes->texto(nomes->linhaDaChave(cd));
-    };
+    procura_->descricaoDe = [this](qint64 cd) { return listas_->nomeNaDescricao(cd); };
     procura_->copiarPrecoVenda = [this] { return ChkImpressora->isChecked(); };
     // Only a product the screen's lookup list holds becomes a line.
     ajuste_->setNaLista([this](qint64 cd) { return procura_->naLista(cd); });
     montarTela();
+    // The name lists read the database a page at a time, as they are shown.
+    dblDescricao->ligar(
+        [this](const QString& prefixo, const std::optional<NomeDaLista>& depois, int limite) {
+            return listas_->nomes(ListasProdutos::Lista::Descricao, prefixo, depois, limite);
+        },
+        [this](qint64 cd) { return listas_->nomeNaDescricao(cd); });
+    CBnmProduto->ligar(
+        [this](const QString& prefixo, const std::optional<NomeDaLista>& depois, int limite) {
+            return listas_->nomes(ListasProdutos::Lista::Relatorio, prefixo, depois, limite);
+        },
+        [this](qint64 cd) { return listas_->nomeNaLista(ListasProdutos::Lista::Relatorio, cd); });
+    for (ListaConsulta* l : {dblDescricao, CBnmProduto})
+        l->protegido = [this](const std::function<void()>& f) { tratar(f); };
     entrada_ = std::make_unique<EntradaItem>(*ajuste_, contexto.plataforma);
     entrada_->setDono(this);
     TelaContagem::Controles tc;
@@ -495,29 +505,24 @@ void TfrmSaida::sincronizarEscolhas() { ajuste_->setEscolhas(escolhas()); }
 void TfrmSaida::montarListasProdutos() {
     listas_->montar(ChkBxProdutoAtivos->isChecked());
     recarregarListasNaTela();
-    // The lookups of a code or barcode find their indexes made with the
-    // lists: the first scan after a posting does not wait for them.
-    listas_->ADOQryProcura().indexar(QStringLiteral("cdProduto"));
-    listas_->ADOQryProcura().indexar(QStringLiteral("cdFabricante"));
-    dblDescricao->modelo()->indexar();
     EdtCodigo->clear();
     dblDescricao->setChave(-1);
 }
 
 void TfrmSaida::recarregarListasNaTela() {
-    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
-    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->recarregar();
+    CBnmProduto->recarregar();
 }
 
 void TfrmSaida::filtrarProdutosRelatorio() {
     listas_->filtrarRelatorio(cbxTipoProdutoRelatorio2->currentIndex());
-    CBnmProduto->carregar(listas_->qryProdutoRelAjuste(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    CBnmProduto->recarregar();
 }
 
 void TfrmSaida::AtualizaProdutos1Click() {
     const qint64 escolhido = dblDescricao->chave();
     listas_->reabrir();
-    dblDescricao->carregar(listas_->qryDescricao(), QStringLiteral("nmProduto"), QStringLiteral("cdProduto"));
+    dblDescricao->recarregar();
     dblDescricao->setChave(escolhido);
 }
 
@@ -1038,7 +1043,6 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla, const QString& lido) {
         return;
     }
     LblEtiqueta->clear();
-    db::Consulta& procura = listas_->ADOQryProcura();
     if (configuracao_.modoReferencia == QLatin1String("S")) {
         // Reference mode: the typed text is the internal reference
         // CDCODIGODIC, the column the detail row shows as dsReferencia.
@@ -1069,10 +1073,9 @@ void TfrmSaida::EdtCodigoKeyPress(int tecla, const QString& lido) {
     // Up to six characters is a code; longer is a barcode, whose
     // quantities are shown with two decimals whatever casasQtd says.
     const bool porCodigo = texto.size() <= 6;
-    const bool achou = procura.localizar(porCodigo ? QStringLiteral("cdProduto") : QStringLiteral("cdFabricante"), texto);
-    if (!achou && !porCodigo && lerEtiquetaDigitada(texto)) return;
-    if (!achou || !mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(),
-                                  porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
+    const std::optional<ProdutoDaLista> achado = porCodigo ? listas_->procurarCodigo(texto) : listas_->procurarBarras(texto);
+    if (!achado && !porCodigo && lerEtiquetaDigitada(texto)) return;
+    if (!achado || !mostrarProduto(achado->cdProduto, porCodigo ? entrada_->formatoQuantidade() : kPadraoDinheiro))
         produtoNaoEncontrado();
 }
 
@@ -1101,7 +1104,7 @@ bool TfrmSaida::mostrarProdutoBuscado(const TDOMProduto& p) {
     // A product the window's lists leave out (inactive, no promotion row)
     // could not be posted as the lookup finds it: say so rather than drop it.
     const QString codigo = QString::number(p.cdProduto);
-    if (!listas_->ADOQryProcura().localizar(QStringLiteral("cdProduto"), codigo)) {
+    if (!listas_->procurarCodigo(p.cdProduto)) {
         produtoNaoEncontrado();
         return false;
     }
@@ -1131,10 +1134,9 @@ void TfrmSaida::dblDescricaoClick(int linha) {
     if (linha < 0) return;
     entrada_->formatoCasasDecimais(int(inteiroTela(configuracao_.casasQtd)));
     const QString nome = dblDescricao->itemText(linha);
-    db::Consulta& procura = listas_->ADOQryProcura();
     // A name missing from the lookup list changes nothing.
-    if (procura.localizar(QStringLiteral("nmProduto"), nome))
-        mostrarProduto(procura.campo(QStringLiteral("cdProduto")).inteiro(), entrada_->formatoQuantidade());
+    if (const std::optional<ProdutoDaLista> p = listas_->procurarNome(nome))
+        mostrarProduto(p->cdProduto, entrada_->formatoQuantidade());
 }
 
 void TfrmSaida::SgDadosDblClick(int linhaModelo) {

@@ -2,63 +2,101 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
-namespace brelmok::db {
-class Consulta;
-}
+#include "adjust/listasprodutos.h"
 
 namespace brelmok::adjust {
 
-// The rows of a query as a list: a shown text and a whole-number key per row.
-// A copy, so the query's own position is never moved by painting.
+// A name list read from the database a page at a time: the first rows when
+// shown, the next ones as the view scrolls to them (canFetchMore, fetchMore),
+// so that a list of a million names holds only what was looked at. The rows
+// come from 'fonte' in the list's order; a prefix narrows them to the names
+// starting with it.
 class ModeloListaConsulta : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int kPagina = 200;
+    using Fonte = std::function<std::vector<NomeDaLista>(const QString& prefixo, const std::optional<NomeDaLista>& depois,
+                                                         int limite)>;
+
     using QAbstractListModel::QAbstractListModel;
 
-    // Takes the query's visible rows (after its filter), in order.
-    void carregar(db::Consulta& consulta, const QString& colunaTexto, const QString& colunaChave);
+    void setFonte(Fonte fonte) { fonte_ = std::move(fonte); }
+    // From the first row again, every name (the prefix dropped). Throws
+    // what the source throws; the rows of before stay then.
+    void recarregar();
+    // The names starting with 'prefixo' from the first; false, and nothing
+    // changed, when there is none.
+    bool filtrar(const QString& prefixo);
+    // Every name from this row on, the row first; false, and nothing
+    // changed, when the list does not hold it.
+    bool aPartirDe(const NomeDaLista& linha);
     void limpar();
 
     int rowCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
+    bool canFetchMore(const QModelIndex& pai) const override;
+    // A failure of the database while the view asks for more ends the list
+    // there (a view cannot show a box); the next reload tries again.
+    void fetchMore(const QModelIndex& pai) override;
 
-    qint64 chave(int linha) const { return linha >= 0 && linha < int(chaves_.size()) ? chaves_[size_t(linha)] : -1; }
-    int linhaDaChave(qint64 chave) const;  // -1 when absent
-    void indexar() const;                  // linhaDaChave's index, built now
-    QString texto(int linha) const { return linha >= 0 && linha < int(textos_.size()) ? textos_[size_t(linha)] : QString(); }
+    qint64 chave(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].chave : -1; }
+    // Among the rows read so far; -1 when absent.
+    int linhaDaChave(qint64 chave) const;
+    QString texto(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].nome : QString(); }
+    const QString& prefixo() const { return prefixo_; }
 
 private:
-    std::vector<QString> textos_;
-    std::vector<qint64> chaves_;
-    // key -> its first row, built at the first lookup after a load: an import
-    // shows thousands of products one after another in a 100,000-row list.
+    void trocar(std::vector<NomeDaLista> linhas, const QString& prefixo);
+
+    Fonte fonte_;
+    std::vector<NomeDaLista> linhas_;
+    QString prefixo_;
+    bool fim_ = true;  // the last page came back short: nothing more to read
     mutable QHash<qint64, int> linhaDaChave_;
-    mutable bool indexado_ = false;
+    mutable int indexadas_ = 0;  // rows linhaDaChave_ covers
 };
 
-// A drop-down list over a query, shown by one column and keyed by another
-// (the data-bound lookup combo of the screens). Not editable; typing a
-// letter moves to the next name that starts with it.
+// A drop-down list of product names, shown by name and keyed by code (the
+// data-bound lookup combo of the screens). Not editable: the letters typed
+// (within the keyboard's interval) become a prefix and the list moves to the
+// first name starting with them, as a choice of the operator.
 class ListaConsulta : public QComboBox {
     Q_OBJECT
 public:
     ListaConsulta(const QString& nome, int linhasVisiveis, QWidget* parent = nullptr);
 
-    void carregar(db::Consulta& consulta, const QString& colunaTexto, const QString& colunaChave);
+    // The list's rows and, for setChave, a product's name in it ("" when it
+    // leaves the product out).
+    void ligar(ModeloListaConsulta::Fonte fonte, std::function<QString(qint64)> nomeDe);
+    // The list from its first row again; nothing chosen.
+    void recarregar();
 
     // The chosen row's key; -1 when nothing is chosen.
     qint64 chave() const;
     // Chooses the row with this key; -1 (or a key not in the list) clears the choice.
     void setChave(qint64 chave);
 
+    // Runs what typing asks of the database; the window sets it to its own
+    // error handling. Unset, a failure leaves the list as it was.
+    std::function<void(const std::function<void()>&)> protegido;
+
     ModeloListaConsulta* modelo() const { return modelo_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     ModeloListaConsulta* modelo_;
+    std::function<QString(qint64)> nomeDe_;
+    QString digitado_;
+    QElapsedTimer ultimaTecla_;
 };
 
 }  // namespace brelmok::adjust

@@ -427,10 +427,10 @@ TEST_F(BuscaProduto, DescricoesSemCaixaNemAcento) {
     EXPECT_EQ(codigos().back(), 906);
     adjust::ListasProdutos listas(conexao);
     listas.montar(true);
-    for (db::Consulta* q : {&listas.qryDescricao(), &listas.qryProdutoRelAjuste()}) {
+    for (const auto lista : {adjust::ListasProdutos::Lista::Descricao, adjust::ListasProdutos::Lista::Relatorio}) {
         std::vector<qint64> v;
-        for (q->primeiro(); !q->eof(); q->proximo()) v.push_back(q->campo(S("cdProduto")).inteiro());
-        EXPECT_EQ(naOrdem(v), ordem) << q->sql().toStdString();
+        for (const adjust::NomeDaLista& n : listas.nomes(lista, {}, std::nullopt, 100000)) v.push_back(n.chave);
+        EXPECT_EQ(naOrdem(v), ordem) << int(lista);
     }
 }
 

@@ -172,9 +172,7 @@ const char* const kSemTabela = "no such table";
 const char* const kFechada = "A conexão com o banco de dados não está aberta.";
 
 TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
-    const auto [semGrupo, comGrupo] = renomeada("Grupo");
     const auto [semAliquotas, comAliquotas] = renomeada("Aliquotas");
-    const auto [semPromocao, comPromocao] = renomeada("ItePromocao");
     const auto [semSequencial, comSequencial] = renomeada("Sequencial");
     const auto [semPessoa, comPessoa] = renomeada("Pessoa");
     const auto [semProduto, comProduto] = renomeada("Produto");
@@ -186,9 +184,10 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
     const auto nada = [](Cena&) {};
 
     const Caso casos[] = {
-        {"atualizar produtos", umaLinha, semGrupo, [](Cena& c) { c.clicar("btnAtualizarProdutos"); }, comGrupo, kSemTabela,
+        // The lists are read as they are shown: the first page of names is what fails.
+        {"atualizar produtos", umaLinha, semProduto, [](Cena& c) { c.clicar("btnAtualizarProdutos"); }, comProduto, kSemTabela,
          Linhas::Mantidas},
-        {"somente ativos", umaLinha, semPromocao, [](Cena& c) { c.clicar("ChkBxProdutoAtivos"); }, comPromocao, kSemTabela,
+        {"somente ativos", umaLinha, semProduto, [](Cena& c) { c.clicar("ChkBxProdutoAtivos"); }, comProduto, kSemTabela,
          Linhas::Mantidas},
         {"codigo com Enter", umaLinha, semAliquotas, [](Cena& c) { c.digitarCodigo(S("2")); }, comAliquotas, kSemTabela,
          Linhas::Mantidas},
@@ -209,12 +208,12 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              EXPECT_EQ(c.w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
              EXPECT_EQ(c.w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
          }},
-        {"escolha Nao com a lista falhando", umaLinha, semGrupo,
+        {"escolha Nao com a lista falhando", umaLinha, semProduto,
          [](Cena& c) {
              c.plataforma.responder(Botao::Sim);
              c.w<QRadioButton>("RgBalanco_1")->click();
          },
-         comGrupo, kSemTabela, Linhas::Limpas, Banco::Inalterado,
+         comProduto, kSemTabela, Linhas::Limpas, Banco::Inalterado,
          [](Cena& c) {
              EXPECT_FALSE(c.w("RGTipo")->isHidden());
              EXPECT_EQ(c.w<QLabel>("Label33")->text(), adjust::textoLabel33(adjust::kBalancoNao));
@@ -334,13 +333,14 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
         {"etiqueta digitada", umaLinha, semAliquotas,
          [](Cena& c) { c.digitarCodigo(S("2000030012347")); }, comAliquotas, kSemTabela, Linhas::Mantidas,
          Banco::Inalterado, {}, etiquetas()},
-        // The lines come back although the lists the restored choice rebuilds fail.
-        {"login que recupera linhas", linhaNaoLancada, semGrupo,
+        // The lines come back although the lists the restored choice rebuilds
+        // fail, and the product's list cannot be asked.
+        {"login que recupera linhas", linhaNaoLancada, semProduto,
          [](Cena& c) {
              c.plataforma.responder(Botao::Sim);
              c.confirmarOperador(S("MARIA"));
          },
-         comGrupo, kSemTabela, Linhas::MaisUma, Banco::Inalterado,
+         comProduto, kSemTabela, Linhas::MaisUma, Banco::Inalterado,
          [](Cena& c) { EXPECT_EQ(c.w<common::GrupoOpcoes>("RgBalanco")->itemIndex(), adjust::kBalancoNao); }},
         // What "Confirmar" asks before it posts, and the cancellation.
         {"confirmar sem poder ler o estoque", operadorEDuasLinhas, semProduto, confirmar, comProduto, kSemTabela,
@@ -384,10 +384,10 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
         {"limpar a tela depois do lancamento", operadorEDuasLinhas,
          [](Cena& c) {
              c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
-                 if (caixa.texto.startsWith(S("Lançamento efetuado com sucesso!"))) c.renomear("Grupo");
+                 if (caixa.texto.startsWith(S("Lançamento efetuado com sucesso!"))) c.renomear("Produto");
              });
          },
-         confirmar, comGrupo, kSemTabela, Linhas::Limpas, Banco::Lancado,
+         confirmar, comProduto, kSemTabela, Linhas::Limpas, Banco::Lancado,
          [](Cena& c) { EXPECT_EQ(c.texto("EdtLancto"), S("000043")); }},
     };
 

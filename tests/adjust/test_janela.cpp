@@ -299,7 +299,7 @@ TEST_F(Janela, ConfiguracaoSemLinhasNaoAplicaPreset) {
 TEST_F(Janela, SomenteAtivosTiraInativosDasDuasListas) {
     TfrmSaida& f = criar();
     auto* descricao = w<adjust::ListaConsulta>("dblDescricao");
-    auto naProcura = [&](int cd) { return f.listas().ADOQryProcura().localizar(S("cdProduto"), QString::number(cd)); };
+    auto naProcura = [&](int cd) { return f.listas().procurarCodigo(cd).has_value(); };
     auto naDescricao = [&](int cd) { return descricao->modelo()->linhaDaChave(cd) >= 0; };
 
     // 66 inactive, 67 inactive and on promotion; 68 has no promotion row.
@@ -353,7 +353,7 @@ TEST_F(Janela, F5RelêAsListasEFiltroDoRelatorio) {
         EXPECT_EQ(produtos->count(), c.linhas) << c.indice;
         EXPECT_EQ(produtos->itemText(produtos->count() - 1), S("<<Todos>>")) << c.indice;
     }
-    EXPECT_TRUE(f.listas().qryProdutoRelAjuste().sql().startsWith(S("select cdProduto, nmProduto, 1 as ordem")));
+    EXPECT_EQ(f.listas().tipoRelatorio(), 12);
 }
 
 // ---------------------------------------------------------------- pages, clearing, cancelling
