@@ -145,6 +145,18 @@ TEST_F(EntradaJanela, DescricaoEscolhidaMostraOProduto) {
     EXPECT_EQ(texto("EdtCodigo"), S("21"));
     EXPECT_EQ(texto("LblUnidade"), S("KG"));
     EXPECT_TRUE(plataforma.textos().isEmpty());
+
+    // Letters typed on the list choose the first name starting with them,
+    // case and accents ignored; a letter that continues no name is dropped.
+    const QString nome = valor(S("select nmProduto from Produto where cdProduto = 21")).toString();
+    d->setFocus();
+    QTest::keyClicks(d, nome.left(3).toLower());
+    EXPECT_TRUE(d->currentText().startsWith(nome.left(3), Qt::CaseInsensitive)) << d->currentText().toStdString();
+    EXPECT_EQ(texto("EdtCodigo"), QString::number(d->chave()));
+    const QString escolhido = d->currentText();
+    QTest::keyClick(d, Qt::Key_AsciiTilde);
+    EXPECT_EQ(d->currentText(), escolhido);
+    EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
 }
 
 TEST_F(EntradaJanela, AsteriscoChamaABuscaSemDigitar) {
