@@ -348,6 +348,7 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
     const QScopedValueRollback semGravar(restaurando_, true);
     if (aplicarEscolhas) aplicarEscolhas(e);
     QStringList recusadas;
+    QString falhaBanco;  // told once, after every line is back
     int numero = 0;
     for (const diario::Celulas& c : e.linhas) {
         ++numero;
@@ -372,14 +373,16 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         ResultadoEntrada r;
         try {
             r = ajuste_.lancar(pedido);
-        } catch (const db::ErroBanco&) {
-            // The failure is the screen's to report; the line stays.
+        } catch (const db::ErroBanco& ex) {
+            // The line stays; the failure is told once the lines are back.
+            if (falhaBanco.isEmpty()) falhaBanco = ex.mensagem();
             pedido.listaDesconhecida = true;
             r = ajuste_.lancar(pedido);
         }
         if (!r.aceita())
             recusadas << QStringLiteral("    linha %1: %2 %3 (%4)").arg(numero).arg(l[ColCodigo], l[ColQuantidade], r.motivo());
     }
+    if (!falhaBanco.isEmpty()) plataforma_.relatarErro(falhaBanco, dono_.data());
     return recusadas;
 }
 

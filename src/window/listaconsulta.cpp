@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QTimer>
 
 #include "db/erro.h"
 
@@ -10,6 +11,7 @@ namespace brelmok::adjust {
 
 void ModeloListaConsulta::trocar(std::vector<NomeDaLista> linhas, const QString& prefixo) {
     beginResetModel();
+    carregado_ = true;
     fim_ = int(linhas.size()) < kPagina;
     linhas_ = std::move(linhas);
     prefixo_ = prefixo;
@@ -19,8 +21,32 @@ void ModeloListaConsulta::trocar(std::vector<NomeDaLista> linhas, const QString&
 }
 
 void ModeloListaConsulta::recarregar() {
-    if (!fonte_) return limpar();
+    beginResetModel();
+    linhas_.clear();
+    prefixo_.clear();
+    carregado_ = false;
+    fim_ = !fonte_;
+    linhaDaChave_.clear();
+    indexadas_ = 0;
+    endResetModel();
+}
+
+void ModeloListaConsulta::carregar() {
+    if (carregado_ || !fonte_) return;
     trocar(fonte_({}, std::nullopt, kPagina), {});
+}
+
+void ModeloListaConsulta::completar(int linhas) {
+    carregar();
+    while (!fim_ && fonte_ && int(linhas_.size()) < linhas) {
+        std::vector<NomeDaLista> mais = fonte_(prefixo_, linhas_.empty() ? std::nullopt : std::optional(linhas_.back()), kPagina);
+        fim_ = int(mais.size()) < kPagina;
+        if (mais.empty()) return;
+        const int n = int(linhas_.size());
+        beginInsertRows({}, n, n + int(mais.size()) - 1);
+        linhas_.insert(linhas_.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
+        endInsertRows();
+    }
 }
 
 bool ModeloListaConsulta::filtrar(const QString& prefixo) {
@@ -31,13 +57,9 @@ bool ModeloListaConsulta::filtrar(const QString& prefixo) {
     return true;
 }
 
-bool ModeloListaConsulta::aPartirDe(const NomeDaLista& linha) {
-    if (!fonte_) return false;
-    // Right after the row before it in the list's order: the same name, a code less.
-    std::vector<NomeDaLista> l = fonte_({}, NomeDaLista{linha.nome, linha.chave - 1}, kPagina);
-    if (l.empty() || l.front().chave != linha.chave) return false;
-    trocar(std::move(l), {});
-    return true;
+void ModeloListaConsulta::somente(const NomeDaLista& linha) {
+    trocar({linha}, {});
+    fim_ = !fonte_;
 }
 
 void ModeloListaConsulta::limpar() { trocar({}, {}); }
@@ -52,16 +74,18 @@ QVariant ModeloListaConsulta::data(const QModelIndex& indice, int papel) const {
 }
 
 bool ModeloListaConsulta::canFetchMore(const QModelIndex& pai) const {
-    return !pai.isValid() && !fim_ && fonte_ && !linhas_.empty();
+    return aberta_ && !pai.isValid() && !fim_ && fonte_;
 }
 
 void ModeloListaConsulta::fetchMore(const QModelIndex& pai) {
     if (!canFetchMore(pai)) return;
     std::vector<NomeDaLista> mais;
     try {
-        mais = fonte_(prefixo_, linhas_.back(), kPagina);
+        mais = fonte_(prefixo_, linhas_.empty() ? std::nullopt : std::optional<NomeDaLista>(linhas_.back()), kPagina);
+        carregado_ = true;
     } catch (const std::exception&) {
         fim_ = true;
+        if (aoFalhar) aoFalhar(std::current_exception());
         return;
     }
     fim_ = int(mais.size()) < kPagina;
@@ -72,7 +96,8 @@ void ModeloListaConsulta::fetchMore(const QModelIndex& pai) {
     endInsertRows();
 }
 
-int ModeloListaConsulta::linhaDaChave(qint64 chave) const {
+int ModeloListaConsulta::linhaDaChave(qint64 chave) {
+    carregar();
     for (; indexadas_ < int(linhas_.size()); ++indexadas_)
         if (!linhaDaChave_.contains(linhas_[size_t(indexadas_)].chave))  // the first row wins
             linhaDaChave_.insert(linhas_[size_t(indexadas_)].chave, indexadas_);
@@ -92,6 +117,15 @@ ListaConsulta::ListaConsulta(const QString& nome, int linhasVisiveis, QWidget* p
     auto* vista = new QListView(this);
     vista->setUniformItemSizes(true);
     setView(vista);
+    // Rows arriving in an empty list, or a page read, choose nothing: the
+    // choice is the operator's (or setChave's, made after).
+    setPlaceholderText(QStringLiteral(" "));
+    connect(modelo_, &QAbstractItemModel::modelReset, this, [this] { setCurrentIndex(-1); });
+    modelo_->aoFalhar = [this](std::exception_ptr e) {
+        QTimer::singleShot(0, this, [this, e] {
+            if (protegido) protegido([e] { std::rethrow_exception(e); });
+        });
+    };
 }
 
 void ListaConsulta::ligar(ModeloListaConsulta::Fonte fonte, std::function<QString(qint64)> nomeDe) {
@@ -107,16 +141,43 @@ void ListaConsulta::recarregar() {
 
 qint64 ListaConsulta::chave() const { return modelo_->chave(currentIndex()); }
 
-void ListaConsulta::setChave(qint64 chave) {
-    if (chave == -1 && modelo_->linhaDaChave(-1) < 0) {
-        setCurrentIndex(-1);
-        return;
+void ListaConsulta::showPopup() {
+    // Opened: a screenful of names, read now; a failure is told and leaves
+    // the list as it was.
+    const auto ler = [this] { modelo_->completar(maxVisibleItems()); };
+    if (protegido) {
+        protegido(ler);
+    } else {
+        try {
+            ler();
+        } catch (const std::exception&) {
+        }
     }
-    int linha = modelo_->linhaDaChave(chave);
+    modelo_->setAberta(true);
+    QComboBox::showPopup();
+}
+
+void ListaConsulta::hidePopup() {
+    modelo_->setAberta(false);
+    QComboBox::hidePopup();
+}
+
+void ListaConsulta::setChave(qint64 chave) {
+    // The rows already read hold it, or it is shown alone (one row read,
+    // whatever the list's size); the names after it follow as the list
+    // scrolls. -1 ("<<Todos>>" where the list has it) only among the rows read.
+    int linha = -1;
+    for (int i = 0; i < modelo_->rowCount(); ++i)
+        if (modelo_->chave(i) == chave) {
+            linha = i;
+            break;
+        }
     if (linha < 0 && nomeDe_ && chave != -1) {
-        // Not read yet: the list moves to it.
         const QString nome = nomeDe_(chave);
-        if (!nome.isEmpty() && modelo_->aPartirDe({nome, chave})) linha = 0;
+        if (!nome.isEmpty()) {
+            modelo_->somente({nome, chave});
+            linha = 0;
+        }
     }
     setCurrentIndex(linha);
 }

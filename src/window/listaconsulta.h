@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -13,11 +14,12 @@
 
 namespace brelmok::adjust {
 
-// A name list read from the database a page at a time: the first rows when
-// shown, the next ones as the view scrolls to them (canFetchMore, fetchMore),
-// so that a list of a million names holds only what was looked at. The rows
-// come from 'fonte' in the list's order; a prefix narrows them to the names
-// starting with it.
+// A name list read from the database a page at a time: nothing until it is
+// looked at (opened, typed in, asked for a row), then the next pages as the
+// view scrolls to them (canFetchMore, fetchMore), so that a list of a million
+// names holds only what was looked at, and a product shown by its code costs
+// one row. The rows come from 'fonte' in the list's order; a prefix narrows
+// them to the names starting with it.
 class ModeloListaConsulta : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -28,15 +30,24 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setFonte(Fonte fonte) { fonte_ = std::move(fonte); }
-    // From the first row again, every name (the prefix dropped). Throws
-    // what the source throws; the rows of before stay then.
+    // A page the view asked for that the database could not give, for the
+    // list to report once the view is done.
+    std::function<void(std::exception_ptr)> aoFalhar;
+    // From the first row again, every name (the prefix dropped), read when
+    // next looked at.
     void recarregar();
+    // The first page, when not read yet. Throws what the source throws.
+    void carregar();
+    // At least 'linhas' rows read, when the list has them. Throws.
+    void completar(int linhas);
+    // Whether the view may read more as it scrolls: only while it is open
+    // (a hidden view lays itself out too, and would read for nobody).
+    void setAberta(bool aberta) { aberta_ = aberta; }
     // The names starting with 'prefixo' from the first; false, and nothing
     // changed, when there is none.
     bool filtrar(const QString& prefixo);
-    // Every name from this row on, the row first; false, and nothing
-    // changed, when the list does not hold it.
-    bool aPartirDe(const NomeDaLista& linha);
+    // The row alone, the names after it read as the list scrolls on.
+    void somente(const NomeDaLista& linha);
     void limpar();
 
     int rowCount(const QModelIndex& pai = {}) const override;
@@ -47,8 +58,8 @@ public:
     void fetchMore(const QModelIndex& pai) override;
 
     qint64 chave(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].chave : -1; }
-    // Among the rows read so far; -1 when absent.
-    int linhaDaChave(qint64 chave) const;
+    // Among the rows read (the first page read first); -1 when absent.
+    int linhaDaChave(qint64 chave);
     QString texto(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].nome : QString(); }
     const QString& prefixo() const { return prefixo_; }
 
@@ -58,7 +69,9 @@ private:
     Fonte fonte_;
     std::vector<NomeDaLista> linhas_;
     QString prefixo_;
-    bool fim_ = true;  // the last page came back short: nothing more to read
+    bool fim_ = true;        // the last page came back short: nothing more to read
+    bool carregado_ = false;  // the first rows were read (or set)
+    bool aberta_ = false;
     mutable QHash<qint64, int> linhaDaChave_;
     mutable int indexadas_ = 0;  // rows linhaDaChave_ covers
 };
@@ -77,6 +90,8 @@ public:
     void ligar(ModeloListaConsulta::Fonte fonte, std::function<QString(qint64)> nomeDe);
     // The list from its first row again; nothing chosen.
     void recarregar();
+    void showPopup() override;
+    void hidePopup() override;
 
     // The chosen row's key; -1 when nothing is chosen.
     qint64 chave() const;

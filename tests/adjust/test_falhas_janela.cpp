@@ -184,14 +184,24 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
     const auto nada = [](Cena&) {};
 
     const Caso casos[] = {
-        // The lists are read as they are shown: the first page of names is what fails.
-        {"atualizar produtos", umaLinha, semProduto, [](Cena& c) { c.clicar("btnAtualizarProdutos"); }, comProduto, kSemTabela,
-         Linhas::Mantidas},
-        {"somente ativos", umaLinha, semProduto, [](Cena& c) { c.clicar("ChkBxProdutoAtivos"); }, comProduto, kSemTabela,
-         Linhas::Mantidas},
+        // The name lists are read as they are looked at: opened, the first page fails.
+        {"lista de descricoes aberta", umaLinha, semProduto,
+         [](Cena& c) {
+             c.frm->dblDescricao->recarregar();  // as after a posting: read when next opened
+             c.frm->dblDescricao->showPopup();
+             c.frm->dblDescricao->hidePopup();
+         },
+         comProduto, kSemTabela, Linhas::Mantidas},
+        {"letra digitada na lista de descricoes", umaLinha, semProduto,
+         [](Cena& c) { QTest::keyClick(c.frm->dblDescricao, Qt::Key_A); }, comProduto, kSemTabela, Linhas::Mantidas},
         {"codigo com Enter", umaLinha, semAliquotas, [](Cena& c) { c.digitarCodigo(S("2")); }, comAliquotas, kSemTabela,
          Linhas::Mantidas},
-        {"descricao escolhida", umaLinha, fecharConexao,
+        {"descricao escolhida", umaLinha,
+         [](Cena& c) {
+             c.frm->dblDescricao->recarregar();
+             c.frm->dblDescricao->modelo()->carregar();  // the names on the list, then the database gone
+             c.conexao.fechar();
+         },
          [](Cena& c) { emit c.frm->dblDescricao->activated(c.frm->dblDescricao->modelo()->linhaDaChave(2)); }, abrirConexao,
          kFechada, Linhas::Mantidas},
         // A fraction check that cannot read UNIDADE allows the fraction.
@@ -208,22 +218,13 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
              EXPECT_EQ(c.w<common::GrupoOpcoes>("RGAjustar")->itemIndex(), adjust::kAlterarPedido);
              EXPECT_EQ(c.w<QLabel>("Label34")->text(), adjust::textoLabel34(adjust::kAlterarPedido));
          }},
-        {"escolha Nao com a lista falhando", umaLinha, semProduto,
-         [](Cena& c) {
-             c.plataforma.responder(Botao::Sim);
-             c.w<QRadioButton>("RgBalanco_1")->click();
-         },
-         comProduto, kSemTabela, Linhas::Limpas, Banco::Inalterado,
-         [](Cena& c) {
-             EXPECT_FALSE(c.w("RGTipo")->isHidden());
-             EXPECT_EQ(c.w<QLabel>("Label33")->text(), adjust::textoLabel33(adjust::kBalancoNao));
-         }},
+        // Cancelling reads nothing: it clears the screen with the database gone.
         {"cancelar", umaLinha, fecharConexao,
          [](Cena& c) {
              c.plataforma.responder(Botao::Sim);
              c.clicar("BtnCancelar");
          },
-         abrirConexao, kFechada, Linhas::Limpas},
+         abrirConexao, nullptr, Linhas::Limpas},
         {"logoff e a lista do login", umaLinha, semSenha, [](Cena& c) { c.clicar("btnLogoff"); }, comSenha, kSemTabela,
          Linhas::Limpas},
         // A refused operator asks for a new login from a timer; its user list fails.
@@ -387,7 +388,8 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
                  if (caixa.texto.startsWith(S("Lançamento efetuado com sucesso!"))) c.renomear("Produto");
              });
          },
-         confirmar, comProduto, kSemTabela, Linhas::Limpas, Banco::Lancado,
+         // Clearing the screen reads no product: the posting ends without a word more.
+         confirmar, comProduto, nullptr, Linhas::Limpas, Banco::Lancado,
          [](Cena& c) { EXPECT_EQ(c.texto("EdtLancto"), S("000043")); }},
     };
 
