@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 #include <cstdio>
@@ -91,6 +92,26 @@ inline long residenteKb() {
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The peak resident memory of what 'f' does, over what the process held when
+// it started: the kernel's peak is reset first (Linux's clear_refs), so what
+// ran before does not count. -1 when the peak cannot be reset.
+inline long picoResidenteKb(const std::function<void()>& f) {
+    auto campo = [](const char* nome) {
+        QFile s(QStringLiteral("/proc/self/status"));
+        if (!s.open(QIODevice::ReadOnly)) return -1L;
+        for (const QByteArray& l : s.readAll().split('\n'))
+            if (l.startsWith(nome)) return l.mid(int(std::strlen(nome))).trimmed().split(' ').value(0).toLong();
+        return -1L;
+    };
+    QFile zerar(QStringLiteral("/proc/self/clear_refs"));
+    if (!zerar.open(QIODevice::WriteOnly) || zerar.write("5") != 1) return -1;
+    zerar.close();
+    const long antes = campo("VmRSS:");
+    f();
+    const long pico = campo("VmHWM:");
+    return antes < 0 || pico < 0 ? -1 : pico - antes;
 }
 
 // The floor any reader of these rows meets: SQLite's C API in this process,

@@ -1,12 +1,17 @@
-// "Gerar Texto" on a 100,000-product database: the lines read, converted to
-// Windows-1252 and written to a file, against the same statement (after the
-// SQLite dialect's rewrite) read on SQLite's C API in this process, the lines
-// built with snprintf and written with fwrite.
+// "Gerar Texto" on 100,000 and 1,000,000 products as the window runs it (the
+// count, then the lines read, converted to Windows-1252 and written to the
+// file as they arrive), against the same statement (after the SQLite
+// dialect's rewrite) read on SQLite's C API in this process, the lines built
+// with snprintf and written with fwrite. At 1,000,000 also the peak memory
+// the export adds to a process of its own, where nothing freed before it
+// (the C API's whole file, the other runs) lends it pages.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <optional>
 
 #include "textfiles/exportacaotexto.h"
 #include "comum.h"
@@ -77,11 +82,32 @@ size_t exportarPelaApiC(const QByteArray& banco, const QByteArray& sql, const QB
     return linhas;
 }
 
-}  // namespace
+// The child's part: one export, its peak over the process opened and
+// connected, in kB on the standard output.
+int picoDoFilho(const QString& banco, const QString& saida) {
+    db::Conexao c;
+    c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
+    c.abrir();
+    int linhas = 0;
+    const long kb = bench::picoResidenteKb([&] { linhas = adjust::exportarArquivo(c, {}, saida).value_or(-1); });
+    if (kb < 0 || linhas <= 0) return 1;
+    std::printf("%ld\n", kb);
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QString banco = bench::bancoGrande(100000);
+long picoEmOutroProcesso(const QString& banco, const QString& saida) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pico"), banco, saida});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+    bool ok = false;
+    const long kb = p.readAllStandardOutput().trimmed().toLong(&ok);
+    return ok ? kb : -1;
+}
+
+// One catalogue: our export against the C API's, in turns; at 1,000,000 the
+// memory figure too.
+int medir(int produtos, const char* nome, int turnos, const char* nomeMemoria = nullptr) {
+    const QString banco = bench::bancoGrande(produtos);
     db::Conexao c;
     c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
     c.abrir();
@@ -93,26 +119,42 @@ int main(int argc, char** argv) {
     const QByteArray sql = db::criarDialetoSqlite()->traduzir(adjust::sqlExportacao(opcoes).join(QLatin1Char('\n'))).toUtf8();
     const QByteArray bancoUtf8 = banco.toUtf8();
 
-    qsizetype linhasNossas = 0;
-    auto exportar = [&] {
-        const QStringList linhas = adjust::gerarLinhasExportacao(c, opcoes);
-        adjust::gravarArquivoExportacao(nosso, adjust::bytesArquivoExportacao(linhas));
-        linhasNossas = linhas.size();
-    };
+    int linhasNossas = 0;
+    auto exportar = [&] { linhasNossas = adjust::exportarArquivo(c, opcoes, nosso).value_or(-1); };
     size_t linhasApi = 0;
     auto ref = [&] { linhasApi = exportarPelaApiC(bancoUtf8, sql, referencia); };
+
+    const long picoKb = nomeMemoria ? picoEmOutroProcesso(banco, nosso) : -1;
     for (int i = 0; i < 2; ++i) {
         exportar();
         ref();
     }
     if (linhasApi != size_t(linhasNossas) || linhasApi == 0) {
-        std::fprintf(stderr, "export-100k: rows differ: ours %lld, C API %zu\n", static_cast<long long>(linhasNossas), linhasApi);
+        std::fprintf(stderr, "%s: rows differ: ours %d, C API %zu\n", nome, linhasNossas, linhasApi);
         return 1;
     }
+    const int porTurno = produtos >= 1000000 ? 1 : 3;
     const double r = bench::razaoMediana(
-        9, [&] { return bench::medianaMs(3, exportar); }, [&] { return bench::medianaMs(3, ref); });
-    std::fprintf(stderr, "export-100k: %zu rows, ours %.1f ms, C API %.1f ms\n", linhasApi, bench::medianaMs(3, exportar),
-                 bench::medianaMs(3, ref));
-    bench::figura("export-100k", r, "x", "<= 1.5x");
+        turnos, [&] { return bench::medianaMs(porTurno, exportar); }, [&] { return bench::medianaMs(porTurno, ref); });
+    std::fprintf(stderr, "%s: %zu rows, ours %.1f ms, C API %.1f ms\n", nome, linhasApi, bench::medianaMs(porTurno, exportar),
+                 bench::medianaMs(porTurno, ref));
+    bench::figura(nome, r, "x", "<= 1.5x");
+    if (nomeMemoria) {
+        if (picoKb < 0) {
+            std::fprintf(stderr, "%s: no figure from the child process\n", nomeMemoria);
+            return 1;
+        }
+        bench::figura(nomeMemoria, double(picoKb) / 1024.0, " MB", "<= 250 MB");
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--pico") == 0)
+        return picoDoFilho(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (const int rc = medir(100000, "export-100k", 9)) return rc;
+    return medir(1000000, "export-1m", 5, "export-1m-peak-memory");
 }

@@ -394,6 +394,12 @@ bool Conexao::desarmarPrazo() {
     return prazoEstourou_.exchange(false);
 }
 
+void Conexao::adiarPrazo(std::chrono::steady_clock::duration d) {
+    // The watcher wakes at the old limit, finds it moved and waits again.
+    std::lock_guard l(mxPrazo_);
+    if (prazoArmado_) prazo_ += d;
+}
+
 void Conexao::registrarExecucao(void* handleOdbc) {
     // A new statement starts uncancelled; the end keeps the flag for the caller.
     if (handleOdbc) cancelado_.store(false);

@@ -115,6 +115,9 @@ public:
     // ODBC driver honours the query time-out attribute.
     void armarPrazo(int segundos);
     bool desarmarPrazo();  // true when the limit was reached
+    // Moves the armed limit later: time the statement spent waiting on its
+    // reader, not on the server.
+    void adiarPrazo(std::chrono::steady_clock::duration d);
     // Replaces any secret of the connection string in a message (ocultarSegredos).
     QString limparSegredos(QString texto) const;
     // Which database this is, for files kept per database: an SQLite file's

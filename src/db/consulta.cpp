@@ -180,6 +180,21 @@ int verificarPrazo(void* p) {
     return 0;
 }
 
+// A cell of the row SQLite's statement stands on, in the type it is stored in.
+// Text as UTF-8 as stored: asking SQLite for UTF-16 costs one more copy.
+inline QVariant celulaNativa(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                              sqlite3_column_bytes(st, i)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        default: return QVariant();
+    }
+}
+
 // A code typed or read back as plain digits, the common case, without the
 // locale-aware parse; anything else (signs, blanks, decimals, 19 digits and
 // more) is left to it.
@@ -318,13 +333,21 @@ void observarComando(const QString& sql) {
 
 void Consulta::abrir() { executarInterno(true, nullptr); }
 
+bool Consulta::percorrer(const PorLinha& porLinha) {
+    struct Fechar {
+        Consulta& q;
+        ~Fechar() { q.fechar(); }
+    } fechar{*this};
+    return executarInterno(true, nullptr, &porLinha);
+}
+
 int Consulta::executar() {
     int afetadas = -1;
     executarInterno(false, &afetadas);
     return afetadas;
 }
 
-void Consulta::executarInterno(bool comResultado, int* afetadas) {
+bool Consulta::executarInterno(bool comResultado, int* afetadas, const PorLinha* porLinha) {
     fechar();
     c_.reconectarSePerdida();
     if (!c_.aberta()) {
@@ -338,10 +361,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
     if (observada_) observarComando(sql_);
     traduzirTexto();
     if (comResultado) {
-        if (void* s = c_.handleSqlite()) {
-            abrirNativo(s);
-            return;
-        }
+        if (void* s = c_.handleSqlite()) return abrirNativo(s, porLinha);
     }
 
     // Reuse a prepared statement for a text seen lately: postings alternate
@@ -404,7 +424,14 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         }
         ~Limpeza() { fim(); }
     } limpeza{c_, sqlite};
+    // A result left pending (a reader stopped or failed) would keep some ODBC
+    // drivers' connection busy for the next statement.
+    struct Terminar {
+        QSqlQuery& q;
+        ~Terminar() { q.finish(); }
+    } terminar{q};
 
+    bool completa = true;
     bool ok = q.exec();
     if (ok && comResultado) {
         const QSqlRecord rec = q.record();
@@ -421,11 +448,26 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         definirColunas(std::move(nomes));
         dados_.clear();
         linhas_ = 0;
-        while (q.next()) {
-            for (int i = 0; i < ncol; ++i) dados_.push_back(q.value(i));
-            ++linhas_;
+        if (porLinha) {
+            std::vector<QVariant> linha(static_cast<size_t>(ncol));
+            while (q.next()) {
+                for (int i = 0; i < ncol; ++i) linha[size_t(i)] = q.value(i);
+                if (tempoLimite_ <= 0) {
+                    if (!(*porLinha)(linha.data())) { completa = false; break; }
+                    continue;
+                }
+                const auto antes = std::chrono::steady_clock::now();
+                const bool segue = (*porLinha)(linha.data());
+                c_.adiarPrazo(std::chrono::steady_clock::now() - antes);
+                if (!segue) { completa = false; break; }
+            }
+        } else {
+            while (q.next()) {
+                for (int i = 0; i < ncol; ++i) dados_.push_back(q.value(i));
+                ++linhas_;
+            }
         }
-        if (q.lastError().isValid()) ok = false;
+        if (completa && q.lastError().isValid()) ok = false;
     } else if (ok && afetadas) {
         *afetadas = q.numRowsAffected();
     }
@@ -446,7 +488,7 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         throw erro;
     }
     q.finish();
-    if (comResultado) {
+    if (comResultado && !porLinha) {
         ativa_ = true;
         filtrado_ = false;
         visiveis_.clear();
@@ -454,9 +496,10 @@ void Consulta::executarInterno(bool comResultado, int* afetadas) {
         pos_ = 0;
         if (!filtro_.isEmpty()) aplicarFiltro();
     }
+    return completa;
 }
 
-void Consulta::abrirNativo(void* h) {
+bool Consulta::abrirNativo(void* h, const PorLinha* porLinha) {
     auto* db = static_cast<sqlite3*>(h);
     sqlite3_stmt* st = nullptr;
     for (auto it = nativas_.begin(); it != nativas_.end(); ++it) {
@@ -533,30 +576,28 @@ void Consulta::abrirNativo(void* h) {
         definirColunas(nomesIndexados_);  // the same statement again: the same names
     }
     dados_.clear();
-    // The same list is usually reopened with about as many rows.
-    dados_.reserve(size_t(linhasAnteriores_) * size_t(ncol) + size_t(ncol));
     linhas_ = 0;
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < ncol; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: dados_.emplace_back(qlonglong(sqlite3_column_int64(st, i))); break;
-                case SQLITE_FLOAT: dados_.emplace_back(sqlite3_column_double(st, i)); break;
-                case SQLITE_TEXT: {
-                    // UTF-8 as stored: asking SQLite for UTF-16 costs one more copy.
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                    dados_.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-                    dados_.emplace_back(QByteArray(b, sqlite3_column_bytes(st, i)));
-                    break;
-                }
-                default: dados_.emplace_back(); break;
+    if (porLinha) {
+        std::vector<QVariant> linha(static_cast<size_t>(ncol));
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int i = 0; i < ncol; ++i) linha[size_t(i)] = celulaNativa(st, i);
+            if (tempoLimite_ <= 0) {
+                if (!(*porLinha)(linha.data())) return false;
+                continue;
             }
+            const auto antes = std::chrono::steady_clock::now();
+            const bool segue = (*porLinha)(linha.data());
+            prazo.limite += std::chrono::steady_clock::now() - antes;
+            if (!segue) return false;
         }
-        ++linhas_;
+    } else {
+        // The same list is usually reopened with about as many rows.
+        dados_.reserve(size_t(linhasAnteriores_) * size_t(ncol) + size_t(ncol));
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int i = 0; i < ncol; ++i) dados_.push_back(celulaNativa(st, i));
+            ++linhas_;
+        }
     }
     if (rc != SQLITE_DONE) {
         dados_.clear();
@@ -569,6 +610,7 @@ void Consulta::abrirNativo(void* h) {
             throw ErroBanco(QStringLiteral("executar"), QStringLiteral("Operação cancelada."), QString::number(rc));
         throw erro(QStringLiteral("executar"), rc);
     }
+    if (porLinha) return true;
     linhasAnteriores_ = linhas_;
     ativa_ = true;
     filtrado_ = false;
@@ -576,6 +618,7 @@ void Consulta::abrirNativo(void* h) {
     indicesLocalizar_.clear();
     pos_ = 0;
     if (!filtro_.isEmpty()) aplicarFiltro();
+    return true;
 }
 
 void Consulta::fechar() {

@@ -72,6 +72,7 @@ private:
 //
 // Results are read forward-only into memory on abrir(); first/next/eof,
 // record count, locate and the client-side filter then work on that copy.
+// percorrer() reads a result of any size without the copy.
 class Consulta {
 public:
     explicit Consulta(Conexao& c);
@@ -96,6 +97,16 @@ public:
 
     void abrir();     // a statement that returns rows
     int executar();   // no result; returns rows affected (-1 when unknown)
+    // A statement that returns rows, each handed to 'porLinha' as it arrives
+    // (its cells by column index, valid during the call) and none kept: a
+    // list of any size reads in the memory of one row. The column names
+    // (numeroColunas, nomeColuna) are known from the first call; the filter
+    // does not apply. 'porLinha' answers false to stop the reading; what it
+    // throws reaches the caller with the statement ended. The time limit
+    // counts the database's time, not the calls'. Returns false when
+    // stopped. Errors as abrir's. Afterwards the query is closed.
+    using PorLinha = std::function<bool(const QVariant* linha)>;
+    bool percorrer(const PorLinha& porLinha);
     void fechar();
     bool ativa() const { return ativa_; }
 
@@ -141,7 +152,8 @@ public:
 private:
     struct Preparada;
     void traduzirTexto();
-    void executarInterno(bool comResultado, int* afetadas);
+    // False when 'porLinha' stopped the reading.
+    bool executarInterno(bool comResultado, int* afetadas, const PorLinha* porLinha = nullptr);
     int colunaIndice(const QString& nome) const;
     const QVariant* celula(int linhaVisivel, int coluna) const;
     void aplicarFiltro();
@@ -157,7 +169,7 @@ private:
     // through Qt's driver cost a third more on the large product lists.
     std::vector<std::pair<QString, void*>> nativas_;      // text -> sqlite3_stmt*, LRU
     void* colunasDe_ = nullptr;  // the statement colunas_ were last named from
-    void abrirNativo(void* sqlite);
+    bool abrirNativo(void* sqlite, const PorLinha* porLinha);
     int tempoLimite_ = 30;
     bool ativa_ = false;
     // False for a procedure's stand-in body: the procedure reports its own call.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace brelmok::db {
@@ -28,8 +29,28 @@ struct OpcoesExportacao {
 
 // The statement, line by line; 'bloco' narrows it to those products.
 QStringList sqlExportacao(const OpcoesExportacao& o, const std::vector<qint64>& bloco = {});
+// The count of its rows: the same tables and conditions.
+QStringList sqlContagemExportacao(const OpcoesExportacao& o, const std::vector<qint64>& bloco = {});
 
-// Reads the export's rows into the file's lines (no line ends). Creates and
+// The rows the export will write, by the count statement (one per block of a
+// recount's products). Database errors (ErroBanco) reach the caller.
+int contarExportacao(db::Conexao& conexao, const OpcoesExportacao& o);
+
+// Writes the export's file as its rows arrive: the bytes of
+// bytesArquivoExportacao(gerarLinhasExportacao(...)), in the memory of one
+// row and a write buffer, whatever the number of products. The file is
+// written beside 'caminho' under another name and put in its place only when
+// complete: a database error (ErroBanco), a write failure
+// (std::runtime_error, as gravarArquivoExportacao's) or a cancel leaves the
+// file that was there. 'total' is the rows expected (contarExportacao; -1:
+// counted here first). 'progresso' (may be empty) is called with (rows done,
+// total) at the start, every few hundred rows and at the end, and answers
+// false to cancel. Returns the lines written; nothing when cancelled.
+std::optional<int> exportarArquivo(db::Conexao& conexao, const OpcoesExportacao& o, const QString& caminho, int total = -1,
+                                   const std::function<bool(int feitas, int total)>& progresso = {});
+
+// Reads the export's rows into the file's lines (no line ends), all of them
+// in memory: exportarArquivo is the way for a whole catalogue. Creates and
 // frees its own query on 'conexao'. 'progresso' (may be empty) is called with
 // (rows done, total rows) at the start, every few hundred rows and at the end.
 // Database errors (ErroBanco) reach the caller.

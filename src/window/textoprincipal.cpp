@@ -130,18 +130,18 @@ void TfrmSaida::BtnGerarTextoClick() {
         TformOpcoesGerarTexto opcoes(this, o.todosAtivosInativos, o.somenteComCodigoDeBarras, o.comReferencia);
         opcoes.exec();
     }
-    QStringList linhas;
-    {
-        common::Progresso progresso(this, QStringLiteral("Gerar Texto"), QStringLiteral("Produto %1 de %2"));
-        linhas = gerarLinhasExportacao(ctx_.conexao, o, [&progresso](int feitas, int total) {
-            progresso.setTotal(total);
-            progresso.avancar(feitas);
-        });
-    }
+    // Counted before the file is asked for: a database that cannot give the
+    // products says so first, and the progress has its total.
+    const int total = contarExportacao(ctx_.conexao, o);
     const QString caminho = ctx_.plataforma.salvarArquivo(SaveDialog1, this);
     if (caminho.isEmpty()) return;
     SaveDialog1.nomeInicial = caminho;
-    gravarArquivoExportacao(caminho, bytesArquivoExportacao(linhas));
+    // Written as it is read; a cancel keeps the file that was there.
+    common::Progresso progresso(this, QStringLiteral("Gerar Texto"), QStringLiteral("Produto %1 de %2"), total, true);
+    exportarArquivo(ctx_.conexao, o, caminho, total, [&progresso](int feitas, int esperadas) {
+        progresso.setTotal(esperadas);
+        return progresso.avancar(feitas);
+    });
 }
 
 void TfrmSaida::gerarRecontagem(const std::vector<qint64>& produtos) {
@@ -149,14 +149,15 @@ void TfrmSaida::gerarRecontagem(const std::vector<qint64>& produtos) {
     OpcoesExportacao o;
     o.produtos = produtos;
     o.semQuantidade = configuracao_.contagemCega;
-    const QStringList linhas = gerarLinhasExportacao(ctx_.conexao, o);
+    // As "Gerar Texto": a database that cannot give the products says so
+    // before the file is asked for.
+    const int total = contarExportacao(ctx_.conexao, o);
     const QString caminho = ctx_.plataforma.salvarArquivo(SaveDialog1, this);
     if (caminho.isEmpty()) return;
     SaveDialog1.nomeInicial = caminho;
-    gravarArquivoExportacao(caminho, bytesArquivoExportacao(linhas));
-    ctx_.plataforma.informacao(linhas.size() == 1 ? QStringLiteral("Arquivo de recontagem gravado com 1 produto.")
-                                                  : QStringLiteral("Arquivo de recontagem gravado com %1 produtos.")
-                                                        .arg(linhas.size()),
+    const int linhas = exportarArquivo(ctx_.conexao, o, caminho, total).value_or(0);
+    ctx_.plataforma.informacao(linhas == 1 ? QStringLiteral("Arquivo de recontagem gravado com 1 produto.")
+                                           : QStringLiteral("Arquivo de recontagem gravado com %1 produtos.").arg(linhas),
                                this);
 }
 

@@ -7,12 +7,14 @@
 #include "banco_demo_teste.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <cmath>
+#include <optional>
 #include <memory>
 
 namespace brelmok::teste {
@@ -178,7 +180,157 @@ TEST_P(Exportacao, ProgressoAteOTotal) {
     EXPECT_EQ(chamadas, esperadas);
 }
 
+// The file replaces the one that was there only when complete. Cut short by
+// a cancel, a database failure or a folder that cannot take it, the file
+// that was there stays whole and nothing else is left. 600 rows of a
+// kilobyte run past the write buffer: the complete file is written in
+// pieces, and the failure at the 500th row comes after part of it was.
+TEST_P(Exportacao, ArquivoSubstituidoSoQuandoCompleto) {
+    executar(S("delete from Produto"));
+    executar(S("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+               "insert into Produto (cdProduto, nmProduto, cdPessoa) "
+               "select i, 'P' || i || substr(hex(zeroblob(500)), 1, 1000) || ' Ação', 1 from n"));
+    // abs() of the smallest integer is an error SQLite raises while stepping.
+    auto falharNo500 = [this] {
+        executar(S("alter table Produto rename to ProdutoReal"));
+        executar(S("create view Produto as select cdProduto, cdFabricante, case when cdProduto = 500 then "
+                   "abs(cdProduto * 0 - 9223372036854775807 - 1) else nmProduto end nmProduto, nrQtdReal, vlPreco, "
+                   "dsReferencia, CDCODIGODIC, dsAtivo, cdPessoa from ProdutoReal"));
+    };
+    auto voltar = [this] {
+        executar(S("drop view Produto"));
+        executar(S("alter table ProdutoReal rename to Produto"));
+    };
+    enum class Fim { Completa, Cancelada, ErroBanco, ErroArquivo };
+    struct Caso {
+        const char* nome;
+        bool anterior;  // a file from an earlier export is there
+        const char* arquivo;
+        Fim fim;
+        int paraEm = 0;  // the progress answers "cancel" from these many rows on
+        bool falhaDoBanco = false;
+    } casos[] = {
+        {"completa", true, "etiquetas.txt", Fim::Completa},
+        {"cancelada sem arquivo anterior", false, "etiquetas.txt", Fim::Cancelada, 256},
+        {"cancelada no inicio", true, "etiquetas.txt", Fim::Cancelada, 0},
+        {"cancelada no meio", true, "etiquetas.txt", Fim::Cancelada, 512},
+        {"falha do banco no meio", true, "etiquetas.txt", Fim::ErroBanco, 0, true},
+        {"pasta inexistente", false, "nao existe/etiquetas.txt", Fim::ErroArquivo},
+    };
+    for (const Caso& c : casos) {
+        PastaTemporaria saida;
+        const QString caminho = saida.arquivo(S(c.arquivo));
+        const QByteArray anterior = "1|anterior\r\n";
+        if (c.anterior) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(anterior);
+        }
+        if (c.falhaDoBanco) falharNo500();
+        int maisFeitas = -1;
+        auto progresso = [&](int feitas, int) {
+            maisFeitas = std::max(maisFeitas, feitas);
+            return c.fim != Fim::Cancelada || feitas < c.paraEm;
+        };
+        QByteArray esperado = anterior;
+        try {
+            const std::optional<int> escritas = adjust::exportarArquivo(banco(), {}, caminho, -1, progresso);
+            if (c.fim == Fim::Completa) {
+                const QStringList linhas = adjust::gerarLinhasExportacao(banco(), {});
+                EXPECT_EQ(escritas, std::optional<int>(600)) << c.nome;
+                EXPECT_EQ(linhas.size(), 600) << c.nome;
+                esperado = adjust::bytesArquivoExportacao(linhas);
+            } else {
+                EXPECT_EQ(c.fim, Fim::Cancelada) << c.nome << ": ended with " << escritas.value_or(-1) << " lines";
+                EXPECT_FALSE(escritas.has_value()) << c.nome;
+                EXPECT_EQ(maisFeitas, c.paraEm) << c.nome;
+            }
+        } catch (const db::ErroBanco& e) {
+            EXPECT_EQ(c.fim, Fim::ErroBanco) << c.nome << ": " << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains(S("integer overflow"))) << e.mensagem().toStdString();
+            // The SQLite ODBC driver steps through the whole result when the
+            // statement executes: there the failure comes before any row.
+            if (GetParam() == Via::QtSqlite) EXPECT_EQ(maisFeitas, 256) << c.nome << ": the failure came before any row";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(c.fim, Fim::ErroArquivo) << c.nome << ": " << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(S("Não foi possível gravar o arquivo ") + caminho + S(": ")))
+                << e.what();
+        }
+        if (c.falhaDoBanco) voltar();
+        EXPECT_EQ(QDir(saida.caminho()).entryList(QDir::Files | QDir::Hidden),
+                  c.anterior ? QStringList{S("etiquetas.txt")} : QStringList{})
+            << c.nome;
+        if (c.anterior) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), esperado) << c.nome;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Vias, Exportacao, testing::Values(Via::QtSqlite, Via::OdbcSqlite),
+                         [](const testing::TestParamInfo<Via>& i) {
+                             return i.param == Via::QtSqlite ? "QtSqlite" : "OdbcSqlite";
+                         });
+
+// ------------------------------------------------------------ the file written as it is read
+
+class ArquivoDemo : public BancoDemoTeste, public testing::WithParamInterface<Via> {
+protected:
+    void SetUp() override {
+        BancoDemoTeste::SetUp();
+        if (GetParam() == Via::OdbcSqlite) {
+            odbc = std::make_unique<db::Conexao>();
+            odbc->setStringConexao(S("Provider=MSDASQL;Driver=SQLite3;Database=") +
+                                   conexao.stringConexao().section(S("Data Source="), 1));
+            odbc->abrir();
+        }
+    }
+    db::Conexao& banco() { return odbc ? *odbc : conexao; }
+    std::unique_ptr<db::Conexao> odbc;
+};
+
+// The file written row by row holds the bytes of the lines read whole, for
+// every choice; the count before it gives the progress its total.
+TEST_P(ArquivoDemo, MesmosBytesQueAsLinhasLidasInteiras) {
+    std::vector<qint64> lista;  // three statements of codes, most of them no product
+    for (qint64 c = 1200; c >= 1; --c) lista.push_back(c);
+    const std::vector<qint64> poucos{21, 1, 56, 9999, 3};  // 56 has no supplier
+    struct Caso {
+        const char* nome;
+        OpcoesExportacao o;
+    } casos[] = {
+        {"todos", {0, false, true}},
+        {"ativos", {1, false, true}},
+        {"inativos", {2, false, true}},
+        {"com codigo de barras", {0, true, true}},
+        {"sem referencias", {0, false, false}},
+        {"inativos com codigo sem referencias", {2, true, false}},
+        {"lista de produtos", {0, false, true, lista}},
+        {"lista curta em contagem cega", {0, false, true, poucos, true}},
+        {"contagem cega sem referencias", {0, false, false, lista, true}},
+    };
+    PastaTemporaria saida;
+    const QString caminho = saida.arquivo(S("produtos.txt"));  // each case replaces the one before
+    for (const Caso& c : casos) {
+        const QStringList linhas = adjust::gerarLinhasExportacao(banco(), c.o);
+        ASSERT_FALSE(linhas.isEmpty()) << c.nome;
+        QList<std::pair<int, int>> chamadas;
+        const std::optional<int> escritas = adjust::exportarArquivo(banco(), c.o, caminho, -1, [&](int feitas, int total) {
+            chamadas.append({feitas, total});
+            return true;
+        });
+        EXPECT_EQ(escritas, std::optional<int>(int(linhas.size()))) << c.nome;
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), adjust::bytesArquivoExportacao(linhas)) << c.nome;
+        const int n = int(linhas.size());
+        EXPECT_EQ(chamadas.front(), std::pair(0, n)) << c.nome;
+        EXPECT_EQ(chamadas.back(), std::pair(n, n)) << c.nome;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, ArquivoDemo, testing::Values(Via::QtSqlite, Via::OdbcSqlite),
                          [](const testing::TestParamInfo<Via>& i) {
                              return i.param == Via::QtSqlite ? "QtSqlite" : "OdbcSqlite";
                          });

@@ -236,12 +236,18 @@ void listasProdutos(Coletor& k) {
             QString sql;
             for (const QString& l : adjust::sqlExportacao(o)) sql += l + QLatin1Char('\n');
             k.comandoNomeado(QStringLiteral("text-export.ativos%1-barras%2").arg(ativos).arg(int(barras)), sql);
+            QString contagem;
+            for (const QString& l : adjust::sqlContagemExportacao(o)) contagem += l + QLatin1Char('\n');
+            k.comandoNomeado(QStringLiteral("text-export.count-ativos%1-barras%2").arg(ativos).arg(int(barras)), contagem);
         }
     // The recount of the balance's review: the products chosen, as integers.
     adjust::OpcoesExportacao recontagem;
     QString sql;
     for (const QString& l : adjust::sqlExportacao(recontagem, {3, 17, 42})) sql += l + QLatin1Char('\n');
     k.comandoNomeado(S("text-export.recount"), sql);
+    QString contagem;
+    for (const QString& l : adjust::sqlContagemExportacao(recontagem, {3, 17, 42})) contagem += l + QLatin1Char('\n');
+    k.comandoNomeado(S("text-export.recount-count"), contagem);
 }
 
 // ---------------------------------------------------------------- statements the paths run
