@@ -222,6 +222,28 @@ void listasProdutos(Coletor& k) {
     k.comandoNomeado(S("main.report-product-list"), ListasProdutos::sqlRelatorioPadrao());
     for (int t = 0; t <= 12; ++t)
         k.comandoNomeado(QStringLiteral("main.report-product-list-type%1").arg(t), ListasProdutos::sqlRelatorioPorTipo(t));
+    // The lists as the program asks them now: by key, and a page of names.
+    const QString colacoes[] = {QString(), ciai};
+    for (const QString& col : colacoes) {
+        const QString sc = col.isEmpty() ? QString() : S("-ci-ai");
+        for (bool ativos : {false, true}) {
+            const QString sa = (ativos ? S("-active") : QString()) + sc;
+            for (const char* coluna : {"cdProduto", "cdFabricante", "nmProduto"})
+                k.comandoNomeado(S("main.lookup-by-") + S(coluna) + sa, ListasProdutos::sqlProcuraPor(S(coluna), ativos, col));
+            for (const auto lista : {ListasProdutos::Lista::Descricao, ListasProdutos::Lista::Relatorio}) {
+                const QString sl = lista == ListasProdutos::Lista::Descricao ? S("description") : S("report");
+                for (int tipo : {-1, 3})
+                    for (bool prefixo : {false, true})
+                        for (bool depois : {false, true})
+                            k.comandoNomeado(QStringLiteral("main.%1-page%2%3%4%5").arg(sl, sa, tipo < 0 ? QString() : S("-type"),
+                                                                                          prefixo ? S("-prefix") : QString(),
+                                                                                          depois ? S("-after") : QString()),
+                                             ListasProdutos::sqlNomes(lista, ativos, tipo, prefixo, false, depois, 200, col));
+                if (!col.isEmpty()) continue;
+                k.comandoNomeado(QStringLiteral("main.%1-name%2").arg(sl, sa), ListasProdutos::sqlNomeNaLista(lista, ativos, 3));
+            }
+        }
+    }
     k.comandoNomeado(S("main.configuration"), adjust::ConfiguracaoPrograma::sqlConfiguracao());
     k.comandoNomeado(S("operator.join-senha-permissao"), adjust::ConfirmacaoOperador::sqlCredenciais());
     k.comandoNomeado(S("operator.rights"), adjust::ConfirmacaoOperador::sqlPermissoes());
