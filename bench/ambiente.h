@@ -21,11 +21,13 @@ inline int& foraDaTela(int& argc) {
 }
 
 struct Ambiente {
-    Ambiente(int& argc, char** argv, int produtos = 100000) : app(foraDaTela(argc), argv), banco(bancoGrande(produtos)) {
+    Ambiente(int& argc, char** argv, int produtos = produtosDoBanco())
+        : app(foraDaTela(argc), argv), produtos(produtos), banco(bancoGrande(produtos)) {
         conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
         conexao.abrir();
     }
     QApplication app;
+    int produtos;
     QString banco;
     brelmok::db::Conexao conexao;
     brelmok::plataforma::PlataformaTeste plataforma;

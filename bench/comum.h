@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryFile>
 #include <sqlite3.h>
@@ -160,6 +161,42 @@ inline size_t lerPelaApiC(const QByteArray& arquivo, const QByteArray& sql) {
 inline void figura(const char* nome, double valor, const char* unidade, const char* meta) {
     std::printf("bench: %s %.2f%s (goal %s)\n", nome, valor, unidade, meta);
     std::fflush(stdout);
+}
+
+// The products of the database a bench runs on: BRELMOK_BENCH_PRODUTOS, else
+// 'padrao'; and its name in figures ("100k", "1m").
+inline int produtosDoBanco(int padrao = 100000) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BRELMOK_BENCH_PRODUTOS", &ok);
+    return ok && n > 0 ? n : padrao;
+}
+inline std::string tamanho(int produtos) {
+    return produtos % 1000000 == 0 ? std::to_string(produtos / 1000000) + "m" : std::to_string(produtos / 1000) + "k";
+}
+
+// Whether this run is the one a bench started for another size.
+inline bool emOutroTamanho() { return qEnvironmentVariableIsSet("BRELMOK_BENCH_PRODUTOS"); }
+
+// A figure of this same bench run on a database of 'produtos' products in a
+// process of its own: the value of its line "bench: <nome> <valor>..."; -1
+// when it printed none. Its other lines go on to this run's output.
+inline double figuraEmOutroTamanho(const QString& programa, const std::string& nome, int produtos) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRELMOK_BENCH_PRODUTOS"), QString::number(produtos));
+    p.setProcessEnvironment(env);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(programa, {});
+    if (!p.waitForFinished(3600 * 1000)) return -1;
+    double valor = -1;
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {
+        if (l.isEmpty()) continue;
+        std::printf("%s\n", l.constData());
+        const QByteArray prefixo = QByteArray("bench: ") + nome.c_str() + ' ';
+        if (l.startsWith(prefixo)) valor = l.mid(prefixo.size()).split(' ').value(0).toDouble();
+    }
+    std::fflush(stdout);
+    return valor;
 }
 
 }  // namespace bench

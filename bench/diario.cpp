@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
     const auto diario = frm.ajuste().aoMudar();
 
     std::vector<QString> codigos;
-    db::Consulta& lista = frm.listas().ADOQryProcura();
+    // Every product the lookup list holds, read whole here only.
+    db::Consulta lista(ambiente.conexao);
+    lista.setSql(adjust::ListasProdutos::sqlProcura(true));
+    lista.abrir();
     for (lista.primeiro(); !lista.eof(); lista.proximo()) codigos.push_back(lista.campo(QStringLiteral("cdProduto")).texto());
     std::mt19937 aleatorio(7);
     std::shuffle(codigos.begin(), codigos.end(), aleatorio);

@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
 
     // A count of 10,000 products the screen lists, in shelf (random) order.
     std::vector<QByteArray> codigos;
-    db::Consulta& lista = frm.listas().ADOQryProcura();
+    // Every product the lookup list holds, read whole here only.
+    db::Consulta lista(ambiente.conexao);
+    lista.setSql(adjust::ListasProdutos::sqlProcura(true));
+    lista.abrir();
     for (lista.primeiro(); !lista.eof(); lista.proximo()) codigos.push_back(lista.campo(QStringLiteral("cdProduto")).texto().toLatin1());
     std::mt19937 aleatorio(42);
     std::shuffle(codigos.begin(), codigos.end(), aleatorio);
@@ -128,7 +131,15 @@ int main(int argc, char** argv) {
         },
         [&] { return bench::medianaMs(1, [&] { buscarPelaApiC(banco8, sqlDetalhe, codigos); }); });
     std::sort(crescimento.begin(), crescimento.end());
-    bench::figura("import-10k-lines-last-vs-first-1000", crescimento[crescimento.size() / 2], "x", "<= 1.2x");
-    bench::figura("import-10k-lines-vs-lookups", razaoTotal, "x", "<= 2x");
+    const std::string t = bench::tamanho(ambiente.produtos);
+    bench::figura(("import-10k-lines-last-vs-first-1000-" + t).c_str(), crescimento[crescimento.size() / 2], "x", "<= 1.2x");
+    bench::figura(("import-10k-lines-vs-lookups-" + t).c_str(), razaoTotal, "x", "<= 2x");
+    const double ms = bench::medianaMs(3, [&] { importar(); });
+    bench::figura(("import-10k-ms-" + t).c_str(), ms, " ms", "shown");
+    if (!bench::emOutroTamanho()) {
+        const double ms1m = bench::figuraEmOutroTamanho(QCoreApplication::applicationFilePath(), "import-10k-ms-1m", 1000000);
+        if (ms1m < 0) return 1;
+        bench::figura("import-10k-1m-vs-100k", ms1m / ms, "x", "<= 1.3x");
+    }
     return 0;
 }

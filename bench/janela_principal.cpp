@@ -1,6 +1,6 @@
-// The main window on a 100,000-product database: its creation with every list
-// built, and the rebuild of the product lists that clearing the screen does,
-// each against the sqlite3 shell running the same statements.
+// The main window on a chain's catalogue (1,000,000 products): its creation,
+// which reads no product list (the lists answer as they are looked at),
+// against the sqlite3 shell running the statements it does run.
 #include "window/frmprincipal.h"
 #include "window/listaconsulta.h"
 #include "adjust/listasprodutos.h"
@@ -36,20 +36,14 @@ QString shell(const QStringList& sqls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::Ambiente ambiente(argc, argv);
+    bench::Ambiente ambiente(argc, argv, 1000000);
     const QString& banco = ambiente.banco;
     common::Contexto& ctx = ambiente.ctx;
 
-    // The statements of the creation, in its order. Ours sort names by CI_AI;
-    // the reference by SQLite's nearest built-in, NOCASE.
-    const QString nocase = QStringLiteral("NOCASE");
-    const QStringList listasProdutos{adjust::ListasProdutos::sqlProcura(true, nocase),
-                                     adjust::ListasProdutos::sqlDescricao(nocase),
-                                     adjust::ListasProdutos::sqlRelatorioPadrao(nocase)};
+    // The statements of the creation, in its order.
     QStringList criacao{QStringLiteral("select dsnome from senha WITH (NOLOCK) order by dsnome "),
                         adjust::ConfiguracaoPrograma::sqlConfiguracao(),
                         QStringLiteral("Select (nrPedidos + 1) as Lancto From Sequencial With (UpdLock, HoldLock) ")};
-    criacao << listasProdutos;
     criacao << adjust::ConfirmacaoOperador::sqlNomes()
             << QStringLiteral("Select nmGrupo,cdGrupo From Grupo Order By nmGrupo")
             << QStringLiteral("Select nmSubGrupo,cdSubGrupo From SubGrupo Order By nmSubGrupo")
@@ -68,31 +62,6 @@ int main(int argc, char** argv) {
     const double razaoCriar =
         bench::razaoMediana(7, [&] { return tempoMs(criar); }, [&] { return bench::shellMs(banco, sqlCriacao, 1); });
     std::fprintf(stderr, "creation: %d list rows\n", linhas);
-    bench::figura("main-window-create-100k", razaoCriar, "x", "<= 1.5x");
-
-    adjust::TfrmSaida frm(ctx);
-    if (!frm.FormCreate({})) return 1;
-    frm.limparTela();
-    // Against the same three lists read on SQLite's C API in this process:
-    // the floor any reader meets, steadier than a shell process whose start
-    // has to be taken out.
-    const auto dialeto = db::criarDialetoSqlite();
-    std::vector<QByteArray> traduzidas;
-    for (const QString& s : listasProdutos) traduzidas.push_back(dialeto->traduzir(s).toUtf8());
-    const QByteArray arquivo = banco.toUtf8();
-    auto lerApiC = [&] {
-        size_t n = 0;
-        for (const QByteArray& s : traduzidas) n += bench::lerPelaApiC(arquivo, s);
-        return n;
-    };
-    lerApiC();
-    const double razaoLimpar = bench::razaoMediana(
-        9, [&] { return bench::medianaMs(3, [&] { frm.limparTela(); }); },
-        [&] { return bench::medianaMs(3, [&] { lerApiC(); }); });
-    bench::figura("clear-screen-lists-100k", razaoLimpar, "x", "<= 1.2x");
-    const QString sqlListas = shell(listasProdutos);
-    const double razaoShell = bench::razaoMediana(
-        7, [&] { return tempoMs([&] { frm.limparTela(); }); }, [&] { return bench::shellMs(banco, sqlListas, 1); });
-    bench::figura("clear-screen-lists-100k-vs-shell", razaoShell, "x", "<= 1.2x");
+    bench::figura("main-window-create-1m", razaoCriar, "x", "<= 1.5x");
     return 0;
 }

@@ -142,7 +142,10 @@ int main(int argc, char** argv) {
     // The products the window lists, and of them the barcodes one product
     // alone holds in the whole table: a scan of those means that product.
     QSet<qint64> listados;
-    db::Consulta& lista = frm.listas().ADOQryProcura();
+    // Every product the lookup list holds, read whole here only.
+    db::Consulta lista(ambiente.conexao);
+    lista.setSql(adjust::ListasProdutos::sqlProcura(true));
+    lista.abrir();
     for (lista.primeiro(); !lista.eof(); lista.proximo()) listados.insert(lista.campo(QStringLiteral("cdProduto")).inteiro());
     std::vector<qint64> codigos;
     QHash<QString, qint64> donoBarras;  // -1: more than one product
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
             return 1;
         while (sqlite3_step(st) == SQLITE_ROW) {
             const qint64 cd = sqlite3_column_int64(st, 0);
-            if (listados.contains(cd)) codigos.push_back(cd);
+            if (listados.contains(cd) && cd <= 999999) codigos.push_back(cd);  // typed, a code has up to six digits
             const auto* b = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             if (!b || !*b) continue;
             const QString barras = QString::fromUtf8(b);
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
             l.cdProduto = -1;
             l.quantidade = 0;
             if (ate(2)) {
-                l.texto = QStringLiteral("9") + digitos(5);  // beyond every code
+                l.texto = QStringLiteral("0");  // no product has code 0
                 l.porCodigo = true;
             } else {
                 l.texto = comDigito(QStringLiteral("789") + digitos(9));
@@ -464,7 +467,16 @@ int main(int argc, char** argv) {
                  "the keys alone, delivered to a bare widget: %.1f us per scan, %.2fx the lookups alone; with the lookups "
                  "%.2fx, the least any window on this toolkit can reach\n",
                  chao[chao.size() / 2] * 1000.0 / kLeituras, razaoChao, razaoChao + 1.0);
-    std::printf("bench: scan-lost %d (goal = 0)\n", perdidasTotal);
-    bench::figura("scan-1000-on-100k", razao, "x", "<= 3x");
+    const std::string t = bench::tamanho(ambiente.produtos);
+    std::printf("bench: scan-lost-%s %d (goal = 0)\n", t.c_str(), perdidasTotal);
+    bench::figura(("scan-1000-on-" + t).c_str(), razao, "x", "<= 3x");
+    const double ms = janela[janela.size() / 2];
+    bench::figura(("scan-1000-ms-" + t).c_str(), ms, " ms", "shown");
+    if (!bench::emOutroTamanho()) {
+        // The same scans on a chain's catalogue: the lookups are the database's.
+        const double ms1m = bench::figuraEmOutroTamanho(QCoreApplication::applicationFilePath(), "scan-1000-ms-1m", 1000000);
+        if (ms1m < 0) return 1;
+        bench::figura("scan-1000-1m-vs-100k", ms1m / ms, "x", "<= 1.2x");
+    }
     return perdidasTotal == 0 ? 0 : 1;
 }

@@ -1,121 +1,158 @@
-// The product lists of the main window on a 100,000-product database:
-// opening the lookup list, lookups by code and barcode, resident memory.
+// The product lists of the main window on a 1,000,000-product database, as
+// the database answers them: lookups by code and by barcode, and a keystroke
+// of the description list (its first page of names starting with what was
+// typed), each against the same statement, as the dialect hands it over,
+// prepared once and stepped on SQLite's C API in this process.
+#include "adjust/listasprodutos.h"
 #include "comum.h"
 #include "db/conexao.h"
-#include "db/consulta.h"
 #include "db/dialeto.h"
+#include "db/semacento.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <cstdint>
 #include <random>
 #include <sqlite3.h>
 #include <string>
-#include <variant>
+#include <vector>
 
-using namespace brelmok::db;
+using namespace brelmok;
+using adjust::ListasProdutos;
 
 namespace {
 
-// The lookup list as the main window opens it with "active products only".
-const QString kListaProdutos = QStringLiteral(
-    "Select P.nmProduto,P.cdProduto,P.cdFabricante                                                      FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo                                            Where  I.dspromocao <> 'S'                                                                                           \n"
-    "and P.dsAtivo = 'S'\n"
-    "union                                                                                                                                       Select P.nmProduto,P.cdProduto,P.cdFabricante                                                     FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN ItePromocao I WITH (NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = P.cdgrupo                                            Where I.dspromocao = 'S' \n"
-    "and P.dsAtivo = 'S'\n"
-    "Order By P.nmproduto\n");
+struct ApiC {
+    sqlite3* db = nullptr;
+    explicit ApiC(const QString& banco) {
+        if (sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            !db::registrarSemAcento(db)) {
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+    }
+    ~ApiC() { sqlite3_close(db); }
+    sqlite3_stmt* preparar(const QString& tsql) const {
+        const QByteArray sql = db::criarDialetoSqlite()->traduzir(tsql).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite3: %s\n%s\n", sqlite3_errmsg(db), sql.constData());
+            std::exit(1);
+        }
+        return st;
+    }
+};
 
-const QString kDescricao = QStringLiteral("Select nmProduto, cdProduto, dstipo_item, dsAtivo\nFrom Produto WITH (NOLOCK) \nOrder By nmProduto \n");
-const QString kRelAjuste = QStringLiteral(
-    "Select cdProduto, nmProduto, 1 as ordem \nFrom Produto WITH (NOLOCK) Where dsAtivo = 'S' \nunion\n"
-    "select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem\nOrder By 3, 2\n");
+// Every row of the statement read into plain values; the row count.
+size_t passos(sqlite3_stmt* st) {
+    size_t n = 0;
+    std::string texto;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            if (const unsigned char* t = sqlite3_column_text(st, c)) texto.assign(reinterpret_cast<const char*>(t));
+        ++n;
+    }
+    sqlite3_reset(st);
+    return n;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString banco = bench::bancoGrande(100000);
-    Conexao c;
+    const QString banco = bench::bancoGrande(1000000);
+    db::Conexao c;
     c.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
     c.abrir();
+    ListasProdutos listas(c);
+    listas.montar(true);
+    ApiC api(banco);
 
-    const long rssAntes = bench::residenteKb();
-
-    // 1. Opening the lookup list, against SQLite's C API reading the same
-    // statement, as the dialect hands it over, from the same file.
-    Consulta lista(c);
-    auto abrirLista = [&] {
-        lista.setSql(kListaProdutos);
-        lista.abrir();
-    };
-    const QString traduzido = criarDialetoSqlite()->traduzir(kListaProdutos);
-    const QByteArray arquivoUtf8 = banco.toUtf8(), traduzidoUtf8 = traduzido.toUtf8();
-    size_t linhasApi = 0;
-    auto lerApi = [&] { linhasApi = bench::lerPelaApiC(arquivoUtf8, traduzidoUtf8); };
-    for (int i = 0; i < 2; ++i) {  // warm the page cache, the allocator and our prepared statement
-        abrirLista();
-        lerApi();
+    // The keys: codes and barcodes of products the list holds, at random.
+    std::vector<qint64> codigos;
+    std::vector<QString> barras;
+    {
+        sqlite3_stmt* st = api.preparar(QStringLiteral("Select cdProduto, cdFabricante From Produto Where dsAtivo = 'S' and cdFabricante <> ''"));
+        std::vector<std::pair<qint64, QString>> todos;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            todos.emplace_back(sqlite3_column_int64(st, 0), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        sqlite3_finalize(st);
+        std::mt19937 rnd(7);
+        for (int i = 0; i < 2000; ++i) {
+            const auto& p = todos[rnd() % todos.size()];
+            codigos.push_back(p.first);
+            barras.push_back(p.second);
+        }
     }
-    if (linhasApi != size_t(lista.quantidade())) {
-        std::fprintf(stderr, "row counts differ: ours %d, C API %zu\n", lista.quantidade(), linhasApi);
+
+    // 1. Lookups by code and by barcode.
+    const QString col = c.colacaoNomes();
+    sqlite3_stmt* porCodigo = api.preparar(ListasProdutos::sqlProcuraPor(QStringLiteral("cdProduto"), true, col));
+    sqlite3_stmt* porBarras = api.preparar(ListasProdutos::sqlProcuraPor(QStringLiteral("cdFabricante"), true, col));
+    std::vector<QByteArray> barrasUtf8;
+    for (const QString& b : barras) barrasUtf8.push_back(b.toUtf8());
+    long achados = 0, achadosApi = 0;
+    auto nossas = [&] {
+        for (size_t i = 0; i < codigos.size(); ++i) {
+            achados += listas.procurarCodigo(codigos[i]).has_value();
+            achados += listas.procurarBarras(barras[i]).has_value();
+        }
+    };
+    auto naApi = [&] {
+        for (size_t i = 0; i < codigos.size(); ++i) {
+            sqlite3_bind_int64(porCodigo, 1, codigos[i]);
+            achadosApi += long(passos(porCodigo));
+            sqlite3_bind_text(porBarras, 1, barrasUtf8[i].constData(), int(barrasUtf8[i].size()), SQLITE_STATIC);
+            achadosApi += long(passos(porBarras));
+        }
+    };
+    nossas();
+    naApi();
+    if (achados != achadosApi || achados < long(codigos.size())) {
+        std::fprintf(stderr, "lookups differ: ours %ld, C API %ld\n", achados, achadosApi);
         return 1;
     }
-    const double razaoLista = bench::razaoMediana(
-        15, [&] { return bench::medianaMs(3, abrirLista); }, [&] { return bench::medianaMs(3, lerApi); });
-    std::fprintf(stderr, "lookup list: %zu rows, ours %.1f ms, C API %.1f ms\n", linhasApi, bench::medianaMs(3, abrirLista),
-                 bench::medianaMs(3, lerApi));
-    bench::figura("lookup-list-open-100k", razaoLista, "x", "<= 1.3x");
+    const double razaoBuscas =
+        bench::razaoMediana(9, [&] { return bench::medianaMs(1, nossas); }, [&] { return bench::medianaMs(1, naApi); });
+    std::fprintf(stderr, "lookups (%zu codes + %zu barcodes): ours %.1f ms, C API %.1f ms\n", codigos.size(), barras.size(),
+                 bench::medianaMs(1, nossas), bench::medianaMs(1, naApi));
+    bench::figura("lookups-1m-code-and-barcode", razaoBuscas, "x", "<= 2x");
 
-    // The same against the sqlite3 shell, its process start taken out.
-    const double razaoShell = bench::razaoMediana(
-        9, [&] { return bench::medianaMs(1, abrirLista); }, [&] { return bench::shellMs(banco, traduzido, 1); });
-    bench::figura("lookup-list-open-100k-vs-shell", razaoShell, "x", "<= 1.2x");
-
-    // 2. Lookups by code and by barcode, against a bare hash map of the same rows.
-    std::vector<QString> codigos, barras;
-    for (lista.primeiro(); !lista.eof(); lista.proximo()) {
-        codigos.push_back(lista.campo(1).texto());
-        barras.push_back(lista.campo(2).texto());
+    // 2. A keystroke of the description list: the first page of names
+    // starting with a name's first letters.
+    const QStringList prefixos = {QStringLiteral("ar"), QStringLiteral("caf"), QStringLiteral("s"), QStringLiteral("leite c")};
+    const bool faixa = !col.isEmpty();
+    sqlite3_stmt* pagina = api.preparar(ListasProdutos::sqlNomes(ListasProdutos::Lista::Descricao, true, -1, true, faixa,
+                                                                 false, adjust::kPaginaNomes, col));
+    size_t linhasNossas = 0, linhasApi = 0;
+    auto teclar = [&] {
+        for (const QString& p : prefixos)
+            linhasNossas += listas.nomes(ListasProdutos::Lista::Descricao, p, std::nullopt, adjust::kPaginaNomes).size();
+    };
+    std::vector<std::pair<QByteArray, QByteArray>> faixas;
+    for (const QString& p : prefixos) {
+        const QString de = ListasProdutos::inicioDaFaixa(p);
+        faixas.emplace_back(de.toUtf8(), (de + QString::fromUcs4(U"\U0010FFFF", 1)).toUtf8());
     }
-    std::mt19937 rnd(7);
-    std::vector<int> ordem(100000);
-    for (int& i : ordem) i = int(rnd() % codigos.size());
-    QHash<QString, int> porCodigo, porBarras;
-    for (int i = int(codigos.size()) - 1; i >= 0; --i) {
-        porCodigo.insert(codigos[size_t(i)], i);
-        porBarras.insert(barras[size_t(i)], i);
-    }
-    long achados = 0;
-    auto nossasBuscas = [&] {
-        for (int i : ordem) {
-            achados += lista.localizar(QStringLiteral("cdProduto"), codigos[size_t(i)]);
-            achados += lista.localizar(QStringLiteral("cdFabricante"), barras[size_t(i)]);
+    auto teclarApi = [&] {
+        for (const auto& [de, ate] : faixas) {
+            sqlite3_bind_text(pagina, 1, de.constData(), int(de.size()), SQLITE_STATIC);
+            sqlite3_bind_text(pagina, 2, ate.constData(), int(ate.size()), SQLITE_STATIC);
+            linhasApi += passos(pagina);
         }
     };
-    auto buscasNoHash = [&] {
-        for (int i : ordem) {
-            achados += porCodigo.value(codigos[size_t(i)], -1) >= 0;
-            achados += porBarras.value(barras[size_t(i)], -1) >= 0;
-        }
-    };
-    nossasBuscas();  // the indexes are built on first use
-    buscasNoHash();
-    const double razaoLoc = bench::razaoMediana(
-        15, [&] { return bench::medianaMs(3, nossasBuscas); }, [&] { return bench::medianaMs(3, buscasNoHash); });
-    std::fprintf(stderr, "lookups: ours %.1f ms, hash %.1f ms\n", bench::medianaMs(3, nossasBuscas),
-                 bench::medianaMs(3, buscasNoHash));
-    bench::figura("lookups-100k-code-and-barcode", razaoLoc, "x", "<= 1.5x");
-
-    // 3. Resident memory with the window's lists loaded.
-    Consulta descricao(c), relAjuste(c);
-    descricao.setSql(kDescricao);
-    descricao.abrir();
-    descricao.setFiltro(QStringLiteral("dsAtivo = 'S'"));
-    relAjuste.setSql(kRelAjuste);
-    relAjuste.abrir();
-    const long rss = bench::residenteKb();
-    std::fprintf(stderr, "rows: list %d, descriptions %d, report list %d; rss before %ld kB; found %ld\n", lista.quantidade(),
-                 descricao.quantidade(), relAjuste.quantidade(), rssAntes, achados);
-    bench::figura("memory-lists-loaded-100k", double(rss) / 1024.0, " MB", "<= 150 MB");
+    teclar();
+    teclarApi();
+    if (linhasNossas != linhasApi) {
+        std::fprintf(stderr, "pages differ: ours %zu rows, C API %zu\n", linhasNossas, linhasApi);
+        return 1;
+    }
+    const double razaoTecla =
+        bench::razaoMediana(7, [&] { return bench::medianaMs(1, teclar); }, [&] { return bench::medianaMs(1, teclarApi); });
+    std::fprintf(stderr, "keystroke: ours %.1f ms, C API %.1f ms for %lld prefixes\n", bench::medianaMs(1, teclar),
+                 bench::medianaMs(1, teclarApi), static_cast<long long>(prefixos.size()));
+    bench::figura("description-keystroke-1m", razaoTecla, "x", "<= 1.3x");
+    bench::figura("description-keystroke-1m-ms", bench::medianaMs(3, teclar) / double(prefixos.size()), " ms", "shown");
+    sqlite3_finalize(porCodigo);
+    sqlite3_finalize(porBarras);
+    sqlite3_finalize(pagina);
     return 0;
 }

@@ -145,9 +145,9 @@ std::optional<qint64> codigoDoTexto(const QString& texto) {
     return qint64(d);
 }
 
-// The smallest text of those that fold as the prefix does, for the range's
-// lower end: folded, then ASCII letters in capitals (they sort first).
-QString inicioDaFaixa(const QString& prefixo) {
+}  // namespace
+
+QString ListasProdutos::inicioDaFaixa(const QString& prefixo) {
     QString r;
     r.reserve(prefixo.size());
     for (const char32_t c : prefixo.toUcs4()) {
@@ -157,6 +157,8 @@ QString inicioDaFaixa(const QString& prefixo) {
     }
     return r;
 }
+
+namespace {
 
 QString padraoLike(const QString& prefixo) {
     QString p;

@@ -13,6 +13,9 @@ class Conexao;
 
 namespace brelmok::adjust {
 
+// Names read at once by a list: a screenful and more.
+inline constexpr int kPaginaNomes = 200;
+
 // A product as the lists name it.
 struct ProdutoDaLista {
     qint64 cdProduto = -1;
@@ -96,6 +99,9 @@ public:
     // or nmProduto (parameter CHAVE). 'faixa': the name prefix as a range
     // (DE <= name < ATE, SQLite with its CI_AI collation) rather than a LIKE
     // (PADRAO, escaped with '!'); 'depois': after the row ULTIMO, ULTIMOCD.
+    // The lower end of the range of names that start with 'prefixo' under
+    // SQLite's CI_AI (folded, ASCII letters in capitals: they sort first).
+    static QString inicioDaFaixa(const QString& prefixo);
     static QString sqlProcuraPor(const QString& coluna, bool somenteAtivos, const QString& colacao = {});
     static QString sqlNomeNaLista(Lista lista, bool somenteAtivos, int indiceTipo);
     static QString sqlNomes(Lista lista, bool somenteAtivos, int indiceTipo, bool comPrefixo, bool faixa, bool depois,

@@ -23,7 +23,7 @@ namespace brelmok::adjust {
 class ModeloListaConsulta : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int kPagina = 200;
+    static constexpr int kPagina = kPaginaNomes;
     using Fonte = std::function<std::vector<NomeDaLista>(const QString& prefixo, const std::optional<NomeDaLista>& depois,
                                                          int limite)>;
 
