@@ -21,8 +21,8 @@ inline int& foraDaTela(int& argc) {
 }
 
 struct Ambiente {
-    Ambiente(int& argc, char** argv, int produtos = produtosDoBanco())
-        : app(foraDaTela(argc), argv), produtos(produtos), banco(bancoGrande(produtos)) {
+    Ambiente(int& argc, char** argv, int n = produtosDoBanco())
+        : app(foraDaTela(argc), argv), produtos(n), banco(bancoGrande(n)) {
         conexao.setStringConexao(QStringLiteral("Provider=SQLite;Data Source=%1").arg(banco));
         conexao.abrir();
     }

@@ -91,28 +91,6 @@ QString ListasProdutos::sqlDetalhe(bool somenteAtivos) {
     return linhas(l);
 }
 
-QString ListasProdutos::sqlDescricao(const QString& colacao) {
-    return linhas({QStringLiteral("Select nmProduto, cdProduto, dstipo_item, dsAtivo"),
-                   QStringLiteral("From Produto WITH (NOLOCK) "),
-                   QStringLiteral("Order By ") + ordem("nmProduto", colacao) + QLatin1Char(' ')});
-}
-
-QString ListasProdutos::sqlRelatorioPadrao(const QString& colacao) {
-    return linhas({QStringLiteral("Select cdProduto, nmProduto, 1 as ordem "),
-                   QStringLiteral("From Produto WITH (NOLOCK) Where dsAtivo = 'S' "), QStringLiteral("union"),
-                   QStringLiteral("select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem"),
-                   QStringLiteral("Order By 3, ") + ordem("2", colacao)});
-}
-
-QString ListasProdutos::sqlRelatorioPorTipo(int indiceTipo, const QString& colacao) {
-    QStringList l{QStringLiteral("select cdProduto, nmProduto, 1 as ordem From Produto WITH (NOLOCK) Where dsAtivo = 'S' ")};
-    if (indiceTipo >= 0 && indiceTipo < 12)
-        l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
-    l << QStringLiteral("union select -1 as cdProduto, '<<Todos>>' as nmProduto, 2 as ordem Order By 3, ") + ordem("2", colacao) +
-             QLatin1Char(' ');
-    return linhas(l);
-}
-
 void ListasProdutos::montar(bool somenteAtivos) {
     auto detalhe = nova();
     detalhe->setSql(sqlDetalhe(somenteAtivos));

@@ -87,14 +87,12 @@ public:
     int tipoRelatorio() const { return tipoRelatorio_.value_or(-1); }
     bool somenteAtivos() const { return somenteAtivos_; }
 
-    // Statement texts, as the screens send them. 'colacao': the collation
-    // the names sort by on SQLite (kColacaoSemAcento); empty, as sent to SQL
-    // Server, whose own collation already ignores case and accents.
+    // Statement texts. 'colacao': the collation the names sort by
+    // (kColacaoSemAcento on SQLite, an explicit CI_AI on a server whose own
+    // regards accents); empty, the server's own. sqlProcura is the whole
+    // lookup list in one statement, for tools that enumerate it.
     static QString sqlProcura(bool somenteAtivos, const QString& colacao = {});
     static QString sqlDetalhe(bool somenteAtivos);
-    static QString sqlDescricao(const QString& colacao = {});        // design statement, three lines
-    static QString sqlRelatorioPadrao(const QString& colacao = {});  // design statement, five lines
-    static QString sqlRelatorioPorTipo(int indiceTipo, const QString& colacao = {});
     // The statements that answer the lists. 'coluna': cdProduto, cdFabricante
     // or nmProduto (parameter CHAVE). 'faixa': the name prefix as a range
     // (DE <= name < ATE, SQLite with its CI_AI collation) rather than a LIKE

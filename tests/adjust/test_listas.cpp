@@ -122,7 +122,10 @@ TEST_P(Listas, PaginasDeNomesFormamALista) {
     const QStringList nomes = {S("ACUCAR REFINADO"), S("Açúcar cristal"), S("acucar mascavo"), S("AÇÚCAR UNIÃO"),
                                S("ACUCAR REFINADO"), S("ACU 100% PURO"), S("ACU_BARRA"), S("ACETONA")};
     int cd = 950;
-    for (const QString& n : nomes) produto(cd++, n, QString::number(cd));
+    for (const QString& n : nomes) {
+        produto(cd, n, QString::number(cd + 1000));
+        ++cd;
+    }
     listas->montar(true);
     const struct {
         ListasProdutos::Lista lista;
@@ -195,6 +198,6 @@ TEST_P(Listas, BancoFechadoFalhaEmCadaPergunta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminhos, Listas, ::testing::ValuesIn(teste::kCaminhosBanco),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<teste::CaminhoBanco>& i) { return std::string(i.param.nome); });
 
 }  // namespace

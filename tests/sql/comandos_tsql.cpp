@@ -213,15 +213,9 @@ void listasProdutos(Coletor& k) {
         k.comandoNomeado(S("main.lookup-list") + sufixo, ListasProdutos::sqlProcura(ativos));
         k.comandoNomeado(S("main.product-detail") + sufixo, ListasProdutos::sqlDetalhe(ativos));
     }
-    k.comandoNomeado(S("main.description-list"), ListasProdutos::sqlDescricao());
     // On a server that regards accents the names are compared as the store expects.
     const QString ciai = db::kColacaoSqlServerSemAcento;
-    k.comandoNomeado(S("main.description-list-ci-ai"), ListasProdutos::sqlDescricao(ciai));
-    k.comandoNomeado(S("main.report-product-list-ci-ai"), ListasProdutos::sqlRelatorioPadrao(ciai));
     k.comandoNomeado(S("main.lookup-list-ci-ai"), ListasProdutos::sqlProcura(true, ciai));
-    k.comandoNomeado(S("main.report-product-list"), ListasProdutos::sqlRelatorioPadrao());
-    for (int t = 0; t <= 12; ++t)
-        k.comandoNomeado(QStringLiteral("main.report-product-list-type%1").arg(t), ListasProdutos::sqlRelatorioPorTipo(t));
     // The lists as the program asks them now: by key, and a page of names.
     const QString colacoes[] = {QString(), ciai};
     for (const QString& col : colacoes) {
