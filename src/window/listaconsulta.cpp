@@ -183,6 +183,28 @@ void ListaConsulta::setChave(qint64 chave) {
 }
 
 void ListaConsulta::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Backspace && !modelo_->prefixo().isEmpty()) {
+        // One letter back; none left, the whole list again (the choice stays shown).
+        digitado_ = modelo_->prefixo().chopped(1);
+        ultimaTecla_.start();
+        const qint64 escolhido = chave();
+        const auto voltar = [&] {
+            if (digitado_.isEmpty() || !modelo_->filtrar(digitado_)) {
+                digitado_.clear();
+                modelo_->recarregar();
+            }
+            setChave(escolhido);
+        };
+        if (protegido) {
+            protegido(voltar);
+        } else {
+            try {
+                voltar();
+            } catch (const std::exception&) {
+            }
+        }
+        return;
+    }
     const QString t = e->text();
     const bool letra = !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!letra) return QComboBox::keyPressEvent(e);

@@ -78,8 +78,9 @@ private:
 
 // A drop-down list of product names, shown by name and keyed by code (the
 // data-bound lookup combo of the screens). Not editable: the letters typed
-// (within the keyboard's interval) become a prefix and the list moves to the
-// first name starting with them, as a choice of the operator.
+// (within the keyboard's interval) become a prefix, the list holds the names
+// starting with it and the first is chosen, as a choice of the operator;
+// Backspace takes the last letter back (none left: the whole list).
 class ListaConsulta : public QComboBox {
     Q_OBJECT
 public:

@@ -156,6 +156,13 @@ TEST_F(EntradaJanela, DescricaoEscolhidaMostraOProduto) {
     const QString escolhido = d->currentText();
     QTest::keyClick(d, Qt::Key_AsciiTilde);
     EXPECT_EQ(d->currentText(), escolhido);
+    // Backspace, letter by letter, back to the whole list; the choice stays.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(d, Qt::Key_Backspace);
+    EXPECT_TRUE(d->modelo()->prefixo().isEmpty());
+    EXPECT_EQ(d->currentText(), escolhido);
+    d->modelo()->completar(1000);  // the names from the one chosen on, as the list scrolls
+    EXPECT_EQ(d->itemText(0), escolhido);
+    EXPECT_GT(d->count(), 1);
     EXPECT_TRUE(plataforma.textos().isEmpty()) << plataforma.textos().join('\n').toStdString();
 }
 
