@@ -51,7 +51,10 @@ bool ProcuraProduto::ler(qint64 cdProduto, const QString& padraoQuantidade, Camp
     c.edtCodigoBarras = texto(QStringLiteral("cdFabricante"));
     c.LblDesconto = formatarNumero(real(QStringLiteral("vlPreco")), kPadraoDinheiro);
     if (copiarPrecoVenda && copiarPrecoVenda()) c.EdtValorVenda = c.LblDesconto;
-    c.descricao = descricaoDe ? descricaoDe(cdProduto) : QString();
+    // The description list's name of the product: the detail row has it
+    // under the same condition (every product, or the active ones), one
+    // question fewer for each line typed, scanned or imported.
+    c.descricao = texto(QStringLiteral("nmProduto"));
     c.EdtCodigo = texto(QStringLiteral("cdProduto"));
     c.produtoMostrado = cdProduto;
     return true;

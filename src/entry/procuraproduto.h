@@ -40,8 +40,6 @@ public:
     // Decimals of a label's quantity: casasQtd when 1 to 6, else 3.
     int casasQuantidade() const;
 
-    // The description list's name of a product (the window's list).
-    std::function<QString(qint64)> descricaoDe;
     // Whether a lookup also proposes the sale price (ChkImpressora checked).
     std::function<bool()> copiarPrecoVenda;
 

@@ -143,8 +143,10 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
         }
         // A product code, whatever its length and in reference mode too: the
         // product is found by its code, as a short code typed is.
+        // The detail row joins what the lookup list does (promotion row, tax
+        // rate, group, active when asked): found there is in the list.
         const qint64 cd = codigo.toLongLong();
-        if (!procura_.naLista(cd) || !procura_.ler(cd, formatoQuantidade, c)) {
+        if (!procura_.ler(cd, formatoQuantidade, c)) {
             // The entry fields still show the previous product: a line made
             // now would carry its figures under this code.
             c.EdtQtd = quantidade;

@@ -121,7 +121,6 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     // A line's count moment on the clock the journal stamps its records with.
     ajuste_->setRelogio([this] { return ctx_.plataforma.agora().toMSecsSinceEpoch(); });
     procura_ = std::make_unique<ProcuraProduto>(contexto.conexao, *listas_);
-    procura_->descricaoDe = [this](qint64 cd) { return listas_->nomeNaDescricao(cd); };
     procura_->copiarPrecoVenda = [this] { return ChkImpressora->isChecked(); };
     // Only a product the screen's lookup list holds becomes a line.
     ajuste_->setNaLista([this](qint64 cd) { return procura_->naLista(cd); });
