@@ -74,6 +74,25 @@ QString ListasProdutos::sqlProcura(bool somenteAtivos, const QString& colacao) {
     return linhas(l);
 }
 
+QString ListasProdutos::sqlDetalheVarios(bool somenteAtivos) {
+    QStringList p;
+    for (int i = 0; i < kLote; ++i) p << QStringLiteral(":C%1").arg(i);
+    const QString em = QStringLiteral("P.cdProduto in (%1)").arg(p.join(QLatin1Char(',')));
+    const QString ativos = somenteAtivos ? QString::fromLatin1(kSomenteAtivos) : QString();
+    const QString de = QStringLiteral(
+        "FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN "
+        "ItePromocao I WITH (NOLOCK) ON P.cdProduto = I.cdProduto) ON A.dsCodtributacao = P.dsCodtributacao) ON G.cdgrupo = "
+        "P.cdgrupo ");
+    const QString colunas = QStringLiteral(
+        "P.CDCODIGODIC AS dsReferencia,P.cdFabricante,%1, P.vlCompra, P.dsUnidade, P.nrQtdReal, P.dsTipo_item, "
+        "P.nrQtdContab,A.nrReducao,A.dsCodTributacao,A.vlAliquotaReduzida,A.dsFlag,G.vlComissao ");
+    return linhas({QStringLiteral("Select P.nmProduto,P.cdProduto,") + colunas.arg(QStringLiteral("P.vlPreco")) + de +
+                       QStringLiteral("Where I.dspromocao <> 'S' and ") + em + QLatin1Char(' ') + ativos,
+                   QStringLiteral("union"),
+                   QStringLiteral("Select P.nmProduto,P.cdProduto,") + colunas.arg(QStringLiteral("I.vlPreco")) + de +
+                       QStringLiteral("Where I.dspromocao = 'S' and ") + em + QLatin1Char(' ') + ativos});
+}
+
 QString ListasProdutos::sqlDetalhe(bool somenteAtivos) {
     QStringList l{QString::fromUtf8(kDetalhe)};
     if (somenteAtivos) l << QString::fromUtf8(kSomenteAtivos);

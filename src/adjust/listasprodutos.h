@@ -93,6 +93,10 @@ public:
     // lookup list in one statement, for tools that enumerate it.
     static QString sqlProcura(bool somenteAtivos, const QString& colacao = {});
     static QString sqlDetalhe(bool somenteAtivos);
+    // The detail rows of up to kLote products at once (parameters C0..C<kLote-1>;
+    // a shorter list repeats its last code), the same columns and conditions.
+    static constexpr int kLote = 500;
+    static QString sqlDetalheVarios(bool somenteAtivos);
     // The statements that answer the lists. 'coluna': cdProduto, cdFabricante
     // or nmProduto (parameter CHAVE). 'faixa': the name prefix as a range
     // (DE <= name < ATE, SQLite with its CI_AI collation) rather than a LIKE

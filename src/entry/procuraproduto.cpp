@@ -1,5 +1,7 @@
 #include "entry/procuraproduto.h"
 
+#include <algorithm>
+
 #include "adjust/itensajuste.h"
 #include "adjust/listasprodutos.h"
 #include "db/consulta.h"
@@ -32,32 +34,77 @@ int ProcuraProduto::casasQuantidade() const {
 
 bool ProcuraProduto::naLista(qint64 cdProduto) { return listas_.procurarCodigo(cdProduto).has_value(); }
 
+ProcuraProduto::Detalhe ProcuraProduto::detalheDe(const db::Consulta& d) {
+    // Column names as literals: this runs once per scan when counting.
+    Detalhe r;
+    r.cdProduto = d.campo(QStringLiteral("cdProduto")).texto();
+    r.nmProduto = d.campo(QStringLiteral("nmProduto")).texto();
+    r.dsReferencia = d.campo(QStringLiteral("dsReferencia")).texto();
+    r.cdFabricante = d.campo(QStringLiteral("cdFabricante")).texto();
+    r.dsUnidade = d.campo(QStringLiteral("dsUnidade")).texto();
+    r.dsCodTributacao = d.campo(QStringLiteral("dsCodTributacao")).texto();
+    r.nrQtdContab = d.campo(QStringLiteral("nrQtdContab")).real();
+    r.nrQtdReal = d.campo(QStringLiteral("nrQtdReal")).real();
+    r.vlCompra = d.campo(QStringLiteral("vlCompra")).real();
+    r.vlPreco = d.campo(QStringLiteral("vlPreco")).real();
+    return r;
+}
+
+void ProcuraProduto::preencher(const Detalhe& d, const QString& fq, CamposEntrada& c) {
+    c.LblEstoque = formatarNumero(d.nrQtdContab, fq);
+    c.LblPedido = formatarNumero(d.nrQtdReal, fq);
+    c.lblPrecoCompra = formatarNumero(d.vlCompra, kPadraoDinheiro);
+    c.LblUnidade = d.dsUnidade;
+    c.LblAliquota = d.dsCodTributacao;
+    c.EdtReferencia = d.dsReferencia;
+    c.edtCodigoBarras = d.cdFabricante;
+    c.LblDesconto = formatarNumero(d.vlPreco, kPadraoDinheiro);
+    if (copiarPrecoVenda && copiarPrecoVenda()) c.EdtValorVenda = c.LblDesconto;
+    // The description list's name of the product: the detail row has it
+    // under the same condition (every product, or the active ones), one
+    // question fewer for each line typed, scanned or imported.
+    c.descricao = d.nmProduto;
+    c.EdtCodigo = d.cdProduto;
+}
+
 bool ProcuraProduto::ler(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c) {
+    if (const auto it = antecipados_.find(cdProduto); it != antecipados_.end()) {
+        const std::optional<Detalhe>& d = *it;
+        if (!d) return false;
+        preencher(*d, padraoQuantidade, c);
+        c.produtoMostrado = cdProduto;
+        return true;
+    }
     db::Consulta& d = listas_.adoDadosProduto();
     d.fechar();
     d.parametro(QStringLiteral("CDPRODUTO")).setInteiro(cdProduto);
     d.abrir();
     if (d.vazia()) return false;
-    // Column names as literals: this runs once per scan when counting.
-    auto texto = [&d](const QString& col) { return d.campo(col).texto(); };
-    auto real = [&d](const QString& col) { return d.campo(col).real(); };
-    const QString& fq = padraoQuantidade;
-    c.LblEstoque = formatarNumero(real(QStringLiteral("nrQtdContab")), fq);
-    c.LblPedido = formatarNumero(real(QStringLiteral("nrQtdReal")), fq);
-    c.lblPrecoCompra = formatarNumero(real(QStringLiteral("vlCompra")), kPadraoDinheiro);
-    c.LblUnidade = texto(QStringLiteral("dsUnidade"));
-    c.LblAliquota = texto(QStringLiteral("dsCodTributacao"));
-    c.EdtReferencia = texto(QStringLiteral("dsReferencia"));
-    c.edtCodigoBarras = texto(QStringLiteral("cdFabricante"));
-    c.LblDesconto = formatarNumero(real(QStringLiteral("vlPreco")), kPadraoDinheiro);
-    if (copiarPrecoVenda && copiarPrecoVenda()) c.EdtValorVenda = c.LblDesconto;
-    // The description list's name of the product: the detail row has it
-    // under the same condition (every product, or the active ones), one
-    // question fewer for each line typed, scanned or imported.
-    c.descricao = texto(QStringLiteral("nmProduto"));
-    c.EdtCodigo = texto(QStringLiteral("cdProduto"));
+    preencher(detalheDe(d), padraoQuantidade, c);
     c.produtoMostrado = cdProduto;
     return true;
+}
+
+void ProcuraProduto::anteciparDetalhes(const std::vector<qint64>& codigos) {
+    if (codigos.empty()) return;
+    const QString sql = ListasProdutos::sqlDetalheVarios(listas_.somenteAtivos());
+    if (!varios_ || varios_->sql() != sql) {
+        varios_ = std::make_unique<db::Consulta>(conexao_);
+        varios_->setSql(sql);
+    }
+    for (size_t i = 0; i < codigos.size(); i += ListasProdutos::kLote) {
+        const size_t fim = std::min(codigos.size(), i + ListasProdutos::kLote);
+        varios_->fechar();
+        for (int k = 0; k < ListasProdutos::kLote; ++k)
+            varios_->parametro(QStringLiteral("C%1").arg(k)).setInteiro(codigos[std::min(i + size_t(k), fim - 1)]);
+        varios_->abrir();
+        for (size_t k = i; k < fim; ++k) antecipados_.insert(codigos[k], std::nullopt);
+        for (varios_->primeiro(); !varios_->eof(); varios_->proximo()) {
+            const Detalhe d = detalheDe(*varios_);
+            antecipados_.insert(d.cdProduto.toLongLong(), d);
+        }
+        varios_->fechar();
+    }
 }
 
 ProcuraProduto::Referencia ProcuraProduto::produtosDaReferencia(const QString& referencia) {

@@ -3,14 +3,19 @@
 // reference names in the screen's lists, and reading its figures into the
 // entry fields' texts. No widgets: every way of entering asks here.
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "entry/configuracaoprincipal.h"
 #include "entry/entradaitem.h"
 
 namespace brelmok::db {
 class Conexao;
+class Consulta;
 }
 
 namespace brelmok::adjust {
@@ -50,6 +55,11 @@ public:
     // The product's figures from its detail row into 'c', quantities with the
     // pattern given; false when the detail row is missing.
     bool ler(qint64 cdProduto, const QString& padraoQuantidade, CamposEntrada& c);
+    // The detail rows of these products read now, a statement for many (a
+    // count file's block of lines): ler() answers them from what was read
+    // until esquecerDetalhes(). Throws db::ErroBanco.
+    void anteciparDetalhes(const std::vector<qint64>& codigos);
+    void esquecerDetalhes() { antecipados_.clear(); }
 
     // The products whose internal reference (CDCODIGODIC) is that text: how
     // many, and the code of the first.
@@ -68,9 +78,19 @@ public:
                       const ItensAjuste* linhas = nullptr);
 
 private:
+    struct Detalhe {
+        QString cdProduto, nmProduto, dsReferencia, cdFabricante, dsUnidade, dsCodTributacao;
+        double nrQtdContab = 0, nrQtdReal = 0, vlCompra = 0, vlPreco = 0;
+    };
+    static Detalhe detalheDe(const db::Consulta& d);
+    void preencher(const Detalhe& d, const QString& padraoQuantidade, CamposEntrada& c);
+
     db::Conexao& conexao_;
     ListasProdutos& listas_;
     ConfiguracaoPrograma configuracao_;
+    // Read ahead: a product's row, or none when it has no detail row.
+    QHash<qint64, std::optional<Detalhe>> antecipados_;
+    std::unique_ptr<db::Consulta> varios_;
 };
 
 }  // namespace brelmok::adjust

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <algorithm>
 
+#include <QHash>
+#include <QSet>
+
 #include "adjust/ajusteemcurso.h"
+#include "adjust/listasprodutos.h"
+#include "db/conexao.h"
 #include "db/consulta.h"
 #include "db/erro.h"
 #include "entry/procuraproduto.h"
@@ -38,6 +43,22 @@ QString motivoCodigoInvalido(const QString& texto) {
 
 }  // namespace
 
+QString ImportacaoContagem::sqlCodigosVarios() {
+    QStringList p;
+    for (int i = 0; i < ListasProdutos::kLote; ++i) p << QStringLiteral(":C%1").arg(i);
+    return QStringLiteral("select cdProduto from produto with (nolock) where cdProduto in (%1)").arg(p.join(QLatin1Char(',')));
+}
+
+QString ImportacaoContagem::sqlBarrasVarios() {
+    QStringList p;
+    for (int i = 0; i < ListasProdutos::kLote; ++i) p << QStringLiteral(":C%1").arg(i);
+    // The lowest code of a barcode two products share, as a lookup by index gives it.
+    return QStringLiteral(
+               "select cdfabricante, min(cdProduto) as cdProduto from produto with (nolock) where cdfabricante in (%1) "
+               "group by cdfabricante")
+        .arg(p.join(QLatin1Char(',')));
+}
+
 ImportacaoContagem::ImportacaoContagem(db::Conexao& conexao, AjusteEmCurso& ajuste, ProcuraProduto& procura,
                                        plataforma::Plataforma& plataforma)
     : conexao_(conexao), ajuste_(ajuste), procura_(procura), plataforma_(plataforma) {}
@@ -69,6 +90,56 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
     porCodigo.adicionarLinha(QStringLiteral("and cdProduto = :cdfabricante"));
     porBarras.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
     porBarras.adicionarLinha(QStringLiteral("and cdfabricante = :cdfabricante"));
+    // The lines are looked up a block at a time, one statement for many
+    // codes: a file of 10,000 lines is forty questions, not 20,000.
+    db::Consulta codigosVarios(conexao_), barrasVarios(conexao_);
+    codigosVarios.setSql(sqlCodigosVarios());
+    barrasVarios.setSql(sqlBarrasVarios());
+    QHash<QString, QString> codigoDe, barrasDe;  // a first field -> its product's code (found in the block)
+    QSet<QString> semCodigo;                     // codes the block's statement did not find
+    size_t proximoBloco = 0;
+    const auto anteciparBloco = [&](size_t inicio) {
+        codigoDe.clear();
+        barrasDe.clear();
+        semCodigo.clear();
+        procura_.esquecerDetalhes();
+        std::vector<qint64> codigos;
+        QStringList barras;
+        const size_t fim = std::min(linhas.size(), inicio + size_t(ListasProdutos::kLote));
+        for (size_t i = inicio; i < fim; ++i) {
+            const LinhaContagem& l = linhas[i];
+            if (l.tipo != LinhaContagem::Tipo::Valida) continue;
+            const bool codigoValido = motivoCodigoInvalido(l.campo1).isEmpty();
+            if ((resumo.porCodigo || resumo.automatico) && codigoValido) codigos.push_back(l.campo1.trimmed().toLongLong());
+            if (!resumo.porCodigo || resumo.automatico) barras << l.campo1;
+        }
+        const auto encher = [](db::Consulta& q, int n, const std::function<void(db::Parametro&, int)>& valor) {
+            q.fechar();
+            for (int k = 0; k < ListasProdutos::kLote; ++k) valor(q.parametro(QStringLiteral("C%1").arg(k)), std::min(k, n - 1));
+            q.abrir();
+        };
+        QSet<qint64> achados;
+        if (!codigos.empty()) {
+            encher(codigosVarios, int(codigos.size()), [&](db::Parametro& p, int k) { p.setInteiro(codigos[size_t(k)]); });
+            for (codigosVarios.primeiro(); !codigosVarios.eof(); codigosVarios.proximo())
+                achados.insert(codigosVarios.campo(0).inteiro());
+            codigosVarios.fechar();
+            for (const qint64 cd : codigos)
+                if (!achados.contains(cd)) semCodigo.insert(QString::number(cd));
+        }
+        if (!barras.isEmpty()) {
+            encher(barrasVarios, int(barras.size()), [&](db::Parametro& p, int k) { p.setTexto(barras[k]); });
+            for (barrasVarios.primeiro(); !barrasVarios.eof(); barrasVarios.proximo()) {
+                const qint64 cd = barrasVarios.campo(1).inteiro();
+                barrasDe.insert(barrasVarios.campo(0).texto(), QString::number(cd));
+                achados.insert(cd);
+            }
+            barrasVarios.fechar();
+        }
+        for (const qint64 cd : achados) codigoDe.insert(QString::number(cd), QString::number(cd));
+        procura_.anteciparDetalhes(std::vector<qint64>(achados.begin(), achados.end()));
+        proximoBloco = fim;
+    };
     // The product of a line's first field, or empty; the reason it cannot be looked up in 'motivo'.
     const auto achar = [&](const QString& campo, QString& motivo) {
         const auto em = [&](db::Consulta& q) {
@@ -79,15 +150,30 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
             q.fechar();
             return cd;
         };
+        // The block's answer; a barcode it did not match as written asks alone
+        // (the database may compare texts more loosely than equal bytes).
+        const auto porCodigoBloco = [&] {
+            const QString n = QString::number(campo.trimmed().toLongLong());
+            return semCodigo.contains(n) ? QString() : codigoDe.contains(n) ? n : em(porCodigo);
+        };
+        const bool exato = conexao_.backend() == db::Backend::Sqlite;  // SQLite compares the bytes: not in the block is not there
+        const auto porBarrasBloco = [&] {
+            return barrasDe.contains(campo) ? barrasDe.value(campo) : exato ? QString() : em(porBarras);
+        };
         const QString invalido = motivoCodigoInvalido(campo);
         if (resumo.automatico) {
-            const QString cd = invalido.isEmpty() ? em(porCodigo) : QString();
-            return cd.isEmpty() ? em(porBarras) : cd;
+            const QString cd = invalido.isEmpty() ? porCodigoBloco() : QString();
+            return cd.isEmpty() ? porBarrasBloco() : cd;
         }
-        if (!resumo.porCodigo) return em(porBarras);
+        if (!resumo.porCodigo) return porBarrasBloco();
         motivo = invalido;
-        return invalido.isEmpty() ? em(porCodigo) : QString();
+        return invalido.isEmpty() ? porCodigoBloco() : QString();
     };
+    // What was read ahead goes with the import, however it ends.
+    struct Esquecer {
+        ProcuraProduto& p;
+        ~Esquecer() { p.esquecerDetalhes(); }
+    } esquecer{procura_};
     // No valid line at all: the separator is wrong, and the file is refused as a whole.
     const bool algumaValida = std::any_of(linhas.begin(), linhas.end(),
                                           [](const LinhaContagem& l) { return l.tipo == LinhaContagem::Tipo::Valida; });
@@ -95,10 +181,13 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
         if (mostrarCampos) mostrarCampos(c);
     };
 
-    for (const LinhaContagem& l : linhas) {
+    for (size_t indice = 0; indice < linhas.size(); ++indice) {
+        const LinhaContagem& l = linhas[indice];
         if (aoAvancar) aoAvancar(l.numero, int(linhas.size()));
         if (cancelado && cancelado()) throw FalhaLinha(l.numero, kCancelada);
         resumo.lidas = l.numero;
+        // A failure reading the block stops the import at its first line; the lines before stay.
+        if (indice >= proximoBloco) anteciparBloco(indice);
         switch (l.tipo) {
             case LinhaContagem::Tipo::Vazia:
                 ++resumo.emBranco;

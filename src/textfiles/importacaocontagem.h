@@ -38,6 +38,10 @@ public:
     // A count file is a few hundred kilobytes; a file this big was picked by mistake.
     static constexpr qint64 kLimiteArquivo = 64 * 1024 * 1024;
     static const QString kArquivoInvalido;
+    // A block of the file's codes, and of its barcodes, looked up at once
+    // (parameters C0..C499; a shorter block repeats its last value).
+    static QString sqlCodigosVarios();
+    static QString sqlBarrasVarios();
 
     ImportacaoContagem(db::Conexao& conexao, AjusteEmCurso& ajuste, ProcuraProduto& procura,
                        plataforma::Plataforma& plataforma);

@@ -23,7 +23,10 @@
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
 #include "adjust/itensajuste.h"
+#include "adjust/listasprodutos.h"
 #include "adjust/regrasentrada.h"
+#include "db/consulta.h"
+#include <map>
 #include "banco_demo_teste.h"
 #include "common/filtroenter.h"
 #include "maos_operador.h"
@@ -168,6 +171,58 @@ TEST_F(ImportacaoJanela, ArquivosDeContagem) {
     ASSERT_EQ(grade().linhas(), 1);
     EXPECT_EQ(grade().celula(0, adjust::ColDescricao), valor(S("select nmProduto from Produto where cdProduto = 21")).toString());
     EXPECT_EQ(grade().celula(0, adjust::ColDifReal), S("12,000"));
+}
+
+// A file of many lines is looked up a block at a time: across the blocks'
+// edges every line counts as a line alone would, by code, by barcode and
+// "Automático", the unknown ones listed, a product's lines added together.
+TEST_F(ImportacaoJanela, ArquivoGrandeLidoEmBlocos) {
+    db::Consulta lista(conexao);
+    lista.setSql(adjust::ListasProdutos::sqlProcura(true));
+    lista.abrir();
+    std::vector<std::pair<QString, QString>> produtos;  // code, barcode (one product alone holds it)
+    for (lista.primeiro(); !lista.eof(); lista.proximo()) {
+        const QString cd = lista.campo(S("cdProduto")).texto(), b = lista.campo(S("cdFabricante")).texto();
+        if (b.size() == 13 && valor(S("select count(*) from Produto where cdFabricante = '%1'").arg(b)).toInt() == 1)
+            produtos.emplace_back(cd, b);
+    }
+    ASSERT_GE(produtos.size(), 10u);
+    const struct {
+        const char* nome;
+        Botao chave;
+        int porBarras;  // every n-th line by its barcode (0: none)
+    } casos[] = {{"by code", Botao::Sim, 0}, {"by barcode", Botao::Nao, 1}, {"automatic", Botao::Ok, 3}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray arquivo;
+        std::map<QString, int> esperado;
+        int desconhecidas = 0;
+        for (int i = 0; i < 1234; ++i) {
+            if (i % 97 == 5) {
+                arquivo += c.chave == Botao::Sim ? "999999|1\n" : "7899999999999|1\n";
+                ++desconhecidas;
+                continue;
+            }
+            const auto& [cd, b] = produtos[size_t(i * 7) % produtos.size()];
+            const bool barras = c.porBarras > 0 && i % c.porBarras == 0;
+            arquivo += (barras ? b : cd).toLatin1() + "|1\n";
+            ++esperado[cd];
+        }
+        frm->limparTela();
+        plataforma.limpar();
+        int comandos = 0;
+        db::definirObservadorComandos([&](const QString&) { ++comandos; });
+        importar(arquivo, c.chave);
+        db::definirObservadorComandos({});
+        // A few statements a block, not one a line.
+        EXPECT_LT(comandos, 60) << comandos;
+        EXPECT_GT(comandos, 2) << comandos;
+        std::map<QString, int> grade;
+        for (int i = 0; i < this->grade().linhas(); ++i)
+            grade[this->grade().celula(i, adjust::ColCodigo)] += int(adjust::numeroTelaOuZero(this->grade().celula(i, adjust::ColQuantidade)));
+        EXPECT_EQ(grade, esperado);
+        EXPECT_TRUE(resumo().contains(S("Linhas não importadas: %1").arg(desconhecidas))) << resumo().toStdString();
+    }
 }
 
 // However a line came in (typed, or read from a file as "20", "28,5" or

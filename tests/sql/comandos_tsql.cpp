@@ -27,6 +27,7 @@
 #include "adjust/cancelamento.h"
 #include "adjust/lancamento.h"
 #include "adjust/listasprodutos.h"
+#include "textfiles/importacaocontagem.h"
 #include "adjust/operador.h"
 #include "adjust/produto.h"
 #include "app/inicializacao.h"
@@ -244,6 +245,12 @@ void listasProdutos(Coletor& k) {
     k.comandoNomeado(S("operator.names"), adjust::ConfirmacaoOperador::sqlNomes());
     k.comandoNomeado(S("login.user-list"), S(access::sql::kListaUsuarios));
     k.comandoNomeado(S("entry.product-read"), adjust::TDOMProduto::sqlLeitura());
+    // The count import's blocks: codes, barcodes, the detail rows.
+    k.comandoNomeado(S("import.codes-block"), adjust::ImportacaoContagem::sqlCodigosVarios());
+    k.comandoNomeado(S("import.barcodes-block"), adjust::ImportacaoContagem::sqlBarrasVarios());
+    for (bool ativos : {false, true})
+        k.comandoNomeado(ativos ? S("import.details-block-active") : S("import.details-block"),
+                         adjust::ListasProdutos::sqlDetalheVarios(ativos));
     for (int ativos = 0; ativos < 3; ++ativos)
         for (bool barras : {false, true}) {
             adjust::OpcoesExportacao o;
