@@ -225,7 +225,7 @@ db::Consulta& ListasProdutos::preparada(const QString& sql) {
     return *preparadas_.back();
 }
 
-std::optional<ProdutoDaLista> ListasProdutos::procurar(int, const QString& coluna, const QVariant& chave) {
+std::optional<ProdutoDaLista> ListasProdutos::procurar(const QString& coluna, const QVariant& chave) {
     db::Consulta& q = preparada(sqlProcuraPor(coluna, somenteAtivos_, colacao()));
     q.fechar();
     if (chave.typeId() == QMetaType::LongLong)
@@ -251,17 +251,17 @@ std::optional<ProdutoDaLista> ListasProdutos::procurarCodigo(const QString& text
 std::optional<ProdutoDaLista> ListasProdutos::procurarCodigo(qint64 cdProduto) {
     // Beyond an int no product has that code, and SQL Server would refuse the comparison.
     if (cdProduto < -2147483648LL || cdProduto > 2147483647LL) return std::nullopt;
-    return procurar(0, QStringLiteral("cdProduto"), QVariant(cdProduto));
+    return procurar(QStringLiteral("cdProduto"), QVariant(cdProduto));
 }
 
 std::optional<ProdutoDaLista> ListasProdutos::procurarBarras(const QString& barras) {
     if (barras.isEmpty()) return std::nullopt;
-    return procurar(1, QStringLiteral("cdFabricante"), QVariant(barras));
+    return procurar(QStringLiteral("cdFabricante"), QVariant(barras));
 }
 
 std::optional<ProdutoDaLista> ListasProdutos::procurarNome(const QString& nomeProduto) {
     if (nomeProduto.isEmpty()) return std::nullopt;
-    return procurar(2, QStringLiteral("nmProduto"), QVariant(nomeProduto));
+    return procurar(QStringLiteral("nmProduto"), QVariant(nomeProduto));
 }
 
 QString ListasProdutos::nomeNaLista(Lista lista, qint64 cdProduto) {

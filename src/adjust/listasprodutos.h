@@ -112,7 +112,7 @@ public:
 private:
     std::unique_ptr<db::Consulta> nova(const db::Consulta* como = nullptr) const;
     QString colacao() const;
-    std::optional<ProdutoDaLista> procurar(int qual, const QString& coluna, const QVariant& chave);
+    std::optional<ProdutoDaLista> procurar(const QString& coluna, const QVariant& chave);
     db::Consulta& preparada(const QString& sql);
 
     db::Conexao& conexao_;
