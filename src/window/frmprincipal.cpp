@@ -151,6 +151,10 @@ TfrmSaida::TfrmSaida(common::Contexto& contexto, QWidget* parent)
     tc.comprimentoQuantidade = EdtQtd->maxLength();
     tc.gancho = ganchoEnter;
     tela_ = new TelaContagem(tc, *ajuste_, *procura_, contexto.plataforma, this);
+    tmrTotais_ = new QTimer(this);
+    tmrTotais_->setSingleShot(true);
+    tmrTotais_->setInterval(TelaContagem::kIntervalo);
+    connect(tmrTotais_, &QTimer::timeout, this, [this] { tratar([this] { mostrarTotais(); }); });
     tela_->ativa = [this] { return contagemPorLeituraAtiva(); };
     tela_->aoLerTeclas = [this](const QString& lido) { EdtCodigoKeyPress(Qt::Key_Return, lido); };
     tela_->habilitados = [this] {
@@ -928,7 +932,12 @@ void TfrmSaida::acompanharGrade(int linha) {
     QTimer::singleShot(0, this, [this] {
         acompanhamentoPendente_ = false;
         const int n = ItensAjuste1->linhas();
-        mostrarTotais();
+        // While counting by scanner the totals follow at the screen's pace:
+        // a label changed at each scan lays the whole window out again.
+        if (!contagemPorLeituraAtiva())
+            mostrarTotais();
+        else if (!tmrTotais_->isActive())
+            tmrTotais_->start();
         // While counting by scanner the grid follows at its own pace.
         if (linhaParaMostrar_ >= 0 && linhaParaMostrar_ < n && !SgDados->congelada() && !contagemPorLeituraAtiva()) {
             const QModelIndex i = ItensAjuste1->index(linhaParaMostrar_, ColCodigo);

@@ -404,6 +404,7 @@ private:
     void mostrarLinhaLida(int linha);
     int linhaParaMostrar_ = -1;
     bool acompanhamentoPendente_ = false;
+    QTimer* tmrTotais_ = nullptr;  // the totals' next update while counting by scanner
     void recarregarListasNaTela();
     void FormShow();
     void pedirNovoLogin();

@@ -437,6 +437,16 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColDescricao), S("BANANA PRATA KG"));
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColCodigoBarras), S("2000030"));
     EXPECT_EQ(frm->ItensAjuste1->celula(l30, adjust::ColPrecoCompra), S("0,00"));
+
+    // A line removed while counting: the totals follow at the screen's pace.
+    const int antes = frm->ItensAjuste1->linhas();
+    plataforma.responder(plataforma::Botao::Sim);
+    frm->SgDados->setFocus();
+    frm->SgDados->setCurrentIndex(frm->ItensAjuste1->index(0, 0));
+    QTest::keyClick(frm->SgDados, Qt::Key_Delete);
+    ASSERT_EQ(frm->ItensAjuste1->linhas(), antes - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frm->LblTotaisGrade->text().startsWith(S("Linhas: %1 ").arg(antes - 1)); }, 5000))
+        << "the totals never followed the removal: " << frm->LblTotaisGrade->text().toStdString();
 }
 
 // Keys are gathered while counting and given to the field in one go; what
