@@ -173,6 +173,14 @@ std::vector<AjusteLancado> CancelamentoAjuste::recentes(int dias) {
     return r;
 }
 
+QDate CancelamentoAjuste::dataDe(const QString& texto) {
+    const QString numero = numeroDe(texto);
+    if (numero.isEmpty()) return {};
+    db::Consulta q(c_);
+    const std::vector<Cabecalho> c = cabecalhos(q, kCabecalho, numero);
+    return c.size() == 1 ? c.front().data : QDate();
+}
+
 PlanoCancelamento CancelamentoAjuste::ler(const QString& texto, ResultadoCancelamento* r) {
     PlanoCancelamento p;
     const QString numero = numeroDe(texto);

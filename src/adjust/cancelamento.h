@@ -89,6 +89,9 @@ public:
     // refusals a cancellation would give (not there, not ours, cancelled,
     // two of ours) come back in 'recusa'. Throws db::ErroBanco.
     PlanoCancelamento ler(const QString& numero, ResultadoCancelamento* recusa = nullptr);
+    // The day one of this program's adjustments bears (the server's);
+    // invalid when there is none, or two. Throws db::ErroBanco.
+    QDate dataDe(const QString& numero);
 
     // The cancellation. 'numero' as typed ("42" is "000042"); 'operador' the
     // confirmed operator's person; 'bloqEstqNegativo' Configuracao's

@@ -56,41 +56,30 @@ QVariant ItensAjuste::data(const QModelIndex& indice, int papel) const {
     const size_t linha = size_t(indice.row());
     const QString& celula = rows_[linha][size_t(indice.column())];
     if (papel == Qt::EditRole) return celula;
-    if (papel == Qt::TextAlignmentRole) {
-        switch (indice.column()) {
-            case ColQuantidade:
-            case ColDifContab:
-            case ColDifReal:
-            case ColPrecoCompra:
-            case ColPrecoVenda:
-            case ColDesconto:
-            case ColValor:
-                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));  // figures line up
-            default:
-                return {};
-        }
-    }
+    const QString* padrao = padraoDaColuna(indice.column());
+    if (papel == Qt::TextAlignmentRole)  // figures line up
+        return padrao ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     if (papel != Qt::DisplayRole) return {};
-    if (indice.row() >= linhas_ || celula.isEmpty()) return celula;
-    const QString* padrao = nullptr;
-    switch (indice.column()) {
+    if (!padrao || indice.row() >= linhas_ || celula.isEmpty()) return celula;
+    // From the cell's own text, which is what gets posted.
+    const std::optional<double> v = numeroTela(celula);
+    return v ? formatarNumero(*v, *padrao) : celula;
+}
+
+const QString* ItensAjuste::padraoDaColuna(int coluna) const {
+    switch (coluna) {
         case ColQuantidade:
         case ColDifContab:
         case ColDifReal:
-            padrao = &padraoQuantidade_;
-            break;
+            return &padraoQuantidade_;
         case ColPrecoCompra:
         case ColPrecoVenda:
         case ColDesconto:
         case ColValor:
-            padrao = &kPadraoDinheiro;
-            break;
+            return &kPadraoDinheiro;
         default:
-            return celula;
+            return nullptr;
     }
-    // From the cell's own text, which is what gets posted.
-    const std::optional<double> v = numeroTela(celula);
-    return v ? formatarNumero(*v, *padrao) : celula;
 }
 
 void ItensAjuste::setPadraoQuantidade(const QString& padrao) {

@@ -160,6 +160,8 @@ private:
     void contar(const QString& codigo, int delta);
     void indexar(int linha) const;
     void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {});
+    // The pattern a column's figures show with; none for a text column.
+    const QString* padraoDaColuna(int coluna) const;
     bool quantidadeEditavel_ = false;
     QString padraoQuantidade_ = QStringLiteral("0.000");
     std::function<void(const Mudanca&)> aoMudar_;

@@ -1,6 +1,7 @@
 #include "adjust/listasprodutos.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <QVariant>
 
 #include "db/conexao.h"
@@ -9,6 +10,8 @@
 namespace brelmok::adjust {
 
 namespace {
+
+using Lista = ListasProdutos::Lista;
 
 // The runs of blanks are part of the statements as the suite sends them.
 const char kProcuraPromocaoNao[] =
@@ -47,6 +50,37 @@ QString linhas(const QStringList& l) {
     return s;
 }
 
+// The lookup list's conditions, one product at a time: the union of the
+// promotion rows that are and are not "S" is every row with a flag.
+const char kExistePromocao[] =
+    "and exists (Select 1 From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto and I.dspromocao is not null) ";
+const char kExisteAliquota[] =
+    "and exists (Select 1 From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) ";
+const char kExisteGrupo[] = "and exists (Select 1 From Grupo G WITH (NOLOCK) Where G.cdgrupo = P.cdgrupo) ";
+
+QString padraoLike(const QString& prefixo) {
+    QString p;
+    for (const QChar c : prefixo) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
+const QString kTodos = QStringLiteral("<<Todos>>");
+
+// What each list holds beyond a name: the report list its active products of
+// the type chosen, the description list every product or the active ones.
+QStringList condicoesDaLista(Lista lista, bool somenteAtivos, int indiceTipo) {
+    QStringList l;
+    const bool relatorio = lista == Lista::Relatorio;
+    if (relatorio || somenteAtivos) l << QStringLiteral("and dsAtivo = 'S' ");
+    if (relatorio && indiceTipo >= 0 && indiceTipo < 12)
+        l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
+    return l;
+}
+
 }  // namespace
 
 ListasProdutos::ListasProdutos(db::Conexao& conexao) : conexao_(conexao), procura_(nova()), detalhe_(nova()) {}
@@ -55,15 +89,7 @@ QString ListasProdutos::colacao() const { return conexao_.colacaoNomes(); }
 
 ListasProdutos::~ListasProdutos() = default;
 
-std::unique_ptr<db::Consulta> ListasProdutos::nova(const db::Consulta* como) const {
-    auto q = std::make_unique<db::Consulta>(conexao_);
-    if (como) {
-        q->setSql(como->sql());
-        q->setTempoLimite(como->tempoLimite());
-        q->setFiltro(como->filtro());
-    }
-    return q;
-}
+std::unique_ptr<db::Consulta> ListasProdutos::nova() const { return std::make_unique<db::Consulta>(conexao_); }
 
 QString ListasProdutos::sqlProcura(bool somenteAtivos, const QString& colacao) {
     QStringList l{QString::fromUtf8(kProcuraPromocaoNao)};
@@ -74,10 +100,18 @@ QString ListasProdutos::sqlProcura(bool somenteAtivos, const QString& colacao) {
     return linhas(l);
 }
 
-QString ListasProdutos::sqlDetalheVarios(bool somenteAtivos) {
+QString ListasProdutos::marcadoresLote() {
     QStringList p;
     for (int i = 0; i < kLote; ++i) p << QStringLiteral(":C%1").arg(i);
-    const QString em = QStringLiteral("P.cdProduto in (%1)").arg(p.join(QLatin1Char(',')));
+    return p.join(QLatin1Char(','));
+}
+
+void ListasProdutos::preencherLote(db::Consulta& q, size_t n, const std::function<void(db::Parametro&, size_t)>& valor) {
+    for (size_t k = 0; k < size_t(kLote); ++k) valor(q.parametro(QStringLiteral("C%1").arg(k)), std::min(k, n - 1));
+}
+
+QString ListasProdutos::sqlDetalheVarios(bool somenteAtivos) {
+    const QString em = QStringLiteral("P.cdProduto in (%1)").arg(marcadoresLote());
     const QString ativos = somenteAtivos ? QString::fromLatin1(kSomenteAtivos) : QString();
     const QString de = QStringLiteral(
         "FROM Grupo G WITH (NOLOCK) INNER JOIN (Aliquotas A WITH (NOLOCK) INNER JOIN (Produto P WITH (NOLOCK) INNER JOIN "
@@ -119,31 +153,6 @@ void ListasProdutos::montar(bool somenteAtivos) {
 
 void ListasProdutos::filtrarRelatorio(int indiceTipo) { tipoRelatorio_ = indiceTipo; }
 
-namespace {
-
-const char kExistePromocao[] =
-    "and exists (Select 1 From ItePromocao I WITH (NOLOCK) Where I.cdProduto = P.cdProduto and I.dspromocao is not null) ";
-const char kExisteAliquota[] =
-    "and exists (Select 1 From Aliquotas A WITH (NOLOCK) Where A.dsCodtributacao = P.dsCodtributacao) ";
-const char kExisteGrupo[] = "and exists (Select 1 From Grupo G WITH (NOLOCK) Where G.cdgrupo = P.cdgrupo) ";
-
-QString nome(const QString& colacao, const char* coluna = "nmProduto") {
-    const QString c = QString::fromLatin1(coluna);
-    return colacao.isEmpty() ? c : c + QStringLiteral(" COLLATE ") + colacao;
-}
-
-// Screen text of a code: "0012" and "12,0" name 12, as the lists always took it.
-std::optional<qint64> codigoDoTexto(const QString& texto) {
-    bool ok = false;
-    const qint64 v = texto.toLongLong(&ok);
-    if (ok) return v;
-    const double d = QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok || !(d >= -9e15 && d <= 9e15) || d != double(qint64(d))) return std::nullopt;
-    return qint64(d);
-}
-
-}  // namespace
-
 QString ListasProdutos::inicioDaFaixa(const QString& prefixo) {
     QString r;
     r.reserve(prefixo.size());
@@ -155,45 +164,14 @@ QString ListasProdutos::inicioDaFaixa(const QString& prefixo) {
     return r;
 }
 
-namespace {
-
-QString padraoLike(const QString& prefixo) {
-    QString p;
-    for (const QChar c : prefixo) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
-            p += QLatin1Char('!');
-        p += c;
-    }
-    return p + QLatin1Char('%');
-}
-
-const QString kTodos = QStringLiteral("<<Todos>>");
-
-}  // namespace
-
 QString ListasProdutos::sqlProcuraPor(const QString& coluna, bool somenteAtivos, const QString& colacao) {
     QStringList l{QStringLiteral("Select TOP 1 P.nmProduto, P.cdProduto, P.cdFabricante From Produto P WITH (NOLOCK) "),
                   QStringLiteral("Where P.%1 = :CHAVE ").arg(coluna), QString::fromLatin1(kExistePromocao),
                   QString::fromLatin1(kExisteAliquota), QString::fromLatin1(kExisteGrupo)};
     if (somenteAtivos) l << QStringLiteral("and P.dsAtivo = 'S' ");
-    l << QStringLiteral("Order By ") + nome(colacao, "P.nmProduto") + QStringLiteral(", P.cdProduto");
+    l << QStringLiteral("Order By ") + ordem("P.nmProduto", colacao) + QStringLiteral(", P.cdProduto");
     return linhas(l);
 }
-
-namespace {
-
-// What each list holds beyond a name: the report list its active products of
-// the type chosen, the description list every product or the active ones.
-QStringList condicoesDaLista(ListasProdutos::Lista lista, bool somenteAtivos, int indiceTipo) {
-    QStringList l;
-    const bool relatorio = lista == ListasProdutos::Lista::Relatorio;
-    if (relatorio || somenteAtivos) l << QStringLiteral("and dsAtivo = 'S' ");
-    if (relatorio && indiceTipo >= 0 && indiceTipo < 12)
-        l << QStringLiteral("and dstipo_item = '%1' ").arg(QLatin1String(kTiposItem[indiceTipo]));
-    return l;
-}
-
-}  // namespace
 
 QString ListasProdutos::sqlNomeNaLista(Lista lista, bool somenteAtivos, int indiceTipo) {
     return linhas(QStringList{QStringLiteral("Select nmProduto From Produto WITH (NOLOCK) Where cdProduto = :CDPRODUTO ")} +
@@ -202,7 +180,7 @@ QString ListasProdutos::sqlNomeNaLista(Lista lista, bool somenteAtivos, int indi
 
 QString ListasProdutos::sqlNomes(Lista lista, bool somenteAtivos, int indiceTipo, bool comPrefixo, bool faixa,
                                  bool depois, int limite, const QString& colacao) {
-    const QString n = nome(colacao);
+    const QString n = ordem("nmProduto", colacao);
     QStringList l{QStringLiteral("Select TOP %1 nmProduto, cdProduto From Produto WITH (NOLOCK) ").arg(limite),
                   QStringLiteral("Where nmProduto is not null ")};
     l << condicoesDaLista(lista, somenteAtivos, indiceTipo);
@@ -243,7 +221,7 @@ std::optional<ProdutoDaLista> ListasProdutos::procurar(const QString& coluna, co
 }
 
 std::optional<ProdutoDaLista> ListasProdutos::procurarCodigo(const QString& texto) {
-    const std::optional<qint64> cd = codigoDoTexto(texto);
+    const std::optional<qint64> cd = db::inteiroDaTela(texto);
     if (!cd) return std::nullopt;
     return procurarCodigo(*cd);
 }

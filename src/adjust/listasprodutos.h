@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -97,6 +98,11 @@ public:
     // a shorter list repeats its last code), the same columns and conditions.
     static constexpr int kLote = 500;
     static QString sqlDetalheVarios(bool somenteAtivos);
+    // A block's placeholders ":C0,...,:C499", and its parameters set from
+    // valor(i) for i < n (1 <= n <= kLote), the last one repeated: one
+    // prepared statement whatever the block's size.
+    static QString marcadoresLote();
+    static void preencherLote(db::Consulta& q, size_t n, const std::function<void(db::Parametro&, size_t)>& valor);
     // The statements that answer the lists. 'coluna': cdProduto, cdFabricante
     // or nmProduto (parameter CHAVE). 'faixa': the name prefix as a range
     // (DE <= name < ATE, SQLite with its CI_AI collation) rather than a LIKE
@@ -110,7 +116,7 @@ public:
                             int limite, const QString& colacao = {});
 
 private:
-    std::unique_ptr<db::Consulta> nova(const db::Consulta* como = nullptr) const;
+    std::unique_ptr<db::Consulta> nova() const;
     QString colacao() const;
     std::optional<ProdutoDaLista> procurar(const QString& coluna, const QVariant& chave);
     db::Consulta& preparada(const QString& sql);

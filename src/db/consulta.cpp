@@ -212,6 +212,17 @@ bool soDigitos(QStringView t, qint64& v) {
 
 }  // namespace
 
+std::optional<qint64> inteiroDaTela(const QString& texto) {
+    qint64 chave = 0;
+    if (soDigitos(texto, chave)) return chave;  // the common case, without parsing twice
+    bool ok = false;
+    chave = texto.toLongLong(&ok);
+    if (ok) return chave;
+    const double d = QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(d >= -9e15 && d <= 9e15) || d != double(qint64(d))) return std::nullopt;
+    return qint64(d);
+}
+
 QString textoComparavel(const QVariant& v) {
     if (v.isNull()) return QStringLiteral("\x01");
     if (numerico(v)) {
@@ -734,16 +745,9 @@ bool Consulta::localizar(const QString& coluna, const QString& valor) {
     const IndiceLocalizar& ind = indiceLocalizar(coluna);
     int achou = -1;
     if (ind.inteiro) {
-        // Screen text: "0123" and "123,0" name the same code as 123.
-        qint64 chave = 0;
-        bool ok = soDigitos(valor, chave);
-        if (!ok) chave = valor.toLongLong(&ok);
-        if (!ok) {
-            const double d = QString(valor).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-            if (!ok || d != double(qint64(d))) return false;
-            chave = qint64(d);
-        }
-        achou = ind.porInteiro.value(chave, -1);
+        const std::optional<qint64> chave = inteiroDaTela(valor);
+        if (!chave) return false;
+        achou = ind.porInteiro.value(*chave, -1);
     } else {
         achou = ind.porTexto.value(valor, -1);
     }

@@ -204,6 +204,10 @@ private:
     IndiceLocalizar& indiceLocalizar(const QString& coluna);  // throws when there is no such column
 };
 
+// A whole number as the screens type a code: "0123" and "123,0" name 123;
+// none when the text names no whole number.
+std::optional<qint64> inteiroDaTela(const QString& texto);
+
 // Text form used to compare values in localizar() and the filter.
 QString textoComparavel(const QVariant& v);
 

@@ -95,8 +95,7 @@ void ProcuraProduto::anteciparDetalhes(const std::vector<qint64>& codigos) {
     for (size_t i = 0; i < codigos.size(); i += ListasProdutos::kLote) {
         const size_t fim = std::min(codigos.size(), i + ListasProdutos::kLote);
         varios_->fechar();
-        for (int k = 0; k < ListasProdutos::kLote; ++k)
-            varios_->parametro(QStringLiteral("C%1").arg(k)).setInteiro(codigos[std::min(i + size_t(k), fim - 1)]);
+        ListasProdutos::preencherLote(*varios_, fim - i, [&](db::Parametro& p, size_t k) { p.setInteiro(codigos[i + k]); });
         varios_->abrir();
         for (size_t k = i; k < fim; ++k) antecipados_.insert(codigos[k], std::nullopt);
         for (varios_->primeiro(); !varios_->eof(); varios_->proximo()) {

@@ -49,17 +49,6 @@ Estilo estiloDe(TipoBanda t) {
     }
 }
 
-// A figure as its pattern shows it: the sheet holds 89,9 and not the
-// 89.90000000000001 a product of two prices leaves.
-double arredondado(double v, const QString& formato) {
-    const qsizetype ponto = formato.indexOf(QLatin1Char('.'));
-    if (ponto < 0 && !formato.contains(QLatin1Char('0'))) return v;
-    const int casas = ponto < 0 ? 0 : int(formato.size() - ponto - 1);
-    const double escala = std::pow(10.0, casas);
-    const double r = std::round(v * escala) / escala;
-    return std::isfinite(r) ? r : v;
-}
-
 // A whole-number column (a product's code) is a number in the sheet; texts of
 // digits (barcodes, with their leading zeros) stay texts.
 bool inteiro(const QVariant& v) {
@@ -302,7 +291,8 @@ void salvarXlsx(const Paginacao& paginacao, const QString& caminho, const Acompa
                     // A hook that rewrote the text wins over the number.
                     if (ok && std::isfinite(d) &&
                         (!r.aoImprimirDetalhe || b.itens[col.elemento].texto == formatarNumero(v, e.formato))) {
-                        x.numero(c, arredondado(d, e.formato), formatosDetalhe[c]);
+                        // As the pattern shows it: 89,9, not the 89.90000000000001 a product of two prices leaves.
+                        x.numero(c, arredondarAoFormato(d, e.formato), formatosDetalhe[c]);
                         continue;
                     }
                 }

@@ -82,6 +82,17 @@ Elemento em(Elemento e, double y, double altura) {
     return e;
 }
 
+double arredondarAoFormato(double v, const QString& formato) {
+    const qsizetype ponto = formato.indexOf('.');
+    const int casas = ponto < 0 ? 0 : static_cast<int>(formato.size() - ponto - 1);
+    static constexpr double potencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double escala = casas < 16 ? potencias[casas] : std::pow(10.0, casas);
+    const double r = std::round(v * escala) / escala;
+    if (!std::isfinite(r)) return v;
+    return r == 0 ? 0 : r;  // no "-0"
+}
+
 QString formatarNumero(const QVariant& valor, const QString& formato) {
     if (formato.isEmpty()) return valor.toString();
     bool ok = false;
@@ -92,11 +103,7 @@ QString formatarNumero(const QVariant& valor, const QString& formato) {
     const int casas = ponto < 0 ? 0 : static_cast<int>(formato.size() - ponto - 1);
     const int minimo = ponto < 0 ? 0 : static_cast<int>(QStringView(formato).mid(ponto + 1).count('0'));
     // Rounded first so that a tiny negative value does not print as "-0,00".
-    static constexpr double potencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double escala = casas < 16 ? potencias[casas] : std::pow(10.0, casas);
-    v = std::round(v * escala) / escala;
-    if (v == 0) v = 0;
+    v = arredondarAoFormato(v, formato);
     const bool milhar = formato.contains(',');
     QString texto;
     if (std::isfinite(v)) {

@@ -176,6 +176,9 @@ private:
 // After the point, "0" is a digit always shown and "#" one dropped when zero.
 // A value that is not a number is returned as its text.
 QString formatarNumero(const QVariant& valor, const QString& formato);
+// The value as the pattern shows it, rounded to its decimals ("#" and "0"
+// after the point alike); non-finite values as they are.
+double arredondarAoFormato(double v, const QString& formato);
 
 // How far a long piece of work on a report has gone. The callback answers
 // false to stop the work, which then throws Cancelado and leaves no file

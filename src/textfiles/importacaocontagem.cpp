@@ -44,19 +44,15 @@ QString motivoCodigoInvalido(const QString& texto) {
 }  // namespace
 
 QString ImportacaoContagem::sqlCodigosVarios() {
-    QStringList p;
-    for (int i = 0; i < ListasProdutos::kLote; ++i) p << QStringLiteral(":C%1").arg(i);
-    return QStringLiteral("select cdProduto from produto with (nolock) where cdProduto in (%1)").arg(p.join(QLatin1Char(',')));
+    return QStringLiteral("select cdProduto from produto with (nolock) where cdProduto in (%1)").arg(ListasProdutos::marcadoresLote());
 }
 
 QString ImportacaoContagem::sqlBarrasVarios() {
-    QStringList p;
-    for (int i = 0; i < ListasProdutos::kLote; ++i) p << QStringLiteral(":C%1").arg(i);
     // The lowest code of a barcode two products share, as a lookup by index gives it.
     return QStringLiteral(
                "select cdfabricante, min(cdProduto) as cdProduto from produto with (nolock) where cdfabricante in (%1) "
                "group by cdfabricante")
-        .arg(p.join(QLatin1Char(',')));
+        .arg(ListasProdutos::marcadoresLote());
 }
 
 ImportacaoContagem::ImportacaoContagem(db::Conexao& conexao, AjusteEmCurso& ajuste, ProcuraProduto& procura,
@@ -85,9 +81,7 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
                                   CamposEntrada& c, AcaoEntrada& ultima) {
     using R = ResultadoEntrada::Regra;
     const std::vector<LinhaContagem> linhas = lerArquivoContagem(bytes, separador);
-    db::Consulta porCodigo(conexao_), porBarras(conexao_);
-    porCodigo.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
-    porCodigo.adicionarLinha(QStringLiteral("and cdProduto = :cdfabricante"));
+    db::Consulta porBarras(conexao_);
     porBarras.adicionarLinha(QStringLiteral("select cdProduto, nmProduto from produto with (nolock) where 1 = 1"));
     porBarras.adicionarLinha(QStringLiteral("and cdfabricante = :cdfabricante"));
     // The lines are looked up a block at a time, one statement for many
@@ -95,13 +89,12 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
     db::Consulta codigosVarios(conexao_), barrasVarios(conexao_);
     codigosVarios.setSql(sqlCodigosVarios());
     barrasVarios.setSql(sqlBarrasVarios());
-    QHash<QString, QString> codigoDe, barrasDe;  // a first field -> its product's code (found in the block)
-    QSet<QString> semCodigo;                     // codes the block's statement did not find
+    QSet<qint64> existentes;          // the block's codes that are products
+    QHash<QString, QString> barrasDe;  // the block's barcodes -> their product's code
     size_t proximoBloco = 0;
     const auto anteciparBloco = [&](size_t inicio) {
-        codigoDe.clear();
+        existentes.clear();
         barrasDe.clear();
-        semCodigo.clear();
         procura_.esquecerDetalhes();
         std::vector<qint64> codigos;
         QStringList barras;
@@ -113,22 +106,19 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
             if ((resumo.porCodigo || resumo.automatico) && codigoValido) codigos.push_back(l.campo1.trimmed().toLongLong());
             if (!resumo.porCodigo || resumo.automatico) barras << l.campo1;
         }
-        const auto encher = [](db::Consulta& q, int n, const std::function<void(db::Parametro&, int)>& valor) {
-            q.fechar();
-            for (int k = 0; k < ListasProdutos::kLote; ++k) valor(q.parametro(QStringLiteral("C%1").arg(k)), std::min(k, n - 1));
-            q.abrir();
-        };
-        QSet<qint64> achados;
         if (!codigos.empty()) {
-            encher(codigosVarios, int(codigos.size()), [&](db::Parametro& p, int k) { p.setInteiro(codigos[size_t(k)]); });
-            for (codigosVarios.primeiro(); !codigosVarios.eof(); codigosVarios.proximo())
-                achados.insert(codigosVarios.campo(0).inteiro());
             codigosVarios.fechar();
-            for (const qint64 cd : codigos)
-                if (!achados.contains(cd)) semCodigo.insert(QString::number(cd));
+            ListasProdutos::preencherLote(codigosVarios, codigos.size(), [&](db::Parametro& p, size_t k) { p.setInteiro(codigos[k]); });
+            codigosVarios.abrir();
+            for (codigosVarios.primeiro(); !codigosVarios.eof(); codigosVarios.proximo())
+                existentes.insert(codigosVarios.campo(0).inteiro());
+            codigosVarios.fechar();
         }
+        QSet<qint64> achados = existentes;
         if (!barras.isEmpty()) {
-            encher(barrasVarios, int(barras.size()), [&](db::Parametro& p, int k) { p.setTexto(barras[k]); });
+            barrasVarios.fechar();
+            ListasProdutos::preencherLote(barrasVarios, size_t(barras.size()), [&](db::Parametro& p, size_t k) { p.setTexto(barras[qsizetype(k)]); });
+            barrasVarios.abrir();
             for (barrasVarios.primeiro(); !barrasVarios.eof(); barrasVarios.proximo()) {
                 const qint64 cd = barrasVarios.campo(1).inteiro();
                 barrasDe.insert(barrasVarios.campo(0).texto(), QString::number(cd));
@@ -136,7 +126,6 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
             }
             barrasVarios.fechar();
         }
-        for (const qint64 cd : achados) codigoDe.insert(QString::number(cd), QString::number(cd));
         procura_.anteciparDetalhes(std::vector<qint64>(achados.begin(), achados.end()));
         proximoBloco = fim;
     };
@@ -153,8 +142,8 @@ void ImportacaoContagem::importar(const QByteArray& bytes, const QString& separa
         // The block's answer; a barcode it did not match as written asks alone
         // (the database may compare texts more loosely than equal bytes).
         const auto porCodigoBloco = [&] {
-            const QString n = QString::number(campo.trimmed().toLongLong());
-            return semCodigo.contains(n) ? QString() : codigoDe.contains(n) ? n : em(porCodigo);
+            const qint64 n = campo.trimmed().toLongLong();
+            return existentes.contains(n) ? QString::number(n) : QString();
         };
         const bool exato = conexao_.backend() == db::Backend::Sqlite;  // SQLite compares the bytes: not in the block is not there
         const auto porBarrasBloco = [&] {

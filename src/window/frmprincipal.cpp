@@ -913,7 +913,7 @@ void TfrmSaida::mostrarLinhaLida(int linha) {
     // The code field stays empty for the next scan, and nothing here is an
     // entry to post: the fields only show the product's line as counted.
     const QString& fq = entrada_->formatoQuantidade();
-    dblDescricao->setChave(l.cdProduto);
+    dblDescricao->setChave(l.cdProduto, ItensAjuste1->celula(linha, ColDescricao));  // the line has its name
     LblUnidade->clear();  // the line keeps no unit
     LblAliquota->setText(ItensAjuste1->celula(linha, ColAliquota));
     LblEstoque->setText(formatarNumero(l.estoqueAntes, fq));

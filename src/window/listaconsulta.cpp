@@ -21,14 +21,22 @@ void ModeloListaConsulta::trocar(std::vector<NomeDaLista> linhas, const QString&
 }
 
 void ModeloListaConsulta::recarregar() {
-    beginResetModel();
-    linhas_.clear();
-    prefixo_.clear();
+    trocar({}, {});
     carregado_ = false;
     fim_ = !fonte_;
-    linhaDaChave_.clear();
-    indexadas_ = 0;
-    endResetModel();
+}
+
+std::vector<NomeDaLista> ModeloListaConsulta::proximaPagina() const {
+    return fonte_(prefixo_, linhas_.empty() ? std::nullopt : std::optional(linhas_.back()), kPagina);
+}
+
+void ModeloListaConsulta::acrescentar(std::vector<NomeDaLista> mais) {
+    fim_ = int(mais.size()) < kPagina;
+    if (mais.empty()) return;
+    const int n = int(linhas_.size());
+    beginInsertRows({}, n, n + int(mais.size()) - 1);
+    linhas_.insert(linhas_.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
+    endInsertRows();
 }
 
 void ModeloListaConsulta::carregar() {
@@ -38,15 +46,7 @@ void ModeloListaConsulta::carregar() {
 
 void ModeloListaConsulta::completar(int linhas) {
     carregar();
-    while (!fim_ && fonte_ && int(linhas_.size()) < linhas) {
-        std::vector<NomeDaLista> mais = fonte_(prefixo_, linhas_.empty() ? std::nullopt : std::optional(linhas_.back()), kPagina);
-        fim_ = int(mais.size()) < kPagina;
-        if (mais.empty()) return;
-        const int n = int(linhas_.size());
-        beginInsertRows({}, n, n + int(mais.size()) - 1);
-        linhas_.insert(linhas_.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
-        endInsertRows();
-    }
+    while (!fim_ && fonte_ && int(linhas_.size()) < linhas) acrescentar(proximaPagina());
 }
 
 bool ModeloListaConsulta::filtrar(const QString& prefixo) {
@@ -61,8 +61,6 @@ void ModeloListaConsulta::somente(const NomeDaLista& linha) {
     trocar({linha}, {});
     fim_ = !fonte_;
 }
-
-void ModeloListaConsulta::limpar() { trocar({}, {}); }
 
 int ModeloListaConsulta::rowCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
 
@@ -81,23 +79,22 @@ void ModeloListaConsulta::fetchMore(const QModelIndex& pai) {
     if (!canFetchMore(pai)) return;
     std::vector<NomeDaLista> mais;
     try {
-        mais = fonte_(prefixo_, linhas_.empty() ? std::nullopt : std::optional<NomeDaLista>(linhas_.back()), kPagina);
+        mais = proximaPagina();
         carregado_ = true;
     } catch (const std::exception&) {
         fim_ = true;
         if (aoFalhar) aoFalhar(std::current_exception());
         return;
     }
-    fim_ = int(mais.size()) < kPagina;
-    if (mais.empty()) return;
-    const int n = int(linhas_.size());
-    beginInsertRows({}, n, n + int(mais.size()) - 1);
-    linhas_.insert(linhas_.end(), std::make_move_iterator(mais.begin()), std::make_move_iterator(mais.end()));
-    endInsertRows();
+    acrescentar(std::move(mais));
 }
 
 int ModeloListaConsulta::linhaDaChave(qint64 chave) {
     carregar();
+    return linhaLida(chave);
+}
+
+int ModeloListaConsulta::linhaLida(qint64 chave) const {
     for (; indexadas_ < int(linhas_.size()); ++indexadas_)
         if (!linhaDaChave_.contains(linhas_[size_t(indexadas_)].chave))  // the first row wins
             linhaDaChave_.insert(linhas_[size_t(indexadas_)].chave, indexadas_);
@@ -122,10 +119,19 @@ ListaConsulta::ListaConsulta(const QString& nome, int linhasVisiveis, QWidget* p
     setPlaceholderText(QStringLiteral(" "));
     connect(modelo_, &QAbstractItemModel::modelReset, this, [this] { setCurrentIndex(-1); });
     modelo_->aoFalhar = [this](std::exception_ptr e) {
-        QTimer::singleShot(0, this, [this, e] {
-            if (protegido) protegido([e] { std::rethrow_exception(e); });
-        });
+        QTimer::singleShot(0, this, [this, e] { executar([e] { std::rethrow_exception(e); }); });
     };
+}
+
+void ListaConsulta::executar(const std::function<void()>& f) {
+    if (protegido) {
+        protegido(f);
+        return;
+    }
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
 }
 
 void ListaConsulta::ligar(ModeloListaConsulta::Fonte fonte, std::function<QString(qint64)> nomeDe) {
@@ -144,15 +150,7 @@ qint64 ListaConsulta::chave() const { return modelo_->chave(currentIndex()); }
 void ListaConsulta::showPopup() {
     // Opened: a screenful of names, read now; a failure is told and leaves
     // the list as it was.
-    const auto ler = [this] { modelo_->completar(maxVisibleItems()); };
-    if (protegido) {
-        protegido(ler);
-    } else {
-        try {
-            ler();
-        } catch (const std::exception&) {
-        }
-    }
+    executar([this] { modelo_->completar(maxVisibleItems()); });
     modelo_->setAberta(true);
     QComboBox::showPopup();
 }
@@ -163,21 +161,18 @@ void ListaConsulta::hidePopup() {
 }
 
 void ListaConsulta::setChave(qint64 chave) {
+    const bool lida = modelo_->linhaLida(chave) >= 0;
+    setChave(chave, lida || !nomeDe_ || chave == -1 ? QString() : nomeDe_(chave));
+}
+
+void ListaConsulta::setChave(qint64 chave, const QString& nome) {
     // The rows already read hold it, or it is shown alone (one row read,
     // whatever the list's size); the names after it follow as the list
     // scrolls. -1 ("<<Todos>>" where the list has it) only among the rows read.
-    int linha = -1;
-    for (int i = 0; i < modelo_->rowCount(); ++i)
-        if (modelo_->chave(i) == chave) {
-            linha = i;
-            break;
-        }
-    if (linha < 0 && nomeDe_ && chave != -1) {
-        const QString nome = nomeDe_(chave);
-        if (!nome.isEmpty()) {
-            modelo_->somente({nome, chave});
-            linha = 0;
-        }
+    int linha = modelo_->linhaLida(chave);
+    if (linha < 0 && chave != -1 && !nome.isEmpty()) {
+        modelo_->somente({nome, chave});
+        linha = 0;
     }
     setCurrentIndex(linha);
 }
@@ -188,21 +183,13 @@ void ListaConsulta::keyPressEvent(QKeyEvent* e) {
         digitado_ = modelo_->prefixo().chopped(1);
         ultimaTecla_.start();
         const qint64 escolhido = chave();
-        const auto voltar = [&] {
+        executar([&] {
             if (digitado_.isEmpty() || !modelo_->filtrar(digitado_)) {
                 digitado_.clear();
                 modelo_->recarregar();
             }
             setChave(escolhido);
-        };
-        if (protegido) {
-            protegido(voltar);
-        } else {
-            try {
-                voltar();
-            } catch (const std::exception&) {
-            }
-        }
+        });
         return;
     }
     const QString t = e->text();
@@ -212,15 +199,7 @@ void ListaConsulta::keyPressEvent(QKeyEvent* e) {
     ultimaTecla_.start();
     const QString prefixo = digitado_ + t;
     bool achou = false;
-    const auto procurar = [&] { achou = modelo_->filtrar(prefixo); };
-    if (protegido) {
-        protegido(procurar);
-    } else {
-        try {
-            procurar();
-        } catch (const std::exception&) {
-        }
-    }
+    executar([&] { achou = modelo_->filtrar(prefixo); });
     if (!achou) return;  // nothing starts so: the letter is dropped
     digitado_ = prefixo;
     setCurrentIndex(0);

@@ -48,7 +48,6 @@ public:
     bool filtrar(const QString& prefixo);
     // The row alone, the names after it read as the list scrolls on.
     void somente(const NomeDaLista& linha);
-    void limpar();
 
     int rowCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
@@ -60,11 +59,15 @@ public:
     qint64 chave(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].chave : -1; }
     // Among the rows read (the first page read first); -1 when absent.
     int linhaDaChave(qint64 chave);
+    // Among the rows read so far, reading nothing; -1 when absent.
+    int linhaLida(qint64 chave) const;
     QString texto(int linha) const { return linha >= 0 && linha < int(linhas_.size()) ? linhas_[size_t(linha)].nome : QString(); }
     const QString& prefixo() const { return prefixo_; }
 
 private:
     void trocar(std::vector<NomeDaLista> linhas, const QString& prefixo);
+    std::vector<NomeDaLista> proximaPagina() const;  // the rows after the last read; throws
+    void acrescentar(std::vector<NomeDaLista> mais);
 
     Fonte fonte_;
     std::vector<NomeDaLista> linhas_;
@@ -98,6 +101,8 @@ public:
     qint64 chave() const;
     // Chooses the row with this key; -1 (or a key not in the list) clears the choice.
     void setChave(qint64 chave);
+    // The same for a product whose name in the list is known: nothing asked.
+    void setChave(qint64 chave, const QString& nome);
 
     // Runs what typing asks of the database; the window sets it to its own
     // error handling. Unset, a failure leaves the list as it was.
@@ -109,6 +114,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Through protegido; unset, a failure leaves the list as it was.
+    void executar(const std::function<void()>& f);
     ModeloListaConsulta* modelo_;
     std::function<QString(qint64)> nomeDe_;
     QString digitado_;

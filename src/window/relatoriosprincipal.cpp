@@ -152,7 +152,7 @@ void TfrmSaida::oferecerRelatorio(int numero) {
         relatorio::FiltroMovimento f;
         f.lancamento = n;
         // The day the header bears (the server's), not this machine's.
-        QDate dia = CancelamentoAjuste(ctx_.conexao).ler(n).ajuste.data;
+        QDate dia = CancelamentoAjuste(ctx_.conexao).dataDe(n);
         if (!dia.isValid()) dia = ctx_.plataforma.agora().date();
         f.inicio = dia;
         f.fim = dia;
