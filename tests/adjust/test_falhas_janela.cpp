@@ -391,6 +391,28 @@ TEST(FalhasNaJanela, CadaPontoDeEntradaMostraOErroEContinua) {
          // Clearing the screen reads no product: the posting ends without a word more.
          confirmar, comProduto, nullptr, Linhas::Limpas, Banco::Lancado,
          [](Cena& c) { EXPECT_EQ(c.texto("EdtLancto"), S("000043")); }},
+        // The report offered after a posting, its data gone: told, and the posting stays posted.
+        {"relatorio oferecido depois do lancamento", operadorEDuasLinhas,
+         [](Cena& c) {
+             c.plataforma.aoMostrar([&c](const plataforma::Caixa& caixa) {
+                 if (caixa.texto.startsWith(S("Imprimir o relatório do movimento"))) c.renomear("IteLcto");
+             });
+         },
+         [](Cena& c) {
+             c.plataforma.responder(Botao::Sim);  // the posting
+             c.plataforma.responder(Botao::Sim);  // its report
+             c.clicar("BtnConfirmar");
+         },
+         comIteLcto, kSemTabela, Linhas::Limpas, Banco::Lancado,
+         [](Cena& c) { EXPECT_TRUE(c.plataforma.dialogos().isEmpty()); }},
+        // Backspace back to the whole list asks the chosen product's name.
+        {"backspace na lista de descricoes",
+         [](Cena& c) {
+             umaLinha(c);
+             QTest::keyClick(c.frm->dblDescricao, Qt::Key_A);
+         },
+         semProduto, [](Cena& c) { QTest::keyClick(c.frm->dblDescricao, Qt::Key_Backspace); }, comProduto, kSemTabela,
+         Linhas::Mantidas},
     };
 
     for (const Caso& k : casos) {
