@@ -180,13 +180,14 @@ inline bool emOutroTamanho() { return qEnvironmentVariableIsSet("BRELMOK_BENCH_P
 // A figure of this same bench run on a database of 'produtos' products in a
 // process of its own: the value of its line "bench: <nome> <valor>..."; -1
 // when it printed none. Its other lines go on to this run's output.
-inline double figuraEmOutroTamanho(const QString& programa, const std::string& nome, int produtos) {
+inline double figuraEmOutroTamanho(const QString& programa, const std::string& nome, int produtos,
+                                   const QStringList& argumentos = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRELMOK_BENCH_PRODUTOS"), QString::number(produtos));
     p.setProcessEnvironment(env);
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(programa, {});
+    p.start(programa, argumentos);
     if (!p.waitForFinished(3600 * 1000)) return -1;
     double valor = -1;
     for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {

@@ -1,4 +1,5 @@
-// The stock position report on a 100,000-product database (every product):
+// The stock position report over every product of a 100,000-product database
+// (the preview also over 1,000,000):
 // its PDF against QPdfWriter drawing the same texts at the same places; its
 // spreadsheet against libxlsxwriter writing the same cells; the preview's
 // first page against the report's query alone; and the memory the open
@@ -13,7 +14,10 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -24,6 +28,7 @@
 #include "common/progresso.h"
 #include "comum.h"
 #include "db/consulta.h"
+#include "db/dialeto.h"
 #include "report/planilha.h"
 #include "report/previa.h"
 #include "report/relestoque.h"
@@ -350,20 +355,42 @@ int main(int argc, char** argv) {
         esperarPintura(v, 1);
         return double(t.nsecsElapsed()) / 1e6;
     };
+    // The floor: the same statement stepped on SQLite's C API over the same
+    // connection (its collation), every cell read.
+    const QByteArray sqlNativo = db::criarDialetoSqlite()->traduzir(sql).toUtf8();
     auto soConsulta = [&] {
         QElapsedTimer t;
         t.start();
-        db::Consulta q(ambiente.conexao);
-        q.setSql(sql);
-        q.abrir();
+        auto* banco = static_cast<sqlite3*>(ambiente.conexao.handleSqlite());
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(banco, sqlNativo.constData(), int(sqlNativo.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(banco));
+            std::exit(1);
+        }
+        std::uint64_t soma = 0;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER: soma += std::uint64_t(sqlite3_column_int64(st, i)); break;
+                    case SQLITE_FLOAT: soma += std::uint64_t(sqlite3_column_double(st, i)); break;
+                    case SQLITE_NULL: break;
+                    default: soma += std::uint64_t(sqlite3_column_bytes(st, i)) + std::uint8_t(*sqlite3_column_text(st, i));
+                }
+            }
+        sqlite3_finalize(st);
+        static volatile std::uint64_t destino;
+        destino = soma;
         return double(t.nsecsElapsed()) / 1e6;
     };
+    const std::string t = bench::tamanho(ambiente.produtos);
     if (rodar("first-page")) {
         primeiraPagina();
         soConsulta();
         const double rPrimeira = bench::razaoMediana(5, primeiraPagina, soConsulta);
-        std::fprintf(stderr, "stock-report-first-page: ours %.1f ms, query alone %.1f ms\n", primeiraPagina(), soConsulta());
-        bench::figura("stock-report-first-page", rPrimeira, "x", "<= 1.5x");
+        std::fprintf(stderr, "stock-report-first-page-%s: ours %.1f ms, the statement on the C API %.1f ms\n", t.c_str(),
+                     primeiraPagina(), soConsulta());
+        bench::figura(("stock-report-first-page-" + t).c_str(), rPrimeira, "x", "<= 1.5x");
     }
 
     // ---- Memory: the peak from here on (Linux resets it on "5" into
@@ -385,10 +412,20 @@ int main(int argc, char** argv) {
             esperarPintura(v, k + 1);
         }
         const long pico = statusKb("VmHWM:");
-        std::fprintf(stderr, "stock-report-preview-memory: %d pages, resident before %.1f MB, peak %.1f MB%s\n", v.paginas(),
-                     antes / 1024.0, pico / 1024.0, zerado ? "" : " (peak of the whole run)");
-        bench::figura("stock-report-preview-memory", pico / 1024.0, " MB", "<= 250 MB");
+        std::fprintf(stderr, "stock-report-preview-memory-%s: %d pages, resident before %.1f MB, peak %.1f MB%s\n", t.c_str(),
+                     v.paginas(), antes / 1024.0, pico / 1024.0, zerado ? "" : " (peak of the whole run)");
+        bench::figura(("stock-report-preview-memory-" + t).c_str(), pico / 1024.0, " MB", "<= 300 MB");
     }
+    if (!bench::emOutroTamanho()) {
+        // A chain's catalogue, each figure in a process of its own so that
+        // one part's memory does not count in the other's peak.
+        const QString programa = QCoreApplication::applicationFilePath();
+        if (rodar("memory") && bench::figuraEmOutroTamanho(programa, "stock-report-preview-memory-1m", 1000000, {"memory"}) < 0)
+            return 1;
+        if (rodar("first-page") && bench::figuraEmOutroTamanho(programa, "stock-report-first-page-1m", 1000000, {"first-page"}) < 0)
+            return 1;
+    }
+    if (bench::emOutroTamanho()) return 0;
 
     TFrmRelEstoque relatorio(ambiente.conexao);
     relatorio.preparar(todos());

@@ -345,9 +345,15 @@ void observarComando(const QString& sql) {
 void Consulta::abrir() { executarInterno(true, nullptr); }
 
 bool Consulta::percorrer(const PorLinha& porLinha) {
+    // Closed afterwards, its column names still known (a result with no row
+    // has them too).
     struct Fechar {
         Consulta& q;
-        ~Fechar() { q.fechar(); }
+        ~Fechar() {
+            QStringList nomes = std::move(q.colunas_);
+            q.fechar();
+            q.colunas_ = std::move(nomes);
+        }
     } fechar{*this};
     return executarInterno(true, nullptr, &porLinha);
 }

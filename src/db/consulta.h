@@ -100,7 +100,8 @@ public:
     // A statement that returns rows, each handed to 'porLinha' as it arrives
     // (its cells by column index, valid during the call) and none kept: a
     // list of any size reads in the memory of one row. The column names
-    // (numeroColunas, nomeColuna) are known from the first call; the filter
+    // (numeroColunas, nomeColuna) are known from the first call, and stay
+    // known afterwards, rows or none; the filter
     // does not apply. 'porLinha' answers false to stop the reading; what it
     // throws reaches the caller with the statement ended. The time limit
     // counts the database's time, not the calls'. Returns false when

@@ -1,6 +1,7 @@
 #include "report/relmodelo.h"
 
 #include "db/conexao.h"
+#include "report/tabelacompacta.h"
 
 namespace brelmok::relatorio {
 
@@ -17,13 +18,21 @@ TFrmMdRel::TFrmMdRel(db::Conexao& conexao) : ADOQryRelDados(conexao), ADOQryConf
 TFrmMdRel::~TFrmMdRel() = default;
 
 void TFrmMdRel::abrir() {
-    ADOQryRelDados.abrir();
+    // Read once into compact rows: the query's own copy of a whole catalogue
+    // would take several times the memory.
+    std::shared_ptr<TabelaCompacta> tabela;
+    ADOQryRelDados.percorrer([&](const QVariant* linha) {
+        if (!tabela) tabela = std::make_shared<TabelaCompacta>(ADOQryRelDados.numeroColunas());
+        tabela->acrescentar(linha);
+        return true;
+    });
+    if (!tabela) tabela = std::make_shared<TabelaCompacta>(ADOQryRelDados.numeroColunas());
     modelo_ = Relatorio();
     modelo_.margemEsquerda = modelo_.margemDireita = 28;
     modelo_.margemSuperior = modelo_.margemInferior = 30;
     modelo_.titulo = legenda;
     for (int i = 0; i < ADOQryRelDados.numeroColunas(); ++i) modelo_.colunas << ADOQryRelDados.nomeColuna(i);
-    modelo_.fonte = std::make_shared<FonteConsulta>(ADOQryRelDados);
+    modelo_.fonte = std::move(tabela);
     cabecalhoBase(modelo_);
     montar(modelo_);
     // What the files say they hold: the caption and the title, once when

@@ -42,7 +42,8 @@ public:
     QString QRLblTitulo;
     QString legenda = QString::fromUtf8(kLegenda);  // the preview's caption
 
-    // Runs ADOQryRelDados and builds the model over the rows it read.
+    // Runs ADOQryRelDados and builds the model over the rows it read (kept
+    // compact; the query is closed afterwards).
     void abrir();
     // The report; valid after abrir().
     const Relatorio& QRMdRel() const { return modelo_; }
@@ -65,18 +66,6 @@ protected:
 
 private:
     Relatorio modelo_;
-};
-
-// Rows of an open query, read in place. Keeps the query's rows: the query must
-// outlive it and stay open.
-class FonteConsulta : public Fonte {
-public:
-    explicit FonteConsulta(const db::Consulta& c) : c_(c) {}
-    int quantidade() const override { return c_.quantidade(); }
-    QVariant valor(int linha, int coluna) const override { return c_.valor(linha, coluna); }
-
-private:
-    const db::Consulta& c_;
 };
 
 }  // namespace brelmok::relatorio

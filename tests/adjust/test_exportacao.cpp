@@ -24,6 +24,14 @@ using adjust::OpcoesExportacao;
 
 QString S(const char* t) { return QString::fromUtf8(t); }
 
+OpcoesExportacao op(int todosAtivosInativos, bool somenteComCodigoDeBarras, bool comReferencia) {
+    OpcoesExportacao o;
+    o.todosAtivosInativos = todosAtivosInativos;
+    o.somenteComCodigoDeBarras = somenteComCodigoDeBarras;
+    o.comReferencia = comReferencia;
+    return o;
+}
+
 TEST(SqlExportacao, LinhasExatasPorOpcao) {
     const QString primeira = S("select p.cdproduto, p.cdFabricante, p.nmProduto, pe.nmPessoa fornecedor,") +
                              QString(6, ' ') + S("p.nrqtdReal, p.vlPreco, p.dsReferencia,P.CDCODIGODIC") +
@@ -37,12 +45,12 @@ TEST(SqlExportacao, LinhasExatasPorOpcao) {
         OpcoesExportacao o;
         QStringList esperado;
     } casos[] = {
-        {{0, false, true}, {primeira}},
-        {{0, false, false}, {primeira}},  // the references change the lines, not the statement
-        {{1, false, true}, {primeira, ativos}},
-        {{2, false, true}, {primeira, inativos}},
-        {{0, true, true}, {primeira, codigo}},
-        {{2, true, false}, {primeira, codigo, inativos}},
+        {op(0, false, true), {primeira}},
+        {op(0, false, false), {primeira}},  // the references change the lines, not the statement
+        {op(1, false, true), {primeira, ativos}},
+        {op(2, false, true), {primeira, inativos}},
+        {op(0, true, true), {primeira, codigo}},
+        {op(2, true, false), {primeira, codigo, inativos}},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(adjust::sqlExportacao(c.o), c.esperado)
@@ -150,14 +158,14 @@ TEST_P(Exportacao, ArquivoPorOpcao) {
         OpcoesExportacao o;
         std::initializer_list<const Linha*> linhas;
     } casos[] = {
-        {"todos", {0, false, true}, {&k10, &k11, &k12, &k14, &k15}},
-        {"todos sem referencias", {0, false, false}, {&k10, &k11, &k12, &k14, &k15}},
+        {"todos", op(0, false, true), {&k10, &k11, &k12, &k14, &k15}},
+        {"todos sem referencias", op(0, false, false), {&k10, &k11, &k12, &k14, &k15}},
         // 'X' and NULL are neither active nor inactive.
-        {"ativos", {1, false, true}, {&k10}},
-        {"inativos", {2, false, false}, {&k11, &k15}},
+        {"ativos", op(1, false, true), {&k10}},
+        {"inativos", op(2, false, false), {&k11, &k15}},
         // Empty and NULL barcodes stay out.
-        {"com codigo de barras", {0, true, true}, {&k10, &k14, &k15}},
-        {"inativos com codigo de barras", {2, true, true}, {&k15}},
+        {"com codigo de barras", op(0, true, true), {&k10, &k14, &k15}},
+        {"inativos com codigo de barras", op(2, true, true), {&k15}},
     };
     for (const Caso& c : casos) EXPECT_EQ(exportar(c.o), arquivo(c.linhas, c.o.comReferencia)) << c.nome;
 }
@@ -250,7 +258,9 @@ TEST_P(Exportacao, ArquivoSubstituidoSoQuandoCompleto) {
             EXPECT_TRUE(e.mensagem().contains(S("integer overflow"))) << e.mensagem().toStdString();
             // The SQLite ODBC driver steps through the whole result when the
             // statement executes: there the failure comes before any row.
-            if (GetParam() == Via::QtSqlite) EXPECT_EQ(maisFeitas, 256) << c.nome << ": the failure came before any row";
+            if (GetParam() == Via::QtSqlite) {
+                EXPECT_EQ(maisFeitas, 256) << c.nome << ": the failure came before any row";
+            }
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(c.fim, Fim::ErroArquivo) << c.nome << ": " << e.what();
             EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(S("Não foi possível gravar o arquivo ") + caminho + S(": ")))
@@ -300,12 +310,12 @@ TEST_P(ArquivoDemo, MesmosBytesQueAsLinhasLidasInteiras) {
         const char* nome;
         OpcoesExportacao o;
     } casos[] = {
-        {"todos", {0, false, true}},
-        {"ativos", {1, false, true}},
-        {"inativos", {2, false, true}},
-        {"com codigo de barras", {0, true, true}},
-        {"sem referencias", {0, false, false}},
-        {"inativos com codigo sem referencias", {2, true, false}},
+        {"todos", op(0, false, true)},
+        {"ativos", op(1, false, true)},
+        {"inativos", op(2, false, true)},
+        {"com codigo de barras", op(0, true, true)},
+        {"sem referencias", op(0, false, false)},
+        {"inativos com codigo sem referencias", op(2, true, false)},
         {"lista de produtos", {0, false, true, lista}},
         {"lista curta em contagem cega", {0, false, true, poucos, true}},
         {"contagem cega sem referencias", {0, false, false, lista, true}},

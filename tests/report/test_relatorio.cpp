@@ -8,9 +8,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <ostream>
 
 #include "report/relatorio.h"
+#include "report/tabelacompacta.h"
 
 using namespace brelmok::relatorio;
 
@@ -236,3 +238,42 @@ TEST(Relatorio, PdfTemAsPaginasComSeusTextos) {
 }
 
 }  // namespace
+
+// The compact rows a report keeps give back each cell as it came, type
+// included: columns that start with nulls, that mix kinds, repeat a text,
+// hold a text too long to pack, or run over many text blocks.
+TEST(TabelaCompacta, DevolveCadaCelulaComoVeio) {
+    const QString longo(300000, QChar(u'ç'));
+    const std::vector<std::vector<QVariant>> linhas = {
+        {QVariant(), QVariant(qlonglong(7)), QStringLiteral("Água"), QVariant(QMetaType::fromType<QString>()), 1.5},
+        {QVariant(), QVariant(int(-3)), QStringLiteral("Água"), QStringLiteral("UN"), QVariant(qlonglong(2))},
+        {QStringLiteral("depois de nulos"), QVariant(), QStringLiteral(""), QStringLiteral("UN"), QStringLiteral("x")},
+        {QVariant(qlonglong(5)), 2.25, longo, QDate(2024, 3, 5), QVariant(QByteArray("\0\1", 2))},
+        {QStringLiteral("Água"), QVariant(qlonglong(std::numeric_limits<qint64>::min())), QStringLiteral("Água"),
+         QVariant(true), QVariant()},
+    };
+    TabelaCompacta t(5);
+    for (const auto& l : linhas) t.acrescentar(l.data());
+    // Enough distinct texts to fill several blocks.
+    std::vector<QString> muitos;
+    for (int i = 0; i < 60000; ++i) {
+        muitos.push_back(QStringLiteral("Produto %1 ação").arg(i).repeated(2));
+        const std::vector<QVariant> l = {muitos.back(), i, QVariant(), QVariant(), QVariant()};
+        t.acrescentar(l.data());
+    }
+    ASSERT_EQ(t.quantidade(), int(linhas.size() + muitos.size()));
+    for (size_t i = 0; i < linhas.size(); ++i)
+        for (int c = 0; c < 5; ++c) {
+            SCOPED_TRACE(testing::Message() << "linha " << i << " coluna " << c);
+            const QVariant v = t.valor(int(i), c);
+            EXPECT_EQ(v.metaType(), linhas[i][size_t(c)].metaType());
+            EXPECT_EQ(v.isNull(), linhas[i][size_t(c)].isNull());
+            EXPECT_EQ(v, linhas[i][size_t(c)]);
+        }
+    for (size_t i = 0; i < muitos.size(); i += 997) {
+        EXPECT_EQ(t.valor(int(linhas.size() + i), 0).toString(), muitos[i]);
+        EXPECT_EQ(t.valor(int(linhas.size() + i), 1), QVariant(int(i)));
+    }
+    EXPECT_FALSE(t.valor(-1, 0).isValid());
+    EXPECT_FALSE(t.valor(0, 5).isValid());
+}

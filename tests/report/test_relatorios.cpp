@@ -516,6 +516,41 @@ TEST_P(Estoque, OrdemPorEstoqueENenhumProduto) {
     EXPECT_TRUE(i.cabecalho.contains(S("Posição de Estoque")));
 }
 
+// The report keeps its rows compact: every cell as the query itself reads
+// it, type and nulls included, over both drivers; a report of no row still
+// knows its columns.
+TEST_P(Estoque, LinhasGuardadasSaoAsDaConsulta) {
+    executar(S("update Produto set dsPrateleira = null, vlAtacado = null where cdProduto = 2"));
+    executar(S("update Produto set nmProduto = 'Pão de Açúcar ÉGUA', dsReferencia = '' where cdProduto = 3"));
+    executar(S("update Produto set vlPreco = 12.345 where cdProduto = 4"));
+    FiltroEstoque f;
+    f.ativos = 0;
+    TFrmRelEstoque* form = nullptr;
+    (void)estoque(f, &form);
+    const Relatorio& r = form->QRMdRel();
+    db::Consulta q(leitura());
+    q.setSql(form->ADOQryRelDados.sql());
+    q.abrir();
+    ASSERT_EQ(r.quantidade(), q.quantidade());
+    ASSERT_GT(r.quantidade(), 7);
+    ASSERT_EQ(r.colunas.size(), q.numeroColunas());
+    for (int i = 0; i < q.quantidade(); ++i)
+        for (int c = 0; c < q.numeroColunas(); ++c) {
+            SCOPED_TRACE(testing::Message() << "linha " << i << " coluna " << q.nomeColuna(c).toStdString());
+            const QVariant esperado = q.valor(i, c), lido = r.valor(i, c);
+            EXPECT_EQ(lido.metaType(), esperado.metaType());
+            EXPECT_EQ(lido.isNull(), esperado.isNull());
+            EXPECT_EQ(lido, esperado);
+        }
+    const QStringList colunas = r.colunas;
+    FiltroEstoque nenhum;
+    nenhum.cdGrupo = "999999";
+    nenhum.nmGrupo = "X";
+    (void)estoque(nenhum, &form);
+    EXPECT_EQ(form->QRMdRel().quantidade(), 0);
+    EXPECT_EQ(form->QRMdRel().colunas, colunas);
+}
+
 // ------------------------------------------------------------- daily automatic adjustments
 
 TEST_P(Relatorios, AjusteDoDiaSomaComSinaisAoPrecoDeHoje) {
