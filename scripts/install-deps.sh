@@ -11,6 +11,8 @@ PACKAGES=(
   unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libsodium-dev libsimpleini-dev
+  qt6-httpserver-dev qt6-websockets-dev libssl-dev libqrencode-dev
+  chromium chromium-driver zint ffmpeg
   libgtest-dev googletest
   xvfb xauth x11-utils xdotool imagemagick poppler-utils unzip
   cups cups-bsd printer-driver-cups-pdf
