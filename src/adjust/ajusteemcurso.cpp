@@ -182,7 +182,8 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         // The order of keyed entry: the quantity's fraction, then the product.
         if (fracaoRecusada(q, r.unidade)) return recusa(R::Fracionada);
         // A product with a line passed this when the line was made.
-        if (!somar && !e.listaDesconhecida && naLista_ && !naLista_(p.numeros.cdProduto)) return recusa(R::ForaDaLista);
+        if (!somar && !e.listaDesconhecida && !e.achadaNaLista && naLista_ && !naLista_(p.numeros.cdProduto))
+            return recusa(R::ForaDaLista);
     }
     if (e.forma == F::Nova && isItemjaLancado(codigo)) {
         r.linha = existente;

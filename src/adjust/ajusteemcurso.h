@@ -43,12 +43,18 @@ struct EntradaLinha {
     // is in the screen's list: it was when typed, and keeping it loses
     // nothing (the posting reads every product again).
     bool listaDesconhecida = false;
+    // The product was found through the lookup list's own statement for
+    // this very entry (a scan): asking the list again would only repeat it.
+    bool achadaNaLista = false;
     // A new line's count moment (ms since the epoch, UTC); 0 is now. The
     // journal's restore gives the moment the line was first counted.
     qint64 contadoEm = 0;
 
     static EntradaLinha nova(const LinhaGrade& celulas, const QString& unidade) {
-        return {Forma::Nova, celulas, unidade, -1, false, 0};
+        EntradaLinha e;
+        e.celulas = celulas;
+        e.unidade = unidade;
+        return e;
     }
 };
 

@@ -68,6 +68,7 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     c.EdtQtd = formatarNumero(q, kPadraoQuantidade);
     EntradaLinha e;
     e.forma = EntradaLinha::Forma::Contagem;
+    e.achadaNaLista = l.naLista;
     if (c.produtoMostrado >= 0) {
         e.celulas = EntradaItem::montarLinha(c);  // a new line, with the figures just read
         e.unidade = c.LblUnidade;

@@ -121,6 +121,7 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
         if (!ler(cd, padrao, c)) return false;
         r.situacao = Leitura::Situacao::Achado;
         r.cdProduto = cd;
+        r.naLista = true;
         return true;
     };
     if (modoReferencia()) {
@@ -141,6 +142,7 @@ Leitura ProcuraProduto::localizar(const QString& texto, CamposEntrada& c, const 
             // One more of a product already counted: its line holds its figures.
             r.situacao = Leitura::Situacao::Achado;
             r.cdProduto = cd;
+            r.naLista = true;
             return r;
         }
         lerAchado(cd, porCodigo ? formatoQuantidade : kPadraoDinheiro);

@@ -29,6 +29,9 @@ struct Leitura {
     Situacao situacao = Situacao::NaoEncontrado;
     qint64 cdProduto = -1;
     bool etiqueta = false;
+    // Achado through the lookup list's own statement, this very moment: the
+    // product is on the screen's list without asking again.
+    bool naLista = false;
     double quantidade = 1;  // a label's
     QString figura;         // a label's reading, for the operator
 

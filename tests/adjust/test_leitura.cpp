@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "db/consulta.h"
 #include "entry/etiquetabalanca.h"
 #include "window/frmprincipal.h"
 #include "common/grupoopcoes.h"
@@ -360,15 +361,18 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
         QString lido;
         const char* codigo;      // the line touched; nullptr: refused
         const char* quantidade;  // that line's quantity after the scan
+        // Statements the scan runs (-1: not checked): a new product is
+        // looked up and read, nothing asked twice; a counted one only found.
+        int comandos = -1;
     } casos[] = {
-        {"new product", S("1"), "1", "1,000"},
-        {"same product again", S("1"), "1", "2,000"},
-        {"its barcode", barras1, "1", "3,000"},
+        {"new product", S("1"), "1", "1,000", 2},
+        {"same product again", S("1"), "1", "2,000", 1},
+        {"its barcode", barras1, "1", "3,000", 1},
         {"code with leading zeros", S("0001"), "1", "4,000"},
         {"label of a new product", etiqueta(30, 1234), "30", "1,234"},
         {"label on the counted line", etiqueta(30, 766), "30", "2,000"},
         {"code on a weighed line", S("30"), "30", "3,000"},
-        {"unknown code", S("999999"), nullptr, nullptr},
+        {"unknown code", S("999999"), nullptr, nullptr, 1},
         {"unknown barcode", S("7899999999999"), nullptr, nullptr},
         {"label with a wrong check digit", etiqueta(30, 500, false), nullptr, nullptr},
         {"inactive product", S("66"), nullptr, nullptr},
@@ -381,7 +385,11 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
     QStringList recusadas;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        int comandos = 0;
+        db::definirObservadorComandos([&](const QString&) { ++comandos; });
         ler(c.lido);
+        db::definirObservadorComandos({});
+        if (c.comandos >= 0) EXPECT_EQ(comandos, c.comandos);
         EXPECT_EQ(textos(), QString());  // never a box
         EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
         EXPECT_TRUE(frm->EdtCodigo->text().isEmpty());
