@@ -192,7 +192,7 @@ void Conexao::abrir() {
                             QStringLiteral("Não foi possível preparar o acesso ao banco de dados SQLite."));
         }
         executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
-        executarDireto(QStringLiteral("PRAGMA cache_size=-65536"), QStringLiteral("conectar"));
+        executarDireto(QStringLiteral("PRAGMA cache_size=-16384"), QStringLiteral("conectar"));
     } else if (sqlite) {
         executarDireto(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("conectar"));
         executarDireto(QStringLiteral("PRAGMA busy_timeout=%1").arg(opcoes_.esperaBloqueioMs), QStringLiteral("conectar"));
