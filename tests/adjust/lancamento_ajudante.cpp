@@ -7,6 +7,10 @@
 //   lancamento_ajudante interrompido <banco> <linha>
 //       begins a posting of products 1 to 5, prints "meio" once line <linha>
 //       has been written inside the transaction, and waits to be killed.
+//   lancamento_ajudante exportar <banco> <arquivo> <linhas>
+//       writes the collector file of every product, prints "meio" once
+//       <linhas> rows are written (-1: never) and "fim" once the file is in
+//       place, and waits to be killed.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -17,6 +21,7 @@
 
 #include "adjust/lancamento.h"
 #include "adjust/regrasentrada.h"
+#include "textfiles/exportacaotexto.h"
 #include "fixtures.h"
 #include "platform/plataformateste.h"
 
@@ -90,6 +95,25 @@ int interrompido(const QString& banco, int linha) {
     return 1;
 }
 
+// The collector file of every product written to 'arquivo'; "meio" once
+// 'linhas' rows are written (0: before the first), "fim" once the file is in
+// place; then it waits to be killed.
+int exportar(const QString& banco, const QString& arquivo, int linhas) {
+    auto c = teste::abrirBanco(banco);
+    auto parar = [](const char* onde) {
+        std::printf("%s\n", onde);
+        std::fflush(stdout);
+        for (;;) QThread::sleep(60);
+    };
+    OpcoesExportacao o;
+    exportarArquivo(*c, o, arquivo, -1, [&](int feitas, int) {
+        if (linhas >= 0 && feitas >= linhas) parar("meio");
+        return true;
+    });
+    parar("fim");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +122,7 @@ int main(int argc, char** argv) {
     try {
         if (a.size() == 6 && a[1] == QLatin1String("concorrente")) return concorrente(a[2], a[3].toInt(), a[4].toUInt(), a[5]);
         if (a.size() == 4 && a[1] == QLatin1String("interrompido")) return interrompido(a[2], a[3].toInt());
+        if (a.size() == 5 && a[1] == QLatin1String("exportar")) return exportar(a[2], a[3], a[4].toInt());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "fixtures.h"
+#include "textfiles/exportacaotexto.h"
 #include "support/bancoteste.h"
 
 using namespace brelmok;
@@ -112,5 +113,52 @@ TEST_P(Interrompido, ProcessoMortoNoMeioNaoDeixaRastro) {
 
 // After the first, a middle and the last line of five.
 INSTANTIATE_TEST_SUITE_P(Confiabilidade, Interrompido, ::testing::Values(0, 2, 4));
+
+// The collector file written while its process is killed: before any row,
+// half-way, and once in place. The file under its name is always the old one
+// or the whole new one; written again, it is the whole new one.
+TEST(Confiabilidade, ExportacaoMortaNoMeio) {
+    teste::PastaTemporaria pasta;
+    const QString banco = teste::novoBancoGrande(pasta.caminho(), 3000);
+    const QString arquivo = pasta.caminho() + S("/PRODUTOS.TXT");
+    auto c = teste::abrirBanco(banco);
+    const QString referencia = pasta.caminho() + S("/referencia.txt");
+    ASSERT_EQ(adjust::exportarArquivo(*c, adjust::OpcoesExportacao{}, referencia).value_or(-1), 3000);
+    QFile r(referencia);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    const QByteArray inteiro = r.readAll();
+    const QByteArray antigo = "ARQUIVO ANTERIOR\r\n";
+    const struct {
+        const char* nome;
+        int linhas;
+        const char* sinal;
+        bool novo;  // the whole new file under the name after the kill
+    } casos[] = {{"before any row", 0, "meio", false}, {"half-way", 1500, "meio", false}, {"once in place", -1, "fim", true}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(antigo);
+        }
+        QProcess p;
+        p.start(kAjudante, {S("exportar"), banco, arquivo, QString::number(k.linhas)});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray saida;
+        while (!saida.contains(k.sinal)) {
+            ASSERT_TRUE(p.waitForReadyRead(60000)) << "no \"" << k.sinal << "\" from the export: " << p.readAllStandardError().toStdString();
+            saida += p.readAllStandardOutput();
+        }
+        p.kill();  // SIGKILL
+        ASSERT_TRUE(p.waitForFinished(60000));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), k.novo ? inteiro : antigo);
+        f.close();
+        EXPECT_EQ(adjust::exportarArquivo(*c, adjust::OpcoesExportacao{}, arquivo).value_or(-1), 3000);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), inteiro);
+    }
+}
 
 }  // namespace
