@@ -1,6 +1,7 @@
 #include "adjust/ajusteemcurso.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 #include "db/conexao.h"
@@ -171,6 +172,7 @@ ResultadoEntrada AjusteEmCurso::avaliar(const EntradaLinha& e, Plano& p) {
         p.numeros.unidade = e.unidade;
         // The figures the line carries are the stock of this moment.
         p.numeros.contadoEm = e.contadoEm ? e.contadoEm : relogio_ ? relogio_() : QDateTime::currentMSecsSinceEpoch();
+        p.numeros.parcelas = e.parcelas;
         p.celulas = e.celulas;
         p.celulas[ColCodigo] = codigo;
     }
@@ -227,6 +229,13 @@ ResultadoEntrada AjusteEmCurso::lancar(const EntradaLinha& e) {
     Plano p;
     ResultadoEntrada r = avaliar(e, p);
     if (!r.aceita()) return r;
+    // The change is told (and journalled) with its device, in one record.
+    struct Origem {
+        ItensAjuste& itens;
+        ~Origem() { itens.origem_ = {}; }
+    } origem{itens_};
+    itens_.origem_ = e.origem;
+    if (!e.origem.vazia()) lembrarDispositivo(e.origem.dispositivo, e.origem.nome, e.origem.seq);
     switch (p.acao) {
         case Plano::Acao::Incluir:
             r.linha = itens_.incluir(p.celulas, p.numeros);
@@ -250,6 +259,19 @@ ResultadoEntrada AjusteEmCurso::lancar(const EntradaLinha& e) {
             break;
     }
     return r;
+}
+
+void AjusteEmCurso::remover(int linha, const OrigemEquipe& origem) {
+    itens_.origem_ = origem;
+    if (!origem.vazia()) lembrarDispositivo(origem.dispositivo, origem.nome, origem.seq);
+    itens_.remover(linha);
+    itens_.origem_ = {};
+}
+
+void AjusteEmCurso::lembrarDispositivo(const QString& id, const QString& nome, qint64 seq) {
+    Dispositivo& d = dispositivos_[id];
+    if (!nome.isEmpty()) d.nome = nome;
+    d.ultimaSeq = std::max(d.ultimaSeq, seq);
 }
 
 void AjusteEmCurso::limpar() {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "adjust/itensajuste.h"
@@ -46,6 +47,11 @@ struct EntradaLinha {
     // The product was found through the lookup list's own statement for
     // this very entry (a scan): asking the list again would only repeat it.
     bool achadaNaLista = false;
+    // A scan of a team count's device: the change is that device's (its share
+    // of the line, its scan number); empty for the workstation's own entry.
+    OrigemEquipe origem;
+    // A line brought back: its shares by device (Nova).
+    std::vector<Parcela> parcelas;
     // A new line's count moment (ms since the epoch, UTC); 0 is now. The
     // journal's restore gives the moment the line was first counted.
     qint64 contadoEm = 0;
@@ -120,8 +126,20 @@ public:
     // The one entry point: every rule, then the change.
     ResultadoEntrada lancar(const EntradaLinha& e);
 
-    // SgDadosDblClick after Yes (see ItensAjuste).
-    void remover(int linha) { itens_.remover(linha); }
+    // SgDadosDblClick after Yes (see ItensAjuste); with an origin, a team
+    // device's scan taken back.
+    void remover(int linha, const OrigemEquipe& origem = {});
+
+    // The devices of a team count that changed lines: name and the last scan
+    // number applied. Kept when the screen is cleared (the team goes on);
+    // forgotten when the team count ends.
+    struct Dispositivo {
+        QString nome;
+        qint64 ultimaSeq = 0;
+    };
+    const std::map<QString, Dispositivo>& dispositivos() const { return dispositivos_; }
+    void lembrarDispositivo(const QString& id, const QString& nome, qint64 seq);
+    void esquecerDispositivos() { dispositivos_.clear(); }
     // agruparItensRepetidos, before a balance is posted.
     void agruparItensRepetidos() { itens_.agruparItensRepetidos(); }
     // limparTela: no lines. The choices and options stay.
@@ -157,6 +175,7 @@ private:
     std::function<bool(qint64)> naLista_;
     std::function<qint64()> relogio_;
     std::function<void(const Mudanca&)> aoMudar_;
+    std::map<QString, Dispositivo> dispositivos_;
     db::Conexao& conexao_;
     std::unique_ptr<db::Consulta> unidade_;  // prepared once: a scan checks in the time of a key press
     QHash<QString, bool> fracaoPorUnidade_;  // per adjustment: cleared with the lines

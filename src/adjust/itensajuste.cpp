@@ -2,6 +2,9 @@
 
 #include "adjust/regrasentrada.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace brelmok::adjust {
 
 std::optional<qint64> LinhaAjuste::codigoDe(const QString& texto) {
@@ -130,6 +133,7 @@ int ItensAjuste::incluir(const LinhaGrade& celulas, const LinhaAjuste& numeros) 
     rows_[size_t(alvo)] = celulas;
     numeros_[size_t(alvo)] = numeros;
     ++linhas_;
+    if (!origem_.vazia()) somarParcela(alvo, origem_.dispositivo, numeros_[size_t(alvo)].quantidade);
     contar(celulas[ColCodigo], +1);
     indexar(alvo);
     emit dataChanged(index(alvo, 0), index(alvo, kColunasGrade - 1));
@@ -138,6 +142,9 @@ int ItensAjuste::incluir(const LinhaGrade& celulas, const LinhaAjuste& numeros) 
         m.tipo = Mudanca::Tipo::Incluida;
         m.celulas = celulas;
         m.contadoEm = numeros.contadoEm;
+        m.parcelas = numeros_[size_t(alvo)].parcelas;
+        m.origem = origem_;
+        if (!origem_.vazia()) m.parcela = numeros_[size_t(alvo)].quantidade;
         aoMudar_(m);
     }
     return alvo;
@@ -150,7 +157,7 @@ void ItensAjuste::remover(int i) {
     if (eraLinha) {
         contar(rows_[size_t(i)][ColCodigo], -1);
         --linhas_;
-        avisar(Mudanca::Tipo::Removida, i);
+        avisar(Mudanca::Tipo::Removida, i, {}, -numeros_[size_t(i)].quantidade);
     }
     if (i == int(rows_.size()) - 1) {
         rows_[size_t(i)] = LinhaGrade{};
@@ -192,6 +199,12 @@ void ItensAjuste::agruparItensRepetidos() {
         }
         // The sum is written with "0.000" after each merge, as the grid shows it.
         const size_t alvo = size_t(*it);
+        for (const Parcela& p : numeros_[size_t(i)].parcelas) {
+            auto& destino = novosNumeros[alvo].parcelas;
+            auto d = std::find_if(destino.begin(), destino.end(), [&](const Parcela& x) { return x.dispositivo == p.dispositivo; });
+            if (d == destino.end()) destino.push_back(p);
+            else d->quantidade += p.quantidade;
+        }
         const double soma = novosNumeros[alvo].quantidade + numeros_[size_t(i)].quantidade;
         novas[alvo][ColQuantidade] = formatarNumero(soma, kPadraoQuantidade);
         novosNumeros[alvo].quantidade = numeroTelaOuZero(novas[alvo][ColQuantidade]);
@@ -219,6 +232,7 @@ void ItensAjuste::agruparItensRepetidos() {
             m.tipo = Mudanca::Tipo::Incluida;
             m.celulas = rows_[size_t(i)];
             m.contadoEm = numeros_[size_t(i)].contadoEm;
+            m.parcelas = numeros_[size_t(i)].parcelas;
             aoMudar_(m);
         }
     }
@@ -226,23 +240,38 @@ void ItensAjuste::agruparItensRepetidos() {
 
 void ItensAjuste::definirQuantidade(int i, double q, const QString& padrao) {
     QString& celula = rows_[size_t(i)][ColQuantidade];
+    const double antes = numeros_[size_t(i)].quantidade;
     celula = formatarNumero(q, padrao);
     // The number is the one the cell shows: what the operator sees is posted.
     numeros_[size_t(i)].quantidade = numeroTelaOuZero(celula);
+    const double parcela = origem_.vazia() ? 0.0 : numeros_[size_t(i)].quantidade - antes;
+    if (!origem_.vazia()) somarParcela(i, origem_.dispositivo, parcela);
     emit dataChanged(index(i, ColQuantidade), index(i, ColQuantidade));
-    avisar(Mudanca::Tipo::Quantidade, i, celula);
+    avisar(Mudanca::Tipo::Quantidade, i, celula, parcela);
+}
+
+void ItensAjuste::somarParcela(int i, const QString& dispositivo, double q) {
+    auto& ps = numeros_[size_t(i)].parcelas;
+    auto it = std::find_if(ps.begin(), ps.end(), [&](const Parcela& p) { return p.dispositivo == dispositivo; });
+    if (it == ps.end()) it = ps.insert(ps.end(), Parcela{dispositivo, 0});
+    it->quantidade += q;
+    if (std::abs(it->quantidade) < 1e-9) ps.erase(it);
 }
 
 void ItensAjuste::indexar(int linha) const {
     if (indiceValido_) linhasDoCodigo_[rows_[size_t(linha)][ColCodigo]].append(linha);
 }
 
-void ItensAjuste::avisar(Mudanca::Tipo tipo, int linha, const QString& texto) {
+void ItensAjuste::avisar(Mudanca::Tipo tipo, int linha, const QString& texto, double parcela) {
     if (!aoMudar_) return;
     Mudanca m;
     m.tipo = tipo;
     m.a = linha;
     m.texto = texto;
+    if (tipo == Mudanca::Tipo::Quantidade || tipo == Mudanca::Tipo::Removida) {
+        m.origem = origem_;
+        if (!origem_.vazia()) m.parcela = parcela;
+    }
     aoMudar_(m);
 }
 

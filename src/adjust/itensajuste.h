@@ -35,6 +35,22 @@ using LinhaGrade = std::array<QString, kColunasGrade>;
 
 // One line as the posting reads it: numbers, read once from the texts the
 // line was entered with, so that what is posted is what was checked.
+// What one device of a team count counted on a line, in units.
+struct Parcela {
+    QString dispositivo;
+    double quantidade = 0;
+    bool operator==(const Parcela&) const = default;
+};
+
+// A change made for a device of a team count: the device, its name, and the
+// number it gave the scan (0: the workstation's own doing for that device,
+// such as taking its scans back).
+struct OrigemEquipe {
+    QString dispositivo, nome;
+    qint64 seq = 0;
+    bool vazia() const { return dispositivo.isEmpty(); }
+};
+
 struct LinhaAjuste {
     qint64 cdProduto = 0;
     double quantidade = 0;
@@ -48,6 +64,9 @@ struct LinhaAjuste {
     // When the product was first counted on this line (ms since the epoch,
     // UTC): the moment "Dif Contab" and "Dif Real" were read. 0: unknown.
     qint64 contadoEm = 0;
+    // A team count's share of the quantity, by device (the rest was counted
+    // at the workstation).
+    std::vector<Parcela> parcelas;
 
     // A product code as a line carries it: a whole number within int, above
     // zero ("02" is 2); nullopt otherwise.
@@ -77,6 +96,11 @@ struct Mudanca {
     QString texto;
     LinhaGrade celulas;
     qint64 contadoEm = 0;  // Incluida: the line's count moment (LinhaAjuste::contadoEm)
+    std::vector<Parcela> parcelas;  // Incluida: the line's shares by device
+    // Incluida, Quantidade, Removida made for a team device: which, and the
+    // units the change gave it on that line (negative when taken back).
+    OrigemEquipe origem;
+    double parcela = 0;
 };
 
 // The rows of the adjustment grid SgDados, as a table model: the window shows
@@ -159,7 +183,12 @@ private:
 
     void contar(const QString& codigo, int delta);
     void indexar(int linha) const;
-    void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {});
+    void avisar(Mudanca::Tipo tipo, int linha = 0, const QString& texto = {}, double parcela = 0);
+    // Adds q to the device's share of line i (dropping a share that comes to nothing).
+    void somarParcela(int i, const QString& dispositivo, double q);
+    // Set by AjusteEmCurso around a change made for a team device: the
+    // changes made meanwhile are that device's.
+    OrigemEquipe origem_;
     // The pattern a column's figures show with; none for a text column.
     const QString* padraoDaColuna(int coluna) const;
     bool quantidadeEditavel_ = false;

@@ -129,7 +129,28 @@ double pegaReal(Cursor& c) {
     return v;
 }
 
-bool lerRegistro(const char* p, qsizetype n, Registro& r) {
+// The version 4 tail of a line's record: the device it was made for.
+bool lerOrigem(Cursor& c, Registro& r) {
+    const quint64 tem = c.u(1);
+    if (tem == 0) return c.ok();
+    if (tem != 1) return false;
+    r.dispositivo = c.texto();
+    r.nome = c.texto();
+    r.seq = c.i64();
+    r.parcela = pegaReal(c);
+    return c.ok() && !r.dispositivo.isEmpty() && std::isfinite(r.parcela);
+}
+
+void poeOrigem(QByteArray& b, const Registro& r) {
+    poeU(b, r.dispositivo.isEmpty() ? 0 : 1, 1);
+    if (r.dispositivo.isEmpty()) return;
+    poeTexto(b, r.dispositivo);
+    poeTexto(b, r.nome);
+    poeU(b, quint64(r.seq), 8);
+    poeReal(b, r.parcela);
+}
+
+bool lerRegistro(const char* p, qsizetype n, Registro& r, quint16 versao) {
     Cursor c(p, n);
     const quint8 tipo = quint8(c.u(1));
     r.momento = c.i64();
@@ -144,13 +165,27 @@ bool lerRegistro(const char* p, qsizetype n, Registro& r) {
             break;
         case quint8(Registro::Tipo::Incluida):
             for (QString& s : r.celulas) s = c.texto();
+            if (versao >= 4) {
+                const quint64 parcelas = c.u(4);
+                // Each share takes at least 12 bytes: a count beyond what is left is damage.
+                if (!c.ok() || parcelas > quint64(n) / 12) return false;
+                r.parcelas.resize(size_t(parcelas));
+                for (ParcelaLinha& x : r.parcelas) {
+                    x.dispositivo = c.texto();
+                    x.quantidade = pegaReal(c);
+                    if (!std::isfinite(x.quantidade)) return false;
+                }
+                if (!lerOrigem(c, r)) return false;
+            }
             break;
         case quint8(Registro::Tipo::Removida):
             r.a = c.i32();
+            if (versao >= 4 && !lerOrigem(c, r)) return false;
             break;
         case quint8(Registro::Tipo::Quantidade):
             r.a = c.i32();
             r.texto = c.texto();
+            if (versao >= 4 && !lerOrigem(c, r)) return false;
             break;
         case quint8(Registro::Tipo::Limpa):
             break;
@@ -173,6 +208,13 @@ bool lerRegistro(const char* p, qsizetype n, Registro& r) {
         case quint8(Registro::Tipo::Desfecho):
             r.a = c.i32();
             r.b = c.i32();
+            break;
+        case quint8(Registro::Tipo::Dispositivo):
+            if (versao < 4) return false;
+            r.dispositivo = c.texto();
+            r.nome = c.texto();
+            r.seq = c.i64();
+            if (r.dispositivo.isEmpty()) return false;
             break;
         default:
             return false;
@@ -206,7 +248,8 @@ QByteArray codificar(const Cabecalho& c) {
     return moldura(b);
 }
 
-QByteArray codificar(const Registro& r) {
+QByteArray codificar(const Registro& r, quint16 versao) {
+    if (versao < 4 && r.tipo == Registro::Tipo::Dispositivo) return {};
     QByteArray b;
     poeU(b, quint8(r.tipo), 1);
     poeU(b, quint64(r.momento), 8);
@@ -221,13 +264,22 @@ QByteArray codificar(const Registro& r) {
             break;
         case Registro::Tipo::Incluida:
             for (const QString& s : r.celulas) poeTexto(b, s);
+            if (versao < 4) break;
+            poeU(b, quint32(r.parcelas.size()), 4);
+            for (const ParcelaLinha& x : r.parcelas) {
+                poeTexto(b, x.dispositivo);
+                poeReal(b, x.quantidade);
+            }
+            poeOrigem(b, r);
             break;
         case Registro::Tipo::Removida:
             poeU(b, quint32(r.a), 4);
+            if (versao >= 4) poeOrigem(b, r);
             break;
         case Registro::Tipo::Quantidade:
             poeU(b, quint32(r.a), 4);
             poeTexto(b, r.texto);
+            if (versao >= 4) poeOrigem(b, r);
             break;
         case Registro::Tipo::Limpa:
             break;
@@ -245,6 +297,11 @@ QByteArray codificar(const Registro& r) {
         case Registro::Tipo::Desfecho:
             poeU(b, quint32(r.a), 4);
             poeU(b, quint32(r.b), 4);
+            break;
+        case Registro::Tipo::Dispositivo:
+            poeTexto(b, r.dispositivo);
+            poeTexto(b, r.nome);
+            poeU(b, quint64(r.seq), 8);
             break;
     }
     return moldura(b);
@@ -294,7 +351,7 @@ Leitura ler(const QByteArray& bytes) {
     l.situacao = Leitura::Situacao::Ok;
     while (pos < bytes.size()) {
         Registro r;
-        if (!lerMoldura(bytes, pos, carga, tamanho) || !lerRegistro(carga, tamanho, r)) {
+        if (!lerMoldura(bytes, pos, carga, tamanho) || !lerRegistro(carga, tamanho, r, l.cabecalho.versao)) {
             l.situacao = Leitura::Situacao::Danificado;
             l.erro = textoDanificado(l.bytesValidos, l.registros.size());
             break;
@@ -308,6 +365,12 @@ Leitura ler(const QByteArray& bytes) {
 
 Estado reproduzir(const std::vector<Registro>& registros) {
     Estado e;
+    auto lembrar = [&e](const Registro& r) {
+        if (r.dispositivo.isEmpty()) return;
+        Estado::Dispositivo& d = e.dispositivos[r.dispositivo];
+        if (!r.nome.isEmpty()) d.nome = r.nome;
+        d.ultimaSeq = std::max(d.ultimaSeq, r.seq);
+    };
     for (const Registro& r : registros) {
         const bool linhaExiste = r.a >= 0 && size_t(r.a) < e.linhas.size();
         switch (r.tipo) {
@@ -324,19 +387,36 @@ Estado reproduzir(const std::vector<Registro>& registros) {
             case Registro::Tipo::Incluida:
                 e.linhas.push_back(r.celulas);
                 e.contadas.push_back(r.momento);
+                e.parcelas.push_back(r.parcelas);  // the new line's whole shares, the device's included
+                lembrar(r);
                 break;
             case Registro::Tipo::Removida:
                 if (linhaExiste) {
                     e.linhas.erase(e.linhas.begin() + r.a);
                     e.contadas.erase(e.contadas.begin() + r.a);
+                    e.parcelas.erase(e.parcelas.begin() + r.a);
+                    lembrar(r);
                 }
                 break;
             case Registro::Tipo::Quantidade:
-                if (linhaExiste) e.linhas[size_t(r.a)][2] = r.texto;
+                if (!linhaExiste) break;
+                e.linhas[size_t(r.a)][2] = r.texto;
+                if (!r.dispositivo.isEmpty()) {
+                    auto& ps = e.parcelas[size_t(r.a)];
+                    auto it = std::find_if(ps.begin(), ps.end(), [&](const ParcelaLinha& p) { return p.dispositivo == r.dispositivo; });
+                    if (it == ps.end()) it = ps.insert(ps.end(), ParcelaLinha{r.dispositivo, 0});
+                    it->quantidade += r.parcela;
+                    if (std::abs(it->quantidade) < 1e-9) ps.erase(it);
+                }
+                lembrar(r);
                 break;
             case Registro::Tipo::Limpa:
                 e.linhas.clear();
                 e.contadas.clear();
+                e.parcelas.clear();
+                break;
+            case Registro::Tipo::Dispositivo:
+                lembrar(r);
                 break;
             case Registro::Tipo::EmCurso:
                 e.emCurso = Lancamento{r.a, r.texto, r.celulas[0], r.itens};
@@ -347,6 +427,7 @@ Estado reproduzir(const std::vector<Registro>& registros) {
                 if (r.b == 1) {
                     e.linhas.clear();
                     e.contadas.clear();
+                    e.parcelas.clear();
                     e.lancado = r.a;
                 }
                 break;

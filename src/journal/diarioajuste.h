@@ -13,18 +13,24 @@
 // A version 1 file has no database and reads with an empty one. Version 3
 // adds the posting records (a build that knows only version 2 must leave
 // such a journal alone rather than offer a posted adjustment again).
+// Version 4 adds the team count: after an Incluida's cells, its shares by
+// device (u32 count, then text + real each); after an Incluida's, Removida's
+// or Quantidade's own fields, a u8 flag and, when 1, the device the change was
+// made for (texts id and name, i64 scan number, real units it gave the line);
+// and the Dispositivo record.
 // Texts are u32 LE byte count + UTF-8 bytes; reals the f64 LE bits.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace brelmok::adjust::diario {
 
-inline constexpr quint16 kVersaoFormato = 3;
+inline constexpr quint16 kVersaoFormato = 4;
 inline constexpr int kCelulas = 12;  // cells of a grid line
 using Celulas = std::array<QString, kCelulas>;
 
@@ -44,6 +50,13 @@ struct ItemLancado {
     bool operator==(const ItemLancado&) const = default;
 };
 
+// A device's share of a line, in units.
+struct ParcelaLinha {
+    QString dispositivo;
+    double quantidade = 0;
+    bool operator==(const ParcelaLinha&) const = default;
+};
+
 // One change. Rows are the grid's line indexes (0 = first line).
 struct Registro {
     enum class Tipo : quint8 {
@@ -57,6 +70,9 @@ struct Registro {
         // celulas[0] its movement code, itens what it writes.
         EmCurso = 7,
         Desfecho = 8,  // a: the posting's number; b: 1 committed, 0 rolled back
+        // A team device: dispositivo, nome and the last scan number applied
+        // (seq), for a rewritten journal whose lines no longer tell it.
+        Dispositivo = 9,
     };
     Tipo tipo = Tipo::Limpa;
     qint64 momento = 0;  // ms since the epoch, UTC
@@ -65,12 +81,20 @@ struct Registro {
     QString texto;
     Celulas celulas;
     std::vector<ItemLancado> itens;
+    std::vector<ParcelaLinha> parcelas;  // Incluida: the line's shares by device
+    // Incluida, Removida, Quantidade made for a team device (empty: not),
+    // its scan number and the units the change gave it; Dispositivo.
+    QString dispositivo, nome;
+    qint64 seq = 0;
+    double parcela = 0;
 
     bool operator==(const Registro&) const = default;
 };
 
 QByteArray codificar(const Cabecalho& c);
-QByteArray codificar(const Registro& r);
+// A record as a file of that format version holds it (a version 3 file has
+// no team fields and no Dispositivo record: one is written as nothing).
+QByteArray codificar(const Registro& r, quint16 versao = kVersaoFormato);
 
 struct Leitura {
     enum class Situacao {
@@ -112,6 +136,15 @@ struct Estado {
     std::optional<Lancamento> emCurso;
     // The last posting recorded as committed; its lines are gone (0: none).
     int lancado = 0;
+    // Each line's shares by team device, line by line.
+    std::vector<std::vector<ParcelaLinha>> parcelas;
+    // The team devices that changed lines: name and last scan number.
+    struct Dispositivo {
+        QString nome;
+        qint64 ultimaSeq = 0;
+        bool operator==(const Dispositivo&) const = default;
+    };
+    std::map<QString, Dispositivo> dispositivos;
 };
 // A record that names a line the grid does not have is skipped.
 Estado reproduzir(const std::vector<Registro>& registros);

@@ -71,6 +71,13 @@ void DiarioDoAjuste::gravar(const Mudanca& m) {
     for (int i = 0; i < diario::kCelulas; ++i) r.celulas[size_t(i)] = m.celulas[size_t(i)];
     // A line's record bears the moment it was first counted, rewritten or not.
     if (m.tipo == Mudanca::Tipo::Incluida) r.momento = m.contadoEm;
+    for (const Parcela& p : m.parcelas) r.parcelas.push_back({p.dispositivo, p.quantidade});
+    // A team device's change and its scan number in one record: a crash
+    // keeps both or neither, so a scan sent again counts once.
+    r.dispositivo = m.origem.dispositivo;
+    r.nome = m.origem.nome;
+    r.seq = m.origem.seq;
+    r.parcela = m.parcela;
     gravarRegistro(std::move(r));
 }
 
@@ -97,7 +104,16 @@ void DiarioDoAjuste::gravarEstado(bool comLinhas) {
         m.tipo = Mudanca::Tipo::Incluida;
         m.celulas = itens.linha(i);
         m.contadoEm = itens.numeros(i).contadoEm;
+        m.parcelas = itens.numeros(i).parcelas;
         gravar(m);
+    }
+    for (const auto& [id, d] : ajuste_.dispositivos()) {
+        diario::Registro r;
+        r.tipo = diario::Registro::Tipo::Dispositivo;
+        r.dispositivo = id;
+        r.nome = d.nome;
+        r.seq = d.ultimaSeq;
+        gravarRegistro(std::move(r));
     }
 }
 
@@ -347,6 +363,9 @@ void DiarioDoAjuste::desfecho(const LancamentoEmCurso& l, bool lancado) {
 QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
     const QScopedValueRollback semGravar(restaurando_, true);
     if (aplicarEscolhas) aplicarEscolhas(e);
+    // The team's devices and the scan numbers already applied: a device
+    // sending them again after the crash gets them counted once.
+    for (const auto& [id, d] : e.dispositivos) ajuste_.lembrarDispositivo(id, d.nome, d.ultimaSeq);
     QStringList recusadas;
     QString falhaBanco;  // told once, after every line is back
     int numero = 0;
@@ -370,6 +389,8 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
         EntradaLinha pedido = EntradaLinha::nova(l, produto.LblUnidade);
         pedido.zeroConfirmado = true;  // confirmed when it was typed
         pedido.contadoEm = contadoEm;  // and counted then, against the stock its cells show
+        if (size_t(numero - 1) < e.parcelas.size())
+            for (const diario::ParcelaLinha& p : e.parcelas[size_t(numero - 1)]) pedido.parcelas.push_back({p.dispositivo, p.quantidade});
         ResultadoEntrada r;
         try {
             r = ajuste_.lancar(pedido);
@@ -384,6 +405,15 @@ QStringList DiarioDoAjuste::restaurar(const diario::Estado& e) {
     }
     if (!falhaBanco.isEmpty()) plataforma_.relatarErro(falhaBanco, dono_.data());
     return recusadas;
+}
+
+void DiarioDoAjuste::sincronizar() {
+    if (!escritor_.aberto()) return;
+    try {
+        escritor_.sincronizar();
+    } catch (const std::exception& e) {
+        falhar(QString::fromUtf8(e.what()));
+    }
 }
 
 void DiarioDoAjuste::esvaziar() {

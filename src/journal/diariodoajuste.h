@@ -60,6 +60,9 @@ public:
     QStringList abrir(const QString& codigoOperador, const QString& banco);
     // A posting or "Cancelar": back to the choices and options alone.
     void esvaziar();
+    // On the disk now, not within the interval: before a team device is told
+    // its scans are counted.
+    void sincronizar();
     void fechar();
     bool aberto() const { return escritor_.aberto(); }
 

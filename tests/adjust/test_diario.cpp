@@ -140,7 +140,7 @@ Registro desfecho(int numero, bool lancado, qint64 momento = 8) {
 
 QByteArray journal(const Cabecalho& c, const std::vector<Registro>& rs) {
     QByteArray b = diario::codificar(c);
-    for (const Registro& r : rs) b += diario::codificar(r);
+    for (const Registro& r : rs) b += diario::codificar(r, c.versao);
     return b;
 }
 
@@ -293,8 +293,23 @@ TEST(Diario, BytesDoFormato) {
                            QByteArray("\x00\x00\x00\x00\x00\x00\x04\xc0", 8);   // -2.5
     EXPECT_EQ(diario::codificar(emCurso(1234, {{111, 1.5, -2.5}})), moldura(voo));
 
-    const QByteArray q = diario::codificar(quantidade(-1, "é", -2));
-    EXPECT_EQ(q, moldura(QByteArray("\x05\xfe\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02\x00\x00\x00\xc3\xa9", 19)));
+    // A quantity: line, text; from version 4 on, a flag for the team device
+    // it was made for and, when set, the device's id, name, scan number and
+    // the units it gave the line.
+    const QByteArray quantidadeV3("\x05\xfe\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x02\x00\x00\x00\xc3\xa9", 19);
+    EXPECT_EQ(diario::codificar(quantidade(-1, "é", -2), 3), moldura(quantidadeV3));
+    EXPECT_EQ(diario::codificar(quantidade(-1, "é", -2)), moldura(quantidadeV3 + QByteArray("\x00", 1)));
+    Registro daEquipe = quantidade(-1, "é", -2);
+    daEquipe.dispositivo = u8("d1");
+    daEquipe.nome = u8("Ana");
+    daEquipe.seq = 7;
+    daEquipe.parcela = 1.5;
+    EXPECT_EQ(diario::codificar(daEquipe),
+              moldura(quantidadeV3 + QByteArray("\x01\x02\x00\x00\x00"
+                                                "d1\x03\x00\x00\x00"
+                                                "Ana\x07\x00\x00\x00\x00\x00\x00\x00"
+                                                "\x00\x00\x00\x00\x00\x00\xf8\x3f",
+                                                30)));
 }
 
 // ---- damage ----

@@ -426,7 +426,7 @@ TEST_F(DiarioJanela, DiarioSemBancoDeVersaoAnterior) {
         ASSERT_EQ(l.situacao, adjust::diario::Leitura::Situacao::Ok);
         l.cabecalho.versao = 1;
         bytesAntigo = adjust::diario::codificar(l.cabecalho);
-        for (const auto& r : l.registros) bytesAntigo += adjust::diario::codificar(r);
+        for (const auto& r : l.registros) bytesAntigo += adjust::diario::codificar(r, l.cabecalho.versao);
     }
     const auto gravarAntigo = [&] {
         QFile::remove(novo);
