@@ -32,7 +32,7 @@ QString ContagemPorLeitura::textoLeitura(int linha) const {
 }
 
 ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, const CamposEntrada& campos,
-                                                      const QString& formatoQuantidade) {
+                                                      const QString& formatoQuantidade, const OrigemEquipe& origem) {
     Resultado r;
     // "12x" and a code: the pack counts twelve.
     int multiplicador = 0;
@@ -69,6 +69,7 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     EntradaLinha e;
     e.forma = EntradaLinha::Forma::Contagem;
     e.achadaNaLista = l.naLista;
+    e.origem = origem;
     if (c.produtoMostrado >= 0) {
         e.celulas = EntradaItem::montarLinha(c);  // a new line, with the figures just read
         e.unidade = c.LblUnidade;
@@ -84,10 +85,13 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
                        : re.motivo();
         return r;
     }
-    ultimoCodigo_ = c.EdtCodigo;
-    contadas_.push_back({c.EdtCodigo, q});
+    if (origem.vazia()) {
+        ultimoCodigo_ = c.EdtCodigo;
+        contadas_.push_back({c.EdtCodigo, q});
+    }
     r.contada = true;
     r.linha = re.linha;
+    r.quantidade = q;
     const QString quantidade = ajuste_.itens().celula(re.linha, ColQuantidade);
     r.leitura = l.etiqueta         ? l.figura + QStringLiteral("  →  %1 %2").arg(c.EdtCodigo, quantidade)
                 : multiplicador > 0 ? QStringLiteral("%1 × ").arg(multiplicador) + textoLeitura(re.linha)
@@ -95,39 +99,49 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     return r;
 }
 
-ContagemPorLeitura::Resultado ContagemPorLeitura::desfazer() {
+ContagemPorLeitura::Resultado ContagemPorLeitura::tirar(const QString& codigo, double quantidade, const OrigemEquipe& origem) {
     Resultado r;
+    const ItensAjuste& itens = ajuste_.itens();
+    const int linha = itens.primeiraLinha(codigo);
+    if (linha < 0) {
+        r.motivo = QStringLiteral("o produto %1 não está mais na contagem").arg(codigo);
+        return r;
+    }
+    const QString descricao = itens.celula(linha, ColDescricao);
+    const double resta = itens.numeros(linha).quantidade - quantidade;
+    if (resta <= 1e-9) {
+        ajuste_.remover(linha, origem);
+        r.contada = true;
+        r.leitura = QStringLiteral("Leitura desfeita: %1 %2 saiu da contagem").arg(codigo, descricao);
+        return r;
+    }
+    EntradaLinha e;
+    e.forma = EntradaLinha::Forma::Correcao;
+    e.linha = linha;
+    e.origem = origem;
+    e.celulas[ColQuantidade] = formatarNumero(resta, kPadraoQuantidade);
+    const ResultadoEntrada re = ajuste_.lancar(e);
+    if (!re.aceita()) {
+        r.motivo = re.motivo();
+        return r;
+    }
+    r.contada = true;
+    r.linha = linha;
+    r.leitura = QStringLiteral("Leitura desfeita: ") + textoLeitura(linha).section(QStringLiteral(": "), 1);
+    return r;
+}
+
+ContagemPorLeitura::Resultado ContagemPorLeitura::desfazer() {
     while (!contadas_.empty()) {
         const Contada u = contadas_.back();
         contadas_.pop_back();
-        const ItensAjuste& itens = ajuste_.itens();
-        const int linha = itens.primeiraLinha(u.codigo);
-        if (linha < 0) continue;  // removed or posted since
-        const QString descricao = itens.celula(linha, ColDescricao);
-        const double resta = itens.numeros(linha).quantidade - u.quantidade;
-        r.contada = true;
+        if (ajuste_.itens().primeiraLinha(u.codigo) < 0) continue;  // removed or posted since
         ultimoCodigo_ = u.codigo;
-        if (resta <= 1e-9) {
-            ajuste_.remover(linha);
-            r.linha = -1;
-            r.leitura = QStringLiteral("Leitura desfeita: %1 %2 saiu da contagem").arg(u.codigo, descricao);
-            return r;
-        }
-        EntradaLinha e;
-        e.forma = EntradaLinha::Forma::Correcao;
-        e.linha = linha;
-        e.celulas[ColQuantidade] = formatarNumero(resta, kPadraoQuantidade);
-        const ResultadoEntrada re = ajuste_.lancar(e);
-        if (!re.aceita()) {
-            contadas_.push_back(u);
-            r.contada = false;
-            r.motivo = re.motivo();
-            return r;
-        }
-        r.linha = linha;
-        r.leitura = QStringLiteral("Leitura desfeita: ") + textoLeitura(linha).section(QStringLiteral(": "), 1);
+        Resultado r = tirar(u.codigo, u.quantidade);
+        if (!r.contada) contadas_.push_back(u);
         return r;
     }
+    Resultado r;
     r.motivo = QStringLiteral("nenhuma leitura para desfazer");
     return r;
 }

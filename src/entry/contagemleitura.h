@@ -23,12 +23,16 @@ public:
         int linha = -1;   // the line counted or corrected
         QString motivo;   // why not, for the panel (when not contada)
         QString leitura;  // the reading's line under the figures
+        double quantidade = 0;  // what a scan counted (one, a pack, a label's)
     };
 
     // One scan. 'campos': the entry fields' enabled states (a new line's
     // texts start from them); 'formatoQuantidade': the pattern of figures
     // found by code.
-    Resultado ler(const QString& texto, const CamposEntrada& campos, const QString& formatoQuantidade);
+    // With an origin, the scan of a team device: the change is that
+    // device's, and the workstation's own undo and last line are left alone.
+    Resultado ler(const QString& texto, const CamposEntrada& campos, const QString& formatoQuantidade,
+                  const OrigemEquipe& origem = {});
     // The quantity of a counted line replaced by the text typed (F2, the
     // grid's editor).
     Resultado corrigir(int linha, const QString& texto);
@@ -36,6 +40,10 @@ public:
     // the line goes when nothing is left on it. Scans of lines removed or
     // posted since are passed over. Not contada when there is none.
     Resultado desfazer();
+    // 'quantidade' taken back from the line of 'codigo' (the line goes when
+    // nothing is left on it), for that origin. Not contada when no line has
+    // the code or the rules refuse.
+    Resultado tirar(const QString& codigo, double quantidade, const OrigemEquipe& origem = {});
 
     // "12x": the pack size a text in the code field announces; 0 for none.
     static int multiplicadorDigitado(const QString& texto);
@@ -53,10 +61,13 @@ private:
     AjusteEmCurso& ajuste_;
     ProcuraProduto& procura_;
     QString ultimoCodigo_;
+public:
     struct Contada {
         QString codigo;
         double quantidade;
     };
+
+private:
     std::vector<Contada> contadas_;  // the scans counted, for undo
 };
 

@@ -389,7 +389,9 @@ TEST_F(Leitura, ContagemPorLeituraSomaNaLinhaDoProduto) {
         db::definirObservadorComandos([&](const QString&) { ++comandos; });
         ler(c.lido);
         db::definirObservadorComandos({});
-        if (c.comandos >= 0) EXPECT_EQ(comandos, c.comandos);
+        if (c.comandos >= 0) {
+            EXPECT_EQ(comandos, c.comandos);
+        }
         EXPECT_EQ(textos(), QString());  // never a box
         EXPECT_EQ(QApplication::focusWidget(), frm->EdtCodigo);
         EXPECT_TRUE(frm->EdtCodigo->text().isEmpty());
