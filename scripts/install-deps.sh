@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libxlsxwriter-dev libsodium-dev libsimpleini-dev
   qt6-httpserver-dev qt6-websockets-dev libssl-dev libqrencode-dev
-  chromium chromium-driver zint ffmpeg
+  chromium chromium-driver zint zbar-tools ffmpeg
   libgtest-dev googletest
   xvfb xauth x11-utils xdotool imagemagick poppler-utils unzip
   cups cups-bsd printer-driver-cups-pdf
