@@ -38,7 +38,11 @@ ConfiguracaoLocal lerConfiguracaoLocal(const QString& pastaExecutavel) {
             common::LeIni(pastaExecutavel, estacao, QStringLiteral("EtiquetaBalanca")),
             common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemPorLeitura")),
             common::LeIni(pastaExecutavel, estacao, QStringLiteral("LimiteAprovacaoAjuste")),
-            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemCega"))};
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("ContagemCega")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("EquipeEndereco")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("EquipePorta")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("EquipeCertificado")),
+            common::LeIni(pastaExecutavel, estacao, QStringLiteral("EquipeChave"))};
 }
 
 RelogioServidor converterRelogioServidor(const QString& data, const QString& hora) {

@@ -22,6 +22,10 @@ ConfiguracaoPrograma ConfiguracaoPrograma::ler(db::Consulta& q, const Configurac
     if (const auto regras = RegrasEtiqueta::ler(local.etiquetaBalanca, &c.erroEtiquetas)) c.etiquetas = *regras;
     c.contagemPorLeitura = configuracaoLigada(local.contagemPorLeitura);
     c.contagemCega = configuracaoLigada(local.contagemCega);
+    c.equipeEndereco = local.equipeEndereco.trimmed();
+    c.equipePorta = local.equipePorta.trimmed();
+    c.equipeCertificado = local.equipeCertificado.trimmed();
+    c.equipeChave = local.equipeChave.trimmed();
     if (const std::optional<double> limite = lerLimiteAprovacao(local.limiteAprovacaoAjuste)) {
         c.limiteAprovacao = *limite;
     } else {

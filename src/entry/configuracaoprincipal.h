@@ -19,6 +19,10 @@ struct ConfiguracaoLocal {
     QString contagemPorLeitura = {};  // BRELMOK / ContagemPorLeitura: "S" turns it on
     QString limiteAprovacaoAjuste = {};  // BRELMOK / LimiteAprovacaoAjuste: R$ at cost; empty or 0 off
     QString contagemCega = {};           // BRELMOK / ContagemCega: "S" hides the stock while counting
+    // BRELMOK / EquipeEndereco, EquipePorta, EquipeCertificado, EquipeChave:
+    // the team count's server (empty: the first network address, 8443, a
+    // certificate made on first use).
+    QString equipeEndereco = {}, equipePorta = {}, equipeCertificado = {}, equipeChave = {};
 };
 
 // Program-wide settings, read once when the main window is created and kept
@@ -41,6 +45,7 @@ struct ConfiguracaoPrograma {
     bool limiteAprovacaoInvalido = false;
     QString erroLimiteAprovacao;
     bool contagemCega = false;  // Estoque, Pedido and the figures before hidden while counting
+    QString equipeEndereco, equipePorta, equipeCertificado, equipeChave;  // as in ConfiguracaoLocal
 
     // Reads the configuration row through the query (it is left holding it).
     // A table without rows leaves the database settings empty.

@@ -26,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
+#include <QHostAddress>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -235,6 +236,7 @@ void TfrmSaida::ligarEventos() {
     ligar(btnAtualizarProdutos, &QPushButton::clicked, [this] { montarListasProdutos(); });
     ligar(BtnGerarTexto, &QPushButton::clicked, [this] { BtnGerarTextoClick(); });
     ligar(BtnCancelarAjuste, &QPushButton::clicked, [this] { BtnCancelarAjusteClick(); });
+    ligar(BtnEquipe, &QPushButton::clicked, [this] { BtnEquipeClick(); });
     ligar(btnImportarTexto, &QPushButton::clicked, [this] { btnImportarTextoClick(); });
     ligarPainelImportacao();
     ligarPaginasRelatorio();
@@ -463,6 +465,8 @@ void TfrmSaida::RgBalancoClick() {
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
     tela_->atualizar();
     sincronizarEscolhas();
+    if (!contagemPorLeituraAtiva()) encerrarEquipe();
+    atualizarBotaoEquipe();
 }
 
 void TfrmSaida::RGAjustarClick() {
@@ -571,6 +575,7 @@ void TfrmSaida::BtnCancelarClick() {
     // Destructive: "Não" is the default, so an Enter too many loses nothing.
     if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Nao,
                                  plataforma::TipoMensagem::Aviso)) {
+        encerrarEquipe();
         limparTela();
         diario_->esvaziar();
     }
@@ -590,6 +595,7 @@ void TfrmSaida::closeEvent(QCloseEvent* event) {
         sair = ctx_.plataforma.pergunta(texto, this, {}, plataforma::Botao::Nao, plataforma::TipoMensagem::Aviso);
     });
     if (!sair) return;
+    tratar([&] { encerrarEquipe(); });
     {
         QSettings s(arquivoJanela(), QSettings::IniFormat);
         s.setValue(QStringLiteral("principal/geometria"), saveGeometry());
@@ -652,10 +658,12 @@ void TfrmSaida::EdtSenhaExit() {
     CbCdFuncio->setText(CodigoOperador);
     CBnmFuncio->setEditText(ConfirmacaoOperador::nomeOperador(ADOQryNome, CbCdFuncio->text()));
     abrirDiario();
+    atualizarBotaoEquipe();
     EdtCodigo->setFocus();
 }
 
 void TfrmSaida::btnLogoffClick() {
+    encerrarEquipe();
     // The operator's unposted lines stay in the journal for the next login.
     diario_->fechar();
     limparTela();
@@ -712,7 +720,19 @@ void TfrmSaida::BtnConfirmarClick() {
     LancamentoAjuste lancamento(ctx_.conexao);
     lancamento.setRegistro(diario_);  // the journal follows the posting, exactly once
     if (prepararLancamento) prepararLancamento(lancamento);
+    // The devices' scans wait while the lines are reviewed and posted.
+    struct Pausa {
+        EquipeJanela* e;
+        ~Pausa() {
+            if (e) e->setAceitando(true);
+        }
+    } pausa{equipe_ && equipe_->ativa() ? equipe_.get() : nullptr};
+    if (pausa.e) pausa.e->setAceitando(false);
     const ResultadoLancamento r = lancamento.BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
+    if (r.situacao == ResultadoLancamento::Situacao::Lancado) {
+        pausa.e = nullptr;
+        encerrarEquipe();
+    }
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.
         const QScopedValueRollback restaurando(restaurando_, true);
@@ -721,6 +741,71 @@ void TfrmSaida::BtnConfirmarClick() {
         sincronizarEscolhas();
     }
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && r.numero > 0) oferecerRelatorio(r.numero);
+}
+
+// ---------------------------------------------------------------- team count
+
+equipe::ConfiguracaoServidor TfrmSaida::configuracaoEquipe() const {
+    equipe::ConfiguracaoServidor c;
+    c.pastaDados = ctx_.plataforma.pastaDados();
+    const QString secao = QStringLiteral("(seção BRELMOK de Vostrel.ini)");
+    if (!configuracao_.equipeEndereco.isEmpty()) {
+        c.endereco = QHostAddress(configuracao_.equipeEndereco);
+        if (c.endereco.isNull() || c.endereco.protocol() != QAbstractSocket::IPv4Protocol)
+            throw std::runtime_error(QStringLiteral("A configuração EquipeEndereco %1 não é um endereço IPv4: \"%2\".")
+                                         .arg(secao, configuracao_.equipeEndereco)
+                                         .toStdString());
+    }
+    if (!configuracao_.equipePorta.isEmpty()) {
+        bool ok = false;
+        const uint porta = configuracao_.equipePorta.toUInt(&ok);
+        if (!ok || porta < 1 || porta > 65535)
+            throw std::runtime_error(QStringLiteral("A configuração EquipePorta %1 não é uma porta (1 a 65535): \"%2\".")
+                                         .arg(secao, configuracao_.equipePorta)
+                                         .toStdString());
+        c.porta = quint16(porta);
+    }
+    // Files named relative to the settings' folder.
+    const QDir pasta(ctx_.pastaPrograma);
+    if (!configuracao_.equipeCertificado.isEmpty()) c.certificado = pasta.absoluteFilePath(configuracao_.equipeCertificado);
+    if (!configuracao_.equipeChave.isEmpty()) c.chave = pasta.absoluteFilePath(configuracao_.equipeChave);
+    return c;
+}
+
+void TfrmSaida::atualizarBotaoEquipe() {
+    BtnEquipe->setVisible(configuracao_.contagemPorLeitura);
+    BtnEquipe->setEnabled(!CbCdFuncio->text().isEmpty() && contagemPorLeituraAtiva());
+}
+
+void TfrmSaida::BtnEquipeClick() {
+    if (CbCdFuncio->text().isEmpty()) {
+        ctx_.plataforma.mensagem(mensagens::kSemOperador, this);
+        return;
+    }
+    if (!contagemPorLeituraAtiva()) return;
+    if (equipe_ && equipe_->ativa()) {
+        equipe_->janela()->show();
+        equipe_->janela()->raise();
+        return;
+    }
+    const equipe::ConfiguracaoServidor c = configuracaoEquipe();
+    // Made afresh: the journal is the one of this login.
+    equipe_.reset();
+    {
+        equipe_ = std::make_unique<EquipeJanela>(EquipeJanela::Ligacoes{
+            *ajuste_, tela_->contagem(), diario_, ctx_.plataforma, [this] { return camposEntrada(); },
+            [this] { return entrada_->formatoQuantidade(); }, this, [this] { acompanharGrade(-1); },
+            [this] { BtnEquipe->setText(QStringLiteral("Contagem em &Equipe")); }});
+    }
+    equipe_->iniciar(c);
+    BtnEquipe->setText(QStringLiteral("Equipe (aberta)"));
+    EdtCodigo->setFocus();
+}
+
+void TfrmSaida::encerrarEquipe() {
+    if (!equipe_ || !equipe_->ativa()) return;
+    equipe_->encerrar();
+    BtnEquipe->setText(QStringLiteral("Contagem em &Equipe"));
 }
 
 void TfrmSaida::mostrarLancamento(const QString& numero) {

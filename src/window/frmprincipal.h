@@ -12,6 +12,7 @@
 #include "adjust/ajusteemcurso.h"
 #include "entry/contagemleitura.h"
 #include "entry/procuraproduto.h"
+#include "window/equipejanela.h"
 #include "window/telacontagem.h"
 #include "window/gradeajuste.h"
 #include "db/consulta.h"
@@ -138,6 +139,14 @@ public:
     // "Cancelar Ajuste...": a posted adjustment undone, for an operator who
     // holds option 611 "Excluir" (the cancellation itself checks it too).
     void BtnCancelarAjusteClick();
+    // "Contagem em Equipe": the team count's server and window; its window
+    // again when it is open.
+    void BtnEquipeClick();
+    // The team count over (posted, cancelled, logoff, closing, the balance off).
+    void encerrarEquipe();
+    EquipeJanela* equipe() const { return equipe_.get(); }
+    // The server's settings from Vostrel.ini; throws std::runtime_error naming a bad one.
+    equipe::ConfiguracaoServidor configuracaoEquipe() const;
 
     // ---- report pages
     // Previews the report of the page shown; an error opening its data is
@@ -309,6 +318,9 @@ public:
     QPushButton* btnAtualizarProdutos;
     QPushButton* BtnLista;
     QPushButton* BtnCancelarAjuste;  // "Cancelar Ajuste...", Ctrl+F9
+    // "Contagem em Equipe": phones count into this balance; enabled while
+    // counting by scanner under "Balanço" "Sim" for a logged-in operator.
+    QPushButton* BtnEquipe;
     QPushButton* BtnConfirmar;
     QPushButton* BtnCancelar;
     // What the last import did; hidden until then.
@@ -451,6 +463,8 @@ private:
     // label (or labels are off): the usual "not found" applies.
     bool lerEtiquetaDigitada(const QString& texto);
     TelaContagem* tela_ = nullptr;
+    std::unique_ptr<EquipeJanela> equipe_;
+    void atualizarBotaoEquipe();
 
     // Text file operations (textoprincipal.cpp).
     QWidget* montarPainelImportacao(QWidget* pai);

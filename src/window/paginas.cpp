@@ -558,12 +558,15 @@ QWidget* TfrmSaida::montarPaginaAjuste() {
     BtnCancelarAjuste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     BtnCancelarAjuste->setToolTip(QStringLiteral("Cancelar um ajuste já lançado (Ctrl+F9)"));
     BtnCancelarAjuste->setEnabled(false);
+    BtnEquipe = botao("BtnEquipe", QStringLiteral("Contagem em &Equipe"), p);
+    BtnEquipe->setToolTip(QStringLiteral("Celulares da equipe contam neste balanço pela rede da loja"));
+    BtnEquipe->setEnabled(false);
     BtnConfirmar = botao("BtnConfirmar", QStringLiteral("Con&firmar"), p);
     BtnConfirmar->setToolTip(QStringLiteral("Confirma ajuste"));
     BtnConfirmar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     BtnCancelar = botao("BtnCancelar", QStringLiteral("&Cancelar"), p);
     BtnCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    for (QPushButton* b : {BtnGerarTexto, btnImportarTexto, btnAtualizarProdutos, BtnLista, BtnCancelarAjuste}) {
+    for (QPushButton* b : {BtnGerarTexto, btnImportarTexto, btnAtualizarProdutos, BtnLista, BtnCancelarAjuste, BtnEquipe}) {
         b->setMinimumWidth(140);
         direita->addWidget(b);
     }

@@ -86,6 +86,8 @@ public:
     // The panel lists refused scans (not an import's summary).
     bool painelDeLeituras() const { return painelLeituras_; }
     int ultimaLinhaLida() const { return contagem_.ultimaLinhaLida(); }
+    // The scan rules the team count's devices go through too.
+    ContagemPorLeitura& contagem() { return contagem_; }
 
     // What is pending on the screen, shown now (before a posting, a box, ...).
     void mostrar();
