@@ -45,3 +45,6 @@ if ! odbcinst -q -d 2>/dev/null | grep -qi '^\[SQLite3\]'; then
     odbcinst -i -d -f /tmp/brelmok-odbc-sqlite.ini >/dev/null
   fi
 fi
+
+# The team count page's browser library, from its npm lock file.
+bash "$(dirname "$0")/web-deps.sh"
