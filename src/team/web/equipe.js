@@ -108,6 +108,14 @@
       return 'Sem conexão com a estação. Verifique se o aparelho está no Wi-Fi da loja e tente de novo.';
     }
     if (r.status !== 200 || !r.corpo || typeof r.corpo.chave !== 'string') return mensagemDeRecusa(r);
+    // Joined through a new QR code: the workstation that knows this device's
+    // numbers (a count brought back after the workstation stopped) takes the
+    // queue as it is; one that does not is another count, and the old
+    // scans must not land in it.
+    const anterior = ler('pareamento', null);
+    if (anterior && anterior.tokenNovo && !(Number.isInteger(r.corpo.proxima) && r.corpo.proxima > 1)) {
+      deixarContagemAnterior();
+    }
     gravar('pareamento', { dispositivo: dispositivo, chave: r.corpo.chave, nome: nome, token: token });
     const fila = lerFila();
     if (fila.entradas.length === 0 && Number.isInteger(r.corpo.proxima) && r.corpo.proxima >= 1) {
@@ -266,17 +274,18 @@
     const avancou = restantes.length < fila.entradas.length;
     fila.entradas = restantes;
 
-    // 'proxima' is where the workstation goes on. The entries before it that
-    // are no longer here all had their results; when it points elsewhere the
-    // workstation's count went back (or another copy of the page numbered
-    // scans), and the unsent entries take the numbers it expects: none of
-    // them was applied, so none counts twice and none is skipped.
+    // 'proxima' is where the workstation goes on: it applies numbers in
+    // order, so every entry below it was applied (sent again, each is
+    // answered as already counted, never counted twice). When it points
+    // below the first unsent entry the workstation's count went back, and
+    // the unsent entries take the numbers it expects: none of them was
+    // applied, so none counts twice and none is skipped.
     let renumerou = false;
     const P = corpo.proxima;
     if (Number.isInteger(P) && P >= 1) {
       if (!restantes.length) {
         fila.proxima = P;
-      } else if (restantes[0].seq !== P && !(restantes[0].seq < P && enviados.has(restantes[0].seq))) {
+      } else if (restantes[0].seq > P) {
         restantes.forEach((e, i) => { e.seq = P + i; });
         fila.proxima = P + restantes.length;
         renumerou = true;
@@ -652,9 +661,9 @@
     }
     if (!p || !p.nome) { mostrarNome(''); return; }
     if (token && p.token !== token) {
-      // A new QR code: the new count is joined under the name already given.
-      deixarContagemAnterior();
-      gravar('pareamento', Object.assign({}, p, { chave: '', token: token }));
+      // A new QR code: joined under the name already given; whether the
+      // queue belongs to it is the pairing's to say.
+      gravar('pareamento', Object.assign({}, p, { chave: '', token: token, tokenNovo: true }));
       mostrarContagem();
       enviar();
       return;
