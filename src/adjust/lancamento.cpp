@@ -538,7 +538,9 @@ ResultadoLancamento LancamentoAjuste::BtnConfirmarClick(AjusteEmCurso& ajuste, c
             excluidos.push_back(todas[i].cdProduto);
         }
     }
-    const RevisaoAjuste revisao = RevisaoAjuste::de(dados.escolhas, ajuste.itens(), &atual);
+    QHash<QString, QString> nomes;
+    for (const auto& [id, d] : ajuste.dispositivos()) nomes.insert(id, d.nome);
+    const RevisaoAjuste revisao = RevisaoAjuste::de(dados.escolhas, ajuste.itens(), &atual, &nomes);
     DadosLancamento postarCom = dados;
     if (dados.escolhas.balanco()) {
         if (!tela.revisarBalanco(revisao)) {

@@ -103,6 +103,8 @@ qint64 inteiroTela(const QString& texto);
 // digits before the point are the minimum of integer digits. An empty pattern
 // gives the shortest general form ("12,5"). Halves round away from zero.
 QString formatarNumero(double valor, const QString& padrao);
+// Units as a counter says them, to the thousandth and no more: "12", "1,5".
+QString formatarUnidades(double valor);
 
 inline const QString kPadraoDinheiro = QStringLiteral("0.00");
 inline const QString kPadraoQuantidade = QStringLiteral("0.000");

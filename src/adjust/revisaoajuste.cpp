@@ -24,7 +24,8 @@ QString PedidoAprovacao::motivo() const {
         .arg(produtoMaior);
 }
 
-RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos) {
+RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos,
+                                const QHash<QString, QString>* nomes) {
     RevisaoAjuste r;
     const bool pedido = e.RGAjustar == kAlterarPedido;
     r.linhas_.reserve(size_t(itens.linhas()));
@@ -45,6 +46,12 @@ RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, con
         l.valorCusto = l.diferenca * custo;
         l.valorVenda = l.diferenca * venda;
         l.contadoEm = n.contadoEm;
+        QStringList partes;
+        for (const Parcela& p : n.parcelas)
+            partes << QStringLiteral("%1: %2").arg(nomes ? nomes->value(p.dispositivo, p.dispositivo) : p.dispositivo,
+                                                   formatarUnidades(p.quantidade));
+        l.porContador = partes.join(QStringLiteral("; "));
+        r.temContadores_ = r.temContadores_ || !partes.isEmpty();
         r.linhas_.push_back(std::move(l));
 
         const LinhaRevisao& x = r.linhas_.back();

@@ -33,6 +33,8 @@ struct LinhaRevisao {
     double valorVenda = 0;  // diferenca x the line's "Preço Venda", or the product's vlPreco
     qint64 contadoEm = 0;   // ms since the epoch, UTC; 0 unknown
     bool excluido = false;  // the product is no longer in the database: not posted, kept on the screen
+    // What a team count's devices counted of it ("Ana - corredor 3: 12; Beto: 3"), by name.
+    QString porContador;
     bool divergente() const;
 };
 
@@ -60,7 +62,11 @@ public:
     // (then the largest absolute difference, then grid order). 'produtos':
     // the products as they stand; a line's product absent from it (when it
     // is given) is gone from the database: listed, left out of the totals.
-    static RevisaoAjuste de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos = nullptr);
+    // 'nomes': a team device's name by its id (the id when absent).
+    static RevisaoAjuste de(const Escolhas& e, const ItensAjuste& itens, const QHash<qint64, ProdutoAtual>* produtos = nullptr,
+                            const QHash<QString, QString>* nomes = nullptr);
+    // Whether any line has a team device's share.
+    bool temContadores() const { return temContadores_; }
 
     const std::vector<LinhaRevisao>& linhas() const { return linhas_; }
     const TotaisRevisao& totais() const { return totais_; }
@@ -73,6 +79,7 @@ public:
 private:
     std::vector<LinhaRevisao> linhas_;
     TotaisRevisao totais_;
+    bool temContadores_ = false;
 };
 
 // The setting LimiteAprovacaoAjuste: empty or 0 is off; a number of reais

@@ -65,4 +65,9 @@ QString formatoCasasDecimais(int casas, QString& formatoQuantidade) {
     return formatoQuantidade;
 }
 
+QString formatarUnidades(double valor) {
+    const double milesimos = std::round(valor * 1000.0) / 1000.0;
+    return formatarNumero(milesimos == 0 ? 0.0 : milesimos, QString());
+}
+
 }  // namespace brelmok::adjust

@@ -22,14 +22,7 @@ namespace brelmok::adjust {
 
 namespace {
 
-// Units as a counter says them: "12", "1,5", "0,25".
-QString unidades(double q) {
-    QString t = QString::number(q, 'f', 3);
-    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    if (t == QLatin1String("-0")) t = QStringLiteral("0");
-    return t.replace(QLatin1Char('.'), QLatin1Char(','));
-}
+QString unidades(double q) { return formatarUnidades(q); }
 
 QJsonObject paraJson(const EquipeContagem::Resultado& r) {
     QJsonObject o{{QStringLiteral("seq"), double(r.seq)}, {QStringLiteral("ok"), r.ok}};

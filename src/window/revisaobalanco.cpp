@@ -43,7 +43,8 @@ QVariant ModeloRevisaoBalanco::data(const QModelIndex& i, int papel) const {
     if (!i.isValid() || i.row() >= rowCount()) return {};
     const LinhaRevisao& l = linha(i.row());
     if (papel == Qt::TextAlignmentRole)
-        return i.column() == ColProduto ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return i.column() == ColProduto || i.column() == ColPorContador ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (papel == Qt::ForegroundRole && l.excluido) return QColor(Qt::darkRed);
     if (papel != Qt::DisplayRole) return {};
     switch (i.column()) {
@@ -64,6 +65,8 @@ QVariant ModeloRevisaoBalanco::data(const QModelIndex& i, int papel) const {
         case ColContadoEm:
             return l.contadoEm ? QDateTime::fromMSecsSinceEpoch(l.contadoEm).toLocalTime().toString(QStringLiteral("dd/MM HH:mm"))
                                : QString();
+        case ColPorContador:
+            return l.porContador;
     }
     return {};
 }
@@ -71,7 +74,8 @@ QVariant ModeloRevisaoBalanco::data(const QModelIndex& i, int papel) const {
 QVariant ModeloRevisaoBalanco::headerData(int secao, Qt::Orientation o, int papel) const {
     if (papel != Qt::DisplayRole || o != Qt::Horizontal) return {};
     static const char* const t[kColunas] = {"Código",    "Produto",         "Antes",           "Contado",
-                                            "Diferença", "Valor custo R$", "Valor venda R$", "Contado em"};
+                                            "Diferença", "Valor custo R$", "Valor venda R$", "Contado em",
+                                            "Por contador"};
     return secao >= 0 && secao < kColunas ? QString::fromUtf8(t[secao]) : QVariant();
 }
 
@@ -97,10 +101,11 @@ TFrmRevisaoBalanco::TFrmRevisaoBalanco(const RevisaoAjuste& r, std::function<voi
     TblRevisao->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Fixed widths: measuring thousands of rows would hold the page up.
     const int digito = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int larguras[ModeloRevisaoBalanco::kColunas] = {8, 0, 10, 10, 10, 13, 13, 11};
+    const int larguras[ModeloRevisaoBalanco::kColunas] = {8, 0, 10, 10, 10, 13, 13, 11, 24};
     for (int c = 0; c < ModeloRevisaoBalanco::kColunas; ++c)
         if (larguras[c]) TblRevisao->setColumnWidth(c, larguras[c] * digito + 12);
     TblRevisao->horizontalHeader()->setSectionResizeMode(ModeloRevisaoBalanco::ColProduto, QHeaderView::Stretch);
+    TblRevisao->setColumnHidden(ModeloRevisaoBalanco::ColPorContador, !r.temContadores());
 
     ChkSomenteDivergencias = new QCheckBox(mensagens::kSomenteDivergencias, this);
     ChkSomenteDivergencias->setObjectName(QStringLiteral("ChkSomenteDivergencias"));

@@ -22,7 +22,11 @@ namespace brelmok::adjust {
 class ModeloRevisaoBalanco : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Coluna { ColCodigo, ColProduto, ColAntes, ColContado, ColDiferenca, ColValorCusto, ColValorVenda, ColContadoEm, kColunas };
+    enum Coluna {
+        ColCodigo, ColProduto, ColAntes, ColContado, ColDiferenca, ColValorCusto, ColValorVenda, ColContadoEm,
+        ColPorContador,  // a team count's shares; shown only when the count had devices
+        kColunas
+    };
     explicit ModeloRevisaoBalanco(const RevisaoAjuste& r, QObject* parent = nullptr);
     void setSomenteDivergencias(bool s);
     const LinhaRevisao& linha(int row) const { return r_.linhas()[size_t(visiveis_[size_t(row)])]; }

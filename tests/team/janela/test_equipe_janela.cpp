@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QRandomGenerator>
 #include <QSslCertificate>
@@ -22,6 +23,7 @@
 #include "clienteequipe.h"
 #include "maos_operador.h"
 #include "window/equipejanela.h"
+#include "window/revisaobalanco.h"
 #include "window/frmprincipal.h"
 
 using namespace brelmok;
@@ -333,14 +335,30 @@ TEST_F(EquipeJanela, LancarEncerraAEquipe) {
     abrirEquipe();
     Aparelho a(ca, porta, S("aparelho-lanca-xx"));
     ASSERT_EQ(a.parear(token, S("Ana")).status, 200);
-    ASSERT_EQ(a.ler({{1, S("1")}, {2, S("2")}}).status, 200);
+    ASSERT_EQ(a.ler({{1, S("1")}, {2, S("2")}, {3, S("2")}}).status, 200);
+    frm->lerContagem(S("2"));  // one of product 2 counted at the workstation
+    frm->mostrarContagem();
+    // The review shows what each device counted of each line.
+    std::map<QString, QString> porContador;
+    bool colunaVisivel = false;
+    plataforma.aoDialogo(S("FrmRevisaoBalanco"), [&](QDialog& d) {
+        auto* t = d.findChild<QTableView*>(S("TblRevisao"));
+        colunaVisivel = !t->isColumnHidden(adjust::ModeloRevisaoBalanco::ColPorContador);
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            porContador[t->model()->index(r, adjust::ModeloRevisaoBalanco::ColCodigo).data().toString()] =
+                t->model()->index(r, adjust::ModeloRevisaoBalanco::ColPorContador).data().toString();
+        return int(QDialog::Accepted);
+    });
     plataforma.responder(plataforma::Botao::Sim);  // post it
     plataforma.responder(plataforma::Botao::Nao);  // no report after posting
     frm->BtnConfirmar->click();
+    EXPECT_TRUE(colunaVisivel);
+    EXPECT_EQ(porContador, (std::map<QString, QString>{{S("1"), S("Ana: 1")}, {S("2"), S("Ana: 2")}}));
     EXPECT_FALSE(frm->equipe()->ativa());
     EXPECT_TRUE(frm->ItensAjuste1->vazia());
     EXPECT_EQ(a.ler({{3, S("1")}}).status, 0);  // nobody listens
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = (select max(dsLancamento) from Lancto)")).toInt(), 2);
+    EXPECT_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 3);  // the balance: counted 3
 }
 
 }  // namespace
