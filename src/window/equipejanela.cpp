@@ -130,6 +130,7 @@ void EquipeJanela::iniciar(const equipe::ConfiguracaoServidor& c) {
     }
     const QString endereco = servidor_.enderecoPagina();
     janela_->EdtEndereco->setText(endereco);
+    janela_->EdtEndereco->setCursorPosition(0);  // the start of the address, not its token, in view
     const QImage qr = equipe::imagemQr(endereco, 5);
     janela_->LblQr->setPixmap(QPixmap::fromImage(qr).scaled(janela_->LblQr->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
     mostrarDispositivos();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
@@ -19,9 +22,14 @@
 #include <memory>
 #include <set>
 
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
+
 #include "banco_demo_teste.h"
 #include "clienteequipe.h"
 #include "maos_operador.h"
+#include "support/navegador.h"
 #include "window/equipejanela.h"
 #include "window/revisaobalanco.h"
 #include "window/frmprincipal.h"
@@ -359,6 +367,88 @@ TEST_F(EquipeJanela, LancarEncerraAEquipe) {
     EXPECT_EQ(a.ler({{3, S("1")}}).status, 0);  // nobody listens
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = (select max(dsLancamento) from Lancto)")).toInt(), 2);
     EXPECT_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 3);  // the balance: counted 3
+}
+
+}  // namespace
+
+namespace {
+
+QString js(const QString& s) { return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1); }
+
+// The base64 SHA-256 of the certificate's public key, the one key the browser trusts.
+QString spkiDe(const QString& pem) {
+    QFile f(pem);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    BIO* bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
+    X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!x) return {};
+    EVP_PKEY* chave = X509_get_pubkey(x);
+    unsigned char* der = nullptr;
+    const int n = i2d_PUBKEY(chave, &der);
+    unsigned char hash[SHA256_DIGEST_LENGTH];
+    SHA256(der, size_t(n), hash);
+    OPENSSL_free(der);
+    EVP_PKEY_free(chave);
+    X509_free(x);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), sizeof hash).toBase64());
+}
+
+// The program's own page in headless Chromium: the counter pairs from the
+// page's address, scans by typing (a pack too) and by the camera (an EAN-13
+// drawn by zint, played as the camera by ffmpeg's video), undoes one, and
+// the workstation's grid holds exactly that, the device's share beside it.
+TEST_F(EquipeJanela, PaginaDoProgramaNoNavegador) {
+    BRELMOK_PEDE_NAVEGADOR();
+    const QString zint = QStandardPaths::findExecutable(S("zint")), ffmpeg = QStandardPaths::findExecutable(S("ffmpeg"));
+    if (zint.isEmpty() || ffmpeg.isEmpty()) GTEST_SKIP() << "zint ou ffmpeg ausente";
+    abrirEquipe();
+    const QString cafe = barras(3);
+    ASSERT_EQ(cafe.size(), 13) << "o produto 3 do banco de demonstração tem um EAN-13";
+    const QString png = pasta.caminho() + S("/codigo.png"), video = pasta.caminho() + S("/camera.y4m");
+    auto rodar = [](const QString& programa, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programa, args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return ok ? QString() : programa + S(": ") + QString::fromUtf8(p.readAll());
+    };
+    ASSERT_EQ(rodar(zint, {S("-b"), S("13"), S("-d"), cafe.left(12), S("--scale=3"), S("-o"), png}), QString());
+    ASSERT_EQ(rodar(ffmpeg, {S("-loglevel"), S("error"), S("-y"), S("-loop"), S("1"), S("-i"), png, S("-t"), S("3"), S("-r"),
+                             S("10"), S("-vf"), S("scale=520:-1,pad=640:480:(ow-iw)/2:(oh-ih)/2:white,format=yuv420p"), video}),
+              QString());
+
+    teste::Navegador nav({video, spkiDe(pasta.caminho() + S("/dados/equipe-certificado.pem")), {390, 844}, 1});
+    nav.abrir(QUrl(endereco));
+    nav.esperar(S("!document.getElementById('tela-nome').hidden"), S("a tela do nome"));
+    nav.digitar(S("#nome"), S("Ana - corredor 3\n"));
+    nav.esperar(S("!document.getElementById('tela-contagem').hidden"), S("a tela da contagem"));
+    const QString id =
+        nav.executar(S("return localStorage.getItem('brelmok.equipe.dispositivo')")).toString().remove(u'"');
+    for (const QString& t : {S("1"), S("12x1"), S("2"), S("999999")}) nav.digitar(S("#leitura"), t + u'\n');
+    nav.clicar(S("#botao-desfazer"));  // the "2"
+    nav.esperar(S("document.querySelectorAll('#ultimas li').length === 5 && ") +
+                    S("(document.getElementById('aguardando') || {}).textContent === 'Tudo enviado'"),
+                S("os cinco resultados de volta"));
+    nav.clicar(S("#botao-camera"));
+    nav.esperar(S("Number(document.getElementById('camera').dataset.vistas) >= 8"), S("o código visto pela câmera várias vezes"), 40000);
+    nav.clicar(S("#fechar-camera"));
+    nav.esperar(S("(document.getElementById('aguardando') || {}).textContent === 'Tudo enviado'"), S("a leitura da câmera enviada"));
+    EXPECT_EQ(nav.executar(S("return (document.querySelector('#ultimas li:first-child .produto') || {}).textContent")).toString(),
+              S("3 - ") + frm->ItensAjuste1->celula(frm->ItensAjuste1->primeiraLinha(S("3")), adjust::ColDescricao).trimmed());
+    EXPECT_EQ(nav.executar(S("return (document.querySelector('#ultimas li.recusada .produto') || {}).textContent")).toString(),
+              S("produto não encontrado"));
+
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("13,000")}, {S("3"), S("1,000")}}));
+    EXPECT_DOUBLE_EQ(parcela(S("1"), id), 13);
+    EXPECT_DOUBLE_EQ(parcela(S("3"), id), 1);
+    ASSERT_TRUE(equipe::teste::esperar(
+        [&] { return frm->equipe()->janela()->GrdDispositivos->rowCount() == 1 &&
+                     frm->equipe()->janela()->GrdDispositivos->item(0, 0)->text() == S("Ana - corredor 3"); },
+        5000, "o contador na janela da equipe"));
+    if (const QString retrato = qEnvironmentVariable("BRELMOK_RETRATO_EQUIPE_ESTACAO"); !retrato.isEmpty())
+        frm->equipe()->janela()->grab().save(retrato);
 }
 
 }  // namespace
