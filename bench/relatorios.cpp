@@ -379,8 +379,9 @@ int main(int argc, char** argv) {
                 }
             }
         sqlite3_finalize(st);
-        static volatile std::uint64_t destino;
-        destino = soma;
+        // Kept, so the reads are not optimised away.
+        static std::uint64_t destino;
+        destino += soma;
         return double(t.nsecsElapsed()) / 1e6;
     };
     const std::string t = bench::tamanho(ambiente.produtos);

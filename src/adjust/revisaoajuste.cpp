@@ -47,9 +47,9 @@ RevisaoAjuste RevisaoAjuste::de(const Escolhas& e, const ItensAjuste& itens, con
         l.valorVenda = l.diferenca * venda;
         l.contadoEm = n.contadoEm;
         QStringList partes;
-        for (const Parcela& p : n.parcelas)
-            partes << QStringLiteral("%1: %2").arg(nomes ? nomes->value(p.dispositivo, p.dispositivo) : p.dispositivo,
-                                                   formatarUnidades(p.quantidade));
+        for (const Parcela& parcela : n.parcelas)
+            partes << QStringLiteral("%1: %2").arg(nomes ? nomes->value(parcela.dispositivo, parcela.dispositivo) : parcela.dispositivo,
+                                                   formatarUnidades(parcela.quantidade));
         l.porContador = partes.join(QStringLiteral("; "));
         r.temContadores_ = r.temContadores_ || !partes.isEmpty();
         r.linhas_.push_back(std::move(l));

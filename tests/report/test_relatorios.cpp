@@ -525,19 +525,19 @@ TEST_P(Estoque, LinhasGuardadasSaoAsDaConsulta) {
     executar(S("update Produto set vlPreco = 12.345 where cdProduto = 4"));
     FiltroEstoque f;
     f.ativos = 0;
-    TFrmRelEstoque* form = nullptr;
-    (void)estoque(f, &form);
-    const Relatorio& r = form->QRMdRel();
+    TFrmRelEstoque* aberto = nullptr;
+    (void)estoque(f, &aberto);
+    const Relatorio& r = aberto->QRMdRel();
     db::Consulta q(leitura());
-    q.setSql(form->ADOQryRelDados.sql());
+    q.setSql(aberto->ADOQryRelDados.sql());
     q.abrir();
     ASSERT_EQ(r.quantidade(), q.quantidade());
     ASSERT_GT(r.quantidade(), 7);
     ASSERT_EQ(r.colunas.size(), q.numeroColunas());
     for (int i = 0; i < q.quantidade(); ++i)
-        for (int c = 0; c < q.numeroColunas(); ++c) {
-            SCOPED_TRACE(testing::Message() << "linha " << i << " coluna " << q.nomeColuna(c).toStdString());
-            const QVariant esperado = q.valor(i, c), lido = r.valor(i, c);
+        for (int coluna = 0; coluna < q.numeroColunas(); ++coluna) {
+            SCOPED_TRACE(testing::Message() << "linha " << i << " coluna " << q.nomeColuna(coluna).toStdString());
+            const QVariant esperado = q.valor(i, coluna), lido = r.valor(i, coluna);
             EXPECT_EQ(lido.metaType(), esperado.metaType());
             EXPECT_EQ(lido.isNull(), esperado.isNull());
             EXPECT_EQ(lido, esperado);
@@ -546,9 +546,9 @@ TEST_P(Estoque, LinhasGuardadasSaoAsDaConsulta) {
     FiltroEstoque nenhum;
     nenhum.cdGrupo = "999999";
     nenhum.nmGrupo = "X";
-    (void)estoque(nenhum, &form);
-    EXPECT_EQ(form->QRMdRel().quantidade(), 0);
-    EXPECT_EQ(form->QRMdRel().colunas, colunas);
+    (void)estoque(nenhum, &aberto);
+    EXPECT_EQ(aberto->QRMdRel().quantidade(), 0);
+    EXPECT_EQ(aberto->QRMdRel().colunas, colunas);
 }
 
 // ------------------------------------------------------------- daily automatic adjustments

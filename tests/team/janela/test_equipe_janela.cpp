@@ -51,7 +51,7 @@ quint16 portaLivre() {
 
 // A phone as the page is one: its id, its key, its numbers.
 struct Aparelho {
-    Aparelho(const QSslCertificate& ca, quint16 porta, QString id) : cliente(ca, porta), id(std::move(id)) {}
+    Aparelho(const QSslCertificate& ca, quint16 porta, QString dispositivo) : cliente(ca, porta), id(std::move(dispositivo)) {}
     Cliente cliente;
     QString id, chave;
     qint64 proxima = 1;
@@ -65,12 +65,12 @@ struct Aparelho {
         }
         return r;
     }
-    static QByteArray corpo(const QString& id, const std::vector<std::pair<qint64, QString>>& leituras) {
+    static QByteArray corpo(const QString& dispositivo, const std::vector<std::pair<qint64, QString>>& leituras) {
         QJsonArray l;
         for (const auto& [seq, texto] : leituras)
             l.append(texto == QLatin1String("<desfazer>") ? QJsonObject{{"seq", double(seq)}, {"acao", "desfazer"}}
                                                            : QJsonObject{{"seq", double(seq)}, {"texto", texto}});
-        return QJsonDocument(QJsonObject{{"dispositivo", id}, {"leituras", l}}).toJson();
+        return QJsonDocument(QJsonObject{{"dispositivo", dispositivo}, {"leituras", l}}).toJson();
     }
     QNetworkReply* enviar(const std::vector<std::pair<qint64, QString>>& leituras) {
         return cliente.enviar("POST", S("/api/leituras"), corpo(id, leituras), {{"Authorization", "Bearer " + chave.toLatin1()}});
@@ -372,8 +372,6 @@ TEST_F(EquipeJanela, LancarEncerraAEquipe) {
 }  // namespace
 
 namespace {
-
-QString js(const QString& s) { return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1); }
 
 // The base64 SHA-256 of the certificate's public key, the one key the browser trusts.
 QString spkiDe(const QString& pem) {
