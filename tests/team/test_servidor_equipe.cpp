@@ -377,7 +377,13 @@ TEST_F(ServidorEquipeTeste, CorpoOuCabecalhoGrandeDemaisDa413SemGuardarOResto) {
     const qint64 memoriaDepois = memoriaResidenteKiB();
     EXPECT_EQ(c.status(), 413) << c.recebido().left(200).constData();
     EXPECT_GE(enviado, 32 * 1024 * 1024) << "o servidor fechou a conexão cedo demais para a medida";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine holds freed memory back: the resident size says nothing there.
+    (void)memoriaAntes;
+    (void)memoriaDepois;
+#else
     EXPECT_LT(memoriaDepois - memoriaAntes, 12 * 1024) << "KiB a mais depois de " << enviado << " bytes";
+#endif
     EXPECT_EQ(aplicador_.recebidos.size(), antes);
     // The refused connection is closed once the client stops.
     EXPECT_TRUE(esperar([&] { return !c.conectada(); }, 20000, "o fim da conexão recusada"));
@@ -597,11 +603,13 @@ TEST_F(ServidorEquipeTeste, SobAtaqueAInterfaceNaoParaEUmBomAparelhoESeguidoAten
     }
     sonda.stop();
     QMetaObject::invokeMethod(agressor, [agressor] { agressor->parar(); }, Qt::BlockingQueuedConnection);
+    // Read before the thread ends: its end deletes the attacker.
+    const int lentas = agressor->lentas.loadRelaxed();
     linha.quit();
     linha.wait();
     EXPECT_EQ(atendidos, 20);
     EXPECT_LT(maiorPausa, 100) << "ms parado no laço de eventos da interface";
-    EXPECT_GE(agressor->lentas.loadRelaxed(), 48);
+    EXPECT_GE(lentas, 48);
 }
 
 TEST_F(ServidorEquipeTeste, CertificadoConfiguradoEOQueOServidorApresenta) {
