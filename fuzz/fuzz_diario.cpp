@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The good prefix, re-encoded field by field, reads back the same.
     QByteArray de = diario::codificar(l.cabecalho);
-    for (const diario::Registro& r : l.registros) de += diario::codificar(r);
+    for (const diario::Registro& r : l.registros) de += diario::codificar(r, l.cabecalho.versao);
     const diario::Leitura de2 = diario::ler(de);
     if (de2.situacao != Situacao::Ok) falha("a re-encoding reads Ok");
     if (de2.bytesValidos != de.size()) falha("a re-encoding is good to its end");
