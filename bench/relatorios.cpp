@@ -215,6 +215,7 @@ Folha coletarFolha(const Relatorio& r) {
     for (size_t c = 0; c < colunas.size(); ++c) texto(lxw_col_t(c), detalhe[colunas[c]].titulo, cab);
     std::vector<int> fmtDetalhe;
     for (size_t c : colunas) fmtDetalhe.push_back(formato(detalhe[c].formato, Estilo::Normal));
+    const int fmtInteiro = formato(QStringLiteral("0"), Estilo::Normal);
     const Paginacao p(r);
     p.paraCadaBanda([&](const BandaImpressa& b) {
         if (b.tipo == TipoBanda::Detalhe) {
@@ -224,8 +225,12 @@ Folha coletarFolha(const Relatorio& r) {
                 const QVariant v = r.valor(b.linha, r.coluna(e.texto));
                 bool ok = false;
                 const double n = v.toDouble(&ok);
+                // Numbers as the pattern shows them; a whole-number column
+                // without one (the code) a number too.
                 if (!e.formato.isEmpty() && ok)
-                    f.celulas.push_back({linha, lxw_col_t(c), Celula::Numero, n, {}, fmtDetalhe[c]});
+                    f.celulas.push_back({linha, lxw_col_t(c), Celula::Numero, arredondarAoFormato(n, e.formato), {}, fmtDetalhe[c]});
+                else if (e.formato.isEmpty() && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int))
+                    f.celulas.push_back({linha, lxw_col_t(c), Celula::Numero, n, {}, fmtInteiro});
                 else
                     texto(lxw_col_t(c), b.itens[colunas[c]].texto, fmtDetalhe[c]);
             }
