@@ -137,9 +137,9 @@ int EquipeContagem::retirar(const QString& id) {
     return mudadas;
 }
 
-void EquipeContagem::encerrar() {
+void EquipeContagem::encerrar(bool esquecerNumeros) {
     dispositivos_.clear();
-    ajuste_.esquecerDispositivos();
+    if (esquecerNumeros) ajuste_.esquecerDispositivos();
     aceitando_ = true;
 }
 

@@ -70,8 +70,11 @@ public:
     int retirar(const QString& id);
     const std::map<QString, Dispositivo>& dispositivos() const { return dispositivos_; }
     bool conhecido(const QString& id) const { return dispositivos_.count(id) > 0; }
-    // The team count over: the devices and their numbers forgotten.
-    void encerrar();
+    // The team count over: the devices forgotten here. Their numbers stay
+    // with the adjustment (a team count opened again for the same lines goes
+    // on from them) unless 'esquecerNumeros': the lines are gone (posted,
+    // cancelled) and the next count is another.
+    void encerrar(bool esquecerNumeros);
 
     static constexpr int kUltimas = 8;
     static constexpr int kRespostas = 2000;

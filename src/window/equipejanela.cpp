@@ -138,9 +138,9 @@ void EquipeJanela::iniciar(const equipe::ConfiguracaoServidor& c) {
     janela_->raise();
 }
 
-void EquipeJanela::encerrar() {
+void EquipeJanela::encerrar(bool esquecerNumeros) {
     servidor_.encerrar();
-    modelo_.encerrar();
+    modelo_.encerrar(esquecerNumeros);
     tmrJanela_->stop();
     if (janela_) janela_->hide();
 }

@@ -61,8 +61,9 @@ public:
     // Starts the server and shows the window. Throws std::runtime_error with
     // the reason in Portuguese (address, port, certificate).
     void iniciar(const equipe::ConfiguracaoServidor& c);
-    // Stops the server (every token void), forgets the devices, closes the window.
-    void encerrar();
+    // Stops the server (every token void) and closes the window; the devices'
+    // numbers are forgotten only with 'esquecerNumeros' (see EquipeContagem::encerrar).
+    void encerrar(bool esquecerNumeros = false);
     bool ativa() const { return servidor_.iniciado(); }
     // While a posting is being confirmed, scans wait (the devices resend).
     void setAceitando(bool aceitando) { modelo_.setAceitando(aceitando); }

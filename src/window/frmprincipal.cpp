@@ -465,7 +465,7 @@ void TfrmSaida::RgBalancoClick() {
     Label33->setText(textoLabel33(RgBalanco->itemIndex()));
     tela_->atualizar();
     sincronizarEscolhas();
-    if (!contagemPorLeituraAtiva()) encerrarEquipe();
+    if (!contagemPorLeituraAtiva()) encerrarEquipe(true);
     atualizarBotaoEquipe();
 }
 
@@ -575,7 +575,7 @@ void TfrmSaida::BtnCancelarClick() {
     // Destructive: "Não" is the default, so an Enter too many loses nothing.
     if (ctx_.plataforma.pergunta(QStringLiteral("Deseja realmente cancelar o ajuste?"), this, {}, plataforma::Botao::Nao,
                                  plataforma::TipoMensagem::Aviso)) {
-        encerrarEquipe();
+        encerrarEquipe(true);
         limparTela();
         diario_->esvaziar();
     }
@@ -731,7 +731,7 @@ void TfrmSaida::BtnConfirmarClick() {
     const ResultadoLancamento r = lancamento.BtnConfirmarClick(*ajuste_, dados, *this, ctx_.plataforma);
     if (r.situacao == ResultadoLancamento::Situacao::Lancado) {
         pausa.e = nullptr;
-        encerrarEquipe();
+        encerrarEquipe(true);
     }
     if (r.situacao == ResultadoLancamento::Situacao::Lancado && dados.escolhas.balanco() && r.RGTipo >= 0) {
         // The direction of the count, shown without the change handling.
@@ -802,9 +802,12 @@ void TfrmSaida::BtnEquipeClick() {
     EdtCodigo->setFocus();
 }
 
-void TfrmSaida::encerrarEquipe() {
-    if (!equipe_ || !equipe_->ativa()) return;
-    equipe_->encerrar();
+void TfrmSaida::encerrarEquipe(bool contagemAcabou) {
+    if (!equipe_ || !equipe_->ativa()) {
+        if (contagemAcabou) ajuste_->esquecerDispositivos();
+        return;
+    }
+    equipe_->encerrar(contagemAcabou);
     BtnEquipe->setText(QStringLiteral("Contagem em &Equipe"));
 }
 

@@ -142,8 +142,10 @@ public:
     // "Contagem em Equipe": the team count's server and window; its window
     // again when it is open.
     void BtnEquipeClick();
-    // The team count over (posted, cancelled, logoff, closing, the balance off).
-    void encerrarEquipe();
+    // The team count over (posted, cancelled, logoff, closing, the balance
+    // off); 'contagemAcabou' when the lines are gone too (posted, cancelled,
+    // the balance off), so the devices' numbers start again.
+    void encerrarEquipe(bool contagemAcabou = false);
     EquipeJanela* equipe() const { return equipe_.get(); }
     // The server's settings from Vostrel.ini; throws std::runtime_error naming a bad one.
     equipe::ConfiguracaoServidor configuracaoEquipe() const;

@@ -318,6 +318,14 @@ TEST_F(EquipeJanela, DesfazerRetirarEDiario) {
     EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("2,000")}, {S("2"), S("1,000")}}));
     EXPECT_DOUBLE_EQ(frm->equipe()->modelo().totais(beto.id).dispositivo, 0);
 
+    // "Encerrar Equipe" and a new team count for the same lines: the
+    // device's numbers go on, what it sends again is answered as counted.
+    frm->equipe()->janela()->BtnEncerrarEquipe->click();
+    EXPECT_FALSE(frm->equipe()->ativa());
+    abrirEquipe();
+    ASSERT_EQ(ana.parear(token, S("Ana")).status, 200);
+    EXPECT_EQ(ana.proxima, 5);
+
     // The window goes (a logoff, a crash): the journal keeps it all.
     frm.reset();
     criar();
@@ -367,6 +375,10 @@ TEST_F(EquipeJanela, LancarEncerraAEquipe) {
     EXPECT_EQ(a.ler({{3, S("1")}}).status, 0);  // nobody listens
     EXPECT_EQ(valor(S("select count(*) from IteLcto where dsLancamento = (select max(dsLancamento) from Lancto)")).toInt(), 2);
     EXPECT_EQ(valor(S("select nrQtdContab from Produto where cdProduto = 2")).toDouble(), 3);  // the balance: counted 3
+    // The next team count is another: the device starts from 1 again.
+    abrirEquipe();
+    ASSERT_EQ(a.parear(token, S("Ana")).status, 200);
+    EXPECT_EQ(a.proxima, 1);
 }
 
 }  // namespace
