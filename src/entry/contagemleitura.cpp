@@ -92,6 +92,7 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
     r.contada = true;
     r.linha = re.linha;
     r.quantidade = q;
+    r.produto = c.EdtCodigo + QStringLiteral(" - ") + ajuste_.itens().celula(re.linha, ColDescricao).trimmed();
     const QString quantidade = ajuste_.itens().celula(re.linha, ColQuantidade);
     r.leitura = l.etiqueta         ? l.figura + QStringLiteral("  →  %1 %2").arg(c.EdtCodigo, quantidade)
                 : multiplicador > 0 ? QStringLiteral("%1 × ").arg(multiplicador) + textoLeitura(re.linha)
@@ -100,10 +101,10 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::ler(const QString& texto, cons
 }
 
 ContagemPorLeitura::Resultado ContagemPorLeitura::tirar(const QString& codigo, double quantidade, const OrigemEquipe& origem) {
-    Resultado r;
     const ItensAjuste& itens = ajuste_.itens();
     const int linha = itens.primeiraLinha(codigo);
     if (linha < 0) {
+        Resultado r;
         r.motivo = QStringLiteral("o produto %1 não está mais na contagem").arg(codigo);
         return r;
     }
@@ -111,46 +112,46 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::tirar(const QString& codigo, d
     const double resta = itens.numeros(linha).quantidade - quantidade;
     if (resta <= 1e-9) {
         ajuste_.remover(linha, origem);
+        Resultado r;
         r.contada = true;
+        r.quantidade = -quantidade;
+        r.produto = codigo + QStringLiteral(" - ") + descricao.trimmed();
         r.leitura = QStringLiteral("Leitura desfeita: %1 %2 saiu da contagem").arg(codigo, descricao);
         return r;
     }
-    EntradaLinha e;
-    e.forma = EntradaLinha::Forma::Correcao;
-    e.linha = linha;
-    e.origem = origem;
-    e.celulas[ColQuantidade] = formatarNumero(resta, kPadraoQuantidade);
-    const ResultadoEntrada re = ajuste_.lancar(e);
-    if (!re.aceita()) {
-        r.motivo = re.motivo();
+    Resultado r = corrigir(linha, formatarNumero(resta, kPadraoQuantidade), origem);
+    if (!r.contada) return r;
+    r.quantidade = -quantidade;
+    r.leitura = QStringLiteral("Leitura desfeita: ") + r.leitura.section(QStringLiteral(": "), 1);
+    return r;
+}
+
+ContagemPorLeitura::Resultado ContagemPorLeitura::desfazerDe(std::vector<Contada>& contadas, const OrigemEquipe& origem,
+                                                             const QString& semLeitura) {
+    while (!contadas.empty()) {
+        const Contada u = contadas.back();
+        contadas.pop_back();
+        if (ajuste_.itens().primeiraLinha(u.codigo) < 0) continue;  // removed or posted since
+        if (origem.vazia()) ultimoCodigo_ = u.codigo;
+        Resultado r = tirar(u.codigo, u.quantidade, origem);
+        if (!r.contada) contadas.push_back(u);
         return r;
     }
-    r.contada = true;
-    r.linha = linha;
-    r.leitura = QStringLiteral("Leitura desfeita: ") + textoLeitura(linha).section(QStringLiteral(": "), 1);
+    Resultado r;
+    r.motivo = semLeitura;
     return r;
 }
 
 ContagemPorLeitura::Resultado ContagemPorLeitura::desfazer() {
-    while (!contadas_.empty()) {
-        const Contada u = contadas_.back();
-        contadas_.pop_back();
-        if (ajuste_.itens().primeiraLinha(u.codigo) < 0) continue;  // removed or posted since
-        ultimoCodigo_ = u.codigo;
-        Resultado r = tirar(u.codigo, u.quantidade);
-        if (!r.contada) contadas_.push_back(u);
-        return r;
-    }
-    Resultado r;
-    r.motivo = QStringLiteral("nenhuma leitura para desfazer");
-    return r;
+    return desfazerDe(contadas_, {}, QStringLiteral("nenhuma leitura para desfazer"));
 }
 
-ContagemPorLeitura::Resultado ContagemPorLeitura::corrigir(int linha, const QString& texto) {
+ContagemPorLeitura::Resultado ContagemPorLeitura::corrigir(int linha, const QString& texto, const OrigemEquipe& origem) {
     Resultado r;
     EntradaLinha e;
     e.forma = EntradaLinha::Forma::Correcao;
     e.linha = linha;
+    e.origem = origem;
     e.celulas[ColQuantidade] = texto.trimmed();
     const ResultadoEntrada re = ajuste_.lancar(e);
     if (!re.aceita()) {
@@ -159,6 +160,8 @@ ContagemPorLeitura::Resultado ContagemPorLeitura::corrigir(int linha, const QStr
     }
     r.contada = true;
     r.linha = linha;
+    const ItensAjuste& itens = ajuste_.itens();
+    r.produto = itens.celula(linha, ColCodigo) + QStringLiteral(" - ") + itens.celula(linha, ColDescricao).trimmed();
     r.leitura = textoLeitura(linha);
     return r;
 }

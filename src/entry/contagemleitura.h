@@ -16,6 +16,10 @@ namespace brelmok::adjust {
 
 class ContagemPorLeitura {
 public:
+    struct Contada {
+        QString codigo;
+        double quantidade;
+    };
     ContagemPorLeitura(AjusteEmCurso& ajuste, ProcuraProduto& procura);
 
     struct Resultado {
@@ -23,7 +27,8 @@ public:
         int linha = -1;   // the line counted or corrected
         QString motivo;   // why not, for the panel (when not contada)
         QString leitura;  // the reading's line under the figures
-        double quantidade = 0;  // what a scan counted (one, a pack, a label's)
+        double quantidade = 0;  // what a scan counted (one, a pack, a label's); negative for an undo
+        QString produto;        // "<code> - <description>" of the line it touched
     };
 
     // One scan. 'campos': the entry fields' enabled states (a new line's
@@ -35,11 +40,14 @@ public:
                   const OrigemEquipe& origem = {});
     // The quantity of a counted line replaced by the text typed (F2, the
     // grid's editor).
-    Resultado corrigir(int linha, const QString& texto);
+    Resultado corrigir(int linha, const QString& texto, const OrigemEquipe& origem = {});
     // The last scan counted taken back (its unit, pack or label quantity);
     // the line goes when nothing is left on it. Scans of lines removed or
     // posted since are passed over. Not contada when there is none.
     Resultado desfazer();
+    // The same over another list of scans (a team device's own), for that
+    // origin; 'semLeitura' the reason when none is left to take back.
+    Resultado desfazerDe(std::vector<Contada>& contadas, const OrigemEquipe& origem, const QString& semLeitura);
     // 'quantidade' taken back from the line of 'codigo' (the line goes when
     // nothing is left on it), for that origin. Not contada when no line has
     // the code or the rules refuse.
@@ -61,13 +69,6 @@ private:
     AjusteEmCurso& ajuste_;
     ProcuraProduto& procura_;
     QString ultimoCodigo_;
-public:
-    struct Contada {
-        QString codigo;
-        double quantidade;
-    };
-
-private:
     std::vector<Contada> contadas_;  // the scans counted, for undo
 };
 

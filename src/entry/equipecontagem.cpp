@@ -63,44 +63,20 @@ EquipeContagem::Resultado EquipeContagem::aplicarUma(Dispositivo& d, const Entra
                                                      const QString& formato) {
     Resultado x;
     x.seq = e.seq;
-    const ItensAjuste& itens = ajuste_.itens();
-    auto descrever = [&](const QString& codigo) {
-        const int linha = itens.primeiraLinha(codigo);
-        x.produto = linha >= 0 ? codigo + QStringLiteral(" - ") + itens.celula(linha, ColDescricao).trimmed() : codigo;
-        x.totalProduto = linha >= 0 ? itens.numeros(linha).quantidade : 0;
-    };
-    if (e.desfazer) {
-        // Its own scans only, the latest still on a line.
-        while (!d.contadas.empty()) {
-            const ContagemPorLeitura::Contada u = d.contadas.back();
-            d.contadas.pop_back();
-            if (itens.primeiraLinha(u.codigo) < 0) continue;  // removed or posted since
-            const QString descricao = itens.celula(itens.primeiraLinha(u.codigo), ColDescricao).trimmed();
-            const ContagemPorLeitura::Resultado t = leitura_.tirar(u.codigo, u.quantidade, origem(d, e.seq));
-            if (!t.contada) {
-                d.contadas.push_back(u);
-                x.motivo = t.motivo;
-                return x;
-            }
-            x.ok = true;
-            x.quantidade = -u.quantidade;
-            descrever(u.codigo);
-            if (x.totalProduto == 0) x.produto = u.codigo + QStringLiteral(" - ") + descricao;
-            return x;
-        }
-        x.motivo = QStringLiteral("nenhuma leitura deste aparelho para desfazer");
-        return x;
-    }
-    const ContagemPorLeitura::Resultado l = leitura_.ler(e.texto.trimmed(), campos, formato, origem(d, e.seq));
+    const ContagemPorLeitura::Resultado l =
+        e.desfazer ? leitura_.desfazerDe(d.contadas, origem(d, e.seq), QStringLiteral("nenhuma leitura deste aparelho para desfazer"))
+                   : leitura_.ler(e.texto.trimmed(), campos, formato, origem(d, e.seq));
     if (!l.contada) {
         x.motivo = l.motivo;
         return x;
     }
-    const QString codigo = itens.celula(l.linha, ColCodigo);
     x.ok = true;
     x.quantidade = l.quantidade;
-    descrever(codigo);
-    d.contadas.push_back({codigo, x.quantidade});
+    x.produto = l.produto;
+    // The line's total; none when an undo took the line away.
+    const ItensAjuste& itens = ajuste_.itens();
+    x.totalProduto = l.linha >= 0 ? itens.numeros(l.linha).quantidade : 0;
+    if (!e.desfazer) d.contadas.push_back({itens.celula(l.linha, ColCodigo), x.quantidade});
     return x;
 }
 

@@ -644,18 +644,30 @@ void TrabalhadorEquipe::parear(const QHttpServerRequest& r, QSslSocket* s) {
     encaminhar(s, std::move(p), tokenAleatorio());
 }
 
+QString TrabalhadorEquipe::dispositivoAutorizado(const QHttpServerRequest& r, QSslSocket* s, const QString& pedido) {
+    const QString dispositivo = dispositivoDaChave(r);
+    if (dispositivo.isEmpty()) {
+        recusar(s, 401, QStringLiteral("Chave do aparelho inválida ou vencida: leia de novo o QR code da estação."),
+                QStringLiteral("%1 sem chave de dispositivo válida").arg(pedido));
+        return {};
+    }
+    return limiteDoDispositivo(dispositivo, s) ? dispositivo : QString();
+}
+
+bool TrabalhadorEquipe::chaveDeste(QSslSocket* s, const QString& dispositivo, const QString& declarado) {
+    if (declarado == dispositivo) return true;
+    recusar(s, 401, QStringLiteral("A chave enviada não é deste aparelho: leia de novo o QR code da estação."),
+            QStringLiteral("chave do dispositivo %1 usada por %2").arg(dispositivo, declarado));
+    return false;
+}
+
 void TrabalhadorEquipe::leituras(const QHttpServerRequest& r, QSslSocket* s) {
     if (r.method() != QHttpServerRequest::Method::Post) {
         recusar(s, 405, QStringLiteral("Método não aceito aqui."), {}, {{"Allow", "POST"}});
         return;
     }
-    const QString dispositivo = dispositivoDaChave(r);
-    if (dispositivo.isEmpty()) {
-        recusar(s, 401, QStringLiteral("Chave do aparelho inválida ou vencida: leia de novo o QR code da estação."),
-                QStringLiteral("leituras sem chave de dispositivo válida"));
-        return;
-    }
-    if (!limiteDoDispositivo(dispositivo, s)) return;
+    const QString dispositivo = dispositivoAutorizado(r, s, QStringLiteral("leituras"));
+    if (dispositivo.isEmpty()) return;
     const QJsonDocument doc = QJsonDocument::fromJson(r.body());
     if (!doc.isObject()) {
         recusar(s, 400, QStringLiteral("O corpo do pedido não é um objeto JSON."));
@@ -667,11 +679,7 @@ void TrabalhadorEquipe::leituras(const QHttpServerRequest& r, QSslSocket* s) {
         recusar(s, 400, QStringLiteral("Identificação do dispositivo inválida."));
         return;
     }
-    if (disp.toString() != dispositivo) {
-        recusar(s, 401, QStringLiteral("A chave enviada não é deste aparelho: leia de novo o QR code da estação."),
-                QStringLiteral("chave do dispositivo %1 usada por %2").arg(dispositivo, disp.toString()));
-        return;
-    }
+    if (!chaveDeste(s, dispositivo, disp.toString())) return;
     PedidoEquipe p;
     p.tipo = PedidoEquipe::Tipo::Leituras;
     p.dispositivo = dispositivo;
@@ -688,23 +696,14 @@ void TrabalhadorEquipe::estado(const QHttpServerRequest& r, QSslSocket* s) {
         recusar(s, 405, QStringLiteral("Método não aceito aqui."), {}, {{"Allow", "GET"}});
         return;
     }
-    const QString dispositivo = dispositivoDaChave(r);
-    if (dispositivo.isEmpty()) {
-        recusar(s, 401, QStringLiteral("Chave do aparelho inválida ou vencida: leia de novo o QR code da estação."),
-                QStringLiteral("estado sem chave de dispositivo válida"));
-        return;
-    }
-    if (!limiteDoDispositivo(dispositivo, s)) return;
+    const QString dispositivo = dispositivoAutorizado(r, s, QStringLiteral("estado"));
+    if (dispositivo.isEmpty()) return;
     const QString disp = QString::fromUtf8(r.value(QByteArrayLiteral("x-dispositivo")).trimmed());
     if (disp.isEmpty()) {
         recusar(s, 400, QStringLiteral("Falta o cabeçalho X-Dispositivo."));
         return;
     }
-    if (disp != dispositivo) {
-        recusar(s, 401, QStringLiteral("A chave enviada não é deste aparelho: leia de novo o QR code da estação."),
-                QStringLiteral("chave do dispositivo %1 usada por outro").arg(dispositivo));
-        return;
-    }
+    if (!chaveDeste(s, dispositivo, disp)) return;
     PedidoEquipe p;
     p.tipo = PedidoEquipe::Tipo::Estado;
     p.dispositivo = dispositivo;

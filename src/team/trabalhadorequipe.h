@@ -95,6 +95,11 @@ private:
 
     QString dispositivoDaChave(const QHttpServerRequest& r) const;
     bool limiteDoDispositivo(const QString& dispositivo, QSslSocket* s);
+    // The device whose key the request carries, within its rate; empty (and
+    // the request refused) otherwise.
+    QString dispositivoAutorizado(const QHttpServerRequest& r, QSslSocket* s, const QString& pedido);
+    // The device the request names is the key's; refused (401) otherwise.
+    bool chaveDeste(QSslSocket* s, const QString& dispositivo, const QString& declarado);
     void encaminhar(QSslSocket* s, PedidoEquipe p, QByteArray chaveNova = {});
 
     void escrever(QSslSocket* s, int status, const QByteArray& tipo, const QByteArray& corpo,
