@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "adjust/regrasentrada.h"
+#include "db/erro.h"
 #include "journal/diariodoajuste.h"
 #include "platform/plataforma.h"
 #include "team/qrequipe.h"
@@ -99,16 +100,31 @@ EquipeJanela::EquipeJanela(Ligacoes l) : l_(std::move(l)), modelo_(l_.ajuste, l_
     connect(tmrJanela_, &QTimer::timeout, this, [this] { mostrarDispositivos(); });
     connect(&servidor_, &equipe::ServidorEquipe::pedido, this, [this](const equipe::PedidoEquipe& p) {
         equipe::RespostaEquipe r;
+        QString falha;
         try {
             r = atender(p);
+            falhaMostrada_ = false;
+        } catch (const db::ErroBanco& e) {
+            falha = e.mensagem();
         } catch (const std::exception& e) {
-            // A device's request never ends the count: it is told, and retries.
-            r.status = 500;
-            r.corpo = {{QStringLiteral("erro"), QString::fromUtf8(e.what())}};
-            qWarning().noquote() << QStringLiteral("Contagem em equipe: pedido de %1 não atendido: %2")
-                                        .arg(p.endereco, QString::fromUtf8(e.what()));
+            falha = QString::fromUtf8(e.what());
+        }
+        if (!falha.isEmpty()) {
+            // A device's request never ends the count: the scans it carried and
+            // were not answered are sent again by the device, and count once.
+            r.status = 503;
+            r.corpo = {{QStringLiteral("erro"), QStringLiteral("A estação não conseguiu atender agora; as leituras serão enviadas de novo.")}};
+            qWarning().noquote() << QStringLiteral("Contagem em equipe: pedido de %1 não atendido: %2").arg(p.endereco, falha);
         }
         servidor_.responder(p.id, r);
+        // The operator is told once, after the answer went, however many
+        // requests the same fault refuses, until one is served again.
+        if (!falha.isEmpty() && !falhaMostrada_) {
+            falhaMostrada_ = true;
+            QTimer::singleShot(0, this, [this, falha] {
+                l_.plataforma.relatarErro(QStringLiteral("Contagem em equipe: %1").arg(falha), janela_ ? janela_.data() : l_.dono);
+            });
+        }
     });
 }
 

@@ -85,6 +85,7 @@ private:
     equipe::ServidorEquipe servidor_;
     QPointer<TFrmEquipe> janela_;
     QTimer* tmrJanela_ = nullptr;  // the devices' table follows at the screen's pace
+    bool falhaMostrada_ = false;   // a failing request already told to the operator
 };
 
 }  // namespace brelmok::adjust

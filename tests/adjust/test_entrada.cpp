@@ -566,8 +566,12 @@ TEST_F(Entrada, RegrasDoAjustePorFormaDeEntrada) {
         l[ColDifContab] = l[ColDifReal] = S("3,000");
         return l;
     };
+    // The same requests from a team device: the same rules, and what an
+    // accepted one changed is that device's share of the line.
+    for (const OrigemEquipe& origem : {OrigemEquipe{}, OrigemEquipe{S("aparelho-1"), S("Ana"), 1}})
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
+        SCOPED_TRACE(origem.vazia() ? "da estação" : "de um aparelho da equipe");
         ajuste->limpar();
         escolher(k.balanco ? Escolhas{kBalancoSim, kAlterarEstoque, kTipoSomar}
                            : Escolhas{kBalancoNao, kAlterarEstoque, kTipoSubtrair},
@@ -578,12 +582,21 @@ TEST_F(Entrada, RegrasDoAjustePorFormaDeEntrada) {
         }
         EntradaLinha e = EntradaLinha::nova(linhaDe(k.produto, k.qtd), S(k.unidade));
         e.forma = k.forma;
+        e.origem = origem;
         e.zeroConfirmado = k.zeroConfirmado;
         if (k.forma == F::Correcao) e.linha = grade().primeiraLinha(QString::number(k.produto));
         if (k.forma == F::Correcao && e.linha < 0) e.linha = 5;
-        EXPECT_EQ(int(ajuste->lancar(e).regra), int(k.regra));
+        const bool aceita = ajuste->lancar(e).aceita();
+        EXPECT_EQ(aceita, k.regra == R::Aceita || k.regra == R::Somada);
         const int i = grade().primeiraLinha(QString::number(k.produto));
         EXPECT_EQ(i < 0 ? std::nullopt : std::optional<double>(grade().numeros(i).quantidade), k.depois);
+        if (i >= 0) {
+            const auto& ps = grade().numeros(i).parcelas;
+            const double antes = k.antes ? numeroTelaOuZero(S(k.antes)) : 0;
+            const double esperada = !origem.vazia() && aceita ? grade().numeros(i).quantidade - antes : 0;
+            EXPECT_DOUBLE_EQ(ps.empty() ? 0.0 : ps.front().quantidade, esperada);
+            if (!ps.empty()) EXPECT_EQ(ps.front().dispositivo, origem.dispositivo);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -346,6 +347,52 @@ TEST_F(EquipeJanela, DesfazerRetirarEDiario) {
     EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("2,000")}, {S("2"), S("1,000")}, {S("7"), S("1,000")}}));
 }
 
+// The database failing under a device's scans: one error box at the
+// workstation however many requests it refuses, the device told to send
+// again, nothing counted or lost; once the database is back the same scans
+// count once. The port taken when the button is clicked: one box, the
+// lines kept, the program going on.
+TEST_F(EquipeJanela, FalhasDoBancoEDaPortaUmaCaixaENadaPerdido) {
+    frm->lerContagem(S("1"));
+    frm->mostrarContagem();
+    {
+        QTcpServer ocupante;
+        ASSERT_TRUE(ocupante.listen(QHostAddress::LocalHost, porta));
+        frm->BtnEquipe->click();
+        QStringList erros;
+        for (const auto& cx : plataforma.caixas())
+            if (cx.tipo == plataforma::TipoMensagem::Erro) erros << cx.texto;
+        ASSERT_EQ(erros.size(), 1) << plataforma.textos().join('\n').toStdString();
+        EXPECT_TRUE(erros.first().contains(S("em uso"))) << erros.first().toStdString();
+        EXPECT_FALSE(frm->equipe() && frm->equipe()->ativa());
+        EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("1,000")}}));
+    }
+    plataforma.limpar();
+    abrirEquipe();
+    Aparelho a(ca, porta, S("aparelho-falha-xx"));
+    ASSERT_EQ(a.parear(token, S("Ana")).status, 200);
+    executar(S("ALTER TABLE ItePromocao RENAME TO ItePromocao_fora"));
+    for (int i = 0; i < 3; ++i) {
+        const Resposta r = a.ler({{1, S("2")}, {2, S("3")}});
+        EXPECT_EQ(r.status, 503) << r.corpo.toStdString();
+    }
+    ASSERT_TRUE(equipe::teste::esperar([&] { return !plataforma.caixas().isEmpty(); }, 5000, "a caixa de erro"));
+    QCoreApplication::processEvents();
+    QStringList erros;
+    for (const auto& cx : plataforma.caixas())
+        if (cx.tipo == plataforma::TipoMensagem::Erro) erros << cx.texto;
+    ASSERT_EQ(erros.size(), 1) << plataforma.textos().join('\n').toStdString();
+    EXPECT_TRUE(erros.first().contains(S("no such table"))) << erros.first().toStdString();
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("1,000")}}));
+    executar(S("ALTER TABLE ItePromocao_fora RENAME TO ItePromocao"));
+    const Resposta r = a.ler({{1, S("2")}, {2, S("3")}});
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(linhas(), (std::map<QString, QString>{{S("1"), S("1,000")}, {S("2"), S("1,000")}, {S("3"), S("1,000")}}));
+    frm->lerContagem(S("1"));  // the workstation goes on counting
+    frm->mostrarContagem();
+    EXPECT_EQ(linhas().at(S("1")), S("2,000"));
+}
+
 // Posting ends the team count: its token void, the server gone.
 TEST_F(EquipeJanela, LancarEncerraAEquipe) {
     abrirEquipe();
@@ -429,6 +476,15 @@ TEST_F(EquipeJanela, PaginaDoProgramaNoNavegador) {
                              S("10"), S("-vf"), S("scale=520:-1,pad=640:480:(ow-iw)/2:(oh-ih)/2:white,format=yuv420p"), video}),
               QString());
 
+    // The QR code as the window paints it reads back as the address the page opens.
+    if (const QString zbar = QStandardPaths::findExecutable(S("zbarimg")); !zbar.isEmpty()) {
+        const QString qr = pasta.caminho() + S("/qr.png");
+        ASSERT_TRUE(frm->equipe()->janela()->LblQr->grab().save(qr));
+        QProcess p;
+        p.start(zbar, {S("--raw"), S("-q"), qr});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), endereco);
+    }
     teste::Navegador nav({video, spkiDe(pasta.caminho() + S("/dados/equipe-certificado.pem")), {390, 844}, 1});
     nav.abrir(QUrl(endereco));
     nav.esperar(S("!document.getElementById('tela-nome').hidden"), S("a tela do nome"));
